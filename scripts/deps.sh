@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need, when any
+# of them is missing. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+KELVARA_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev libsqlite3-dev zlib1g-dev libzip-dev libpcre2-dev
+  libgtest-dev libgmock-dev
+  python3 python3-xlrd
+  fonts-wqy-microhei
+  sqlite3
+)
+
+kelvara_missing_packages() {
+  local p
+  for p in "${KELVARA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+kelvara_install_deps() {
+  local missing
+  missing=$(kelvara_missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing: $(echo $missing | tr '\n' ' ')"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "Missing packages and no sudo: $missing" >&2; return 1; }
+    sudo="sudo"
+  fi
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+kelvara_build() {
+  local top=$1
+  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$top/build" -j"$(nproc)"
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Fixed locations of the program (all derived from the folder of the running
+// executable), temporary files and the washing of user text into file names.
+
+#include <QString>
+
+// Program folder with a trailing separator.
+QString GetAppPath();
+// Database file: program folder + "db/drovik.db".
+QString GetDBFullName();
+// Root of the attachment store: program folder + "db/files/". Never created here.
+QString GetAttachRootPath();
+// Export folder: program folder + "export/"; created (with parents) on every call when missing.
+QString GetExpPath();
+// A new, empty, uniquely named temporary file that the caller owns and removes.
+QString GetARandomFile();
+// User text made usable inside a file name: outer blanks and control characters
+// removed, \ | / : * ? " < > each replaced by "-".
+QString WashFileName(const QString& aFileName);
+
+// Test seam: makes every location derive from another program folder. An empty
+// text returns to the folder of the executable.
+void SetAppPathForTesting(const QString& folder);

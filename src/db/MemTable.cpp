@@ -1,0 +1,517 @@
+#include "MemTable.h"
+
+#include "Query.h"
+
+#include <QDate>
+#include <QDateTime>
+
+TMemTable::TMemTable(SqliteDb* db, QObject* parent) : QObject(parent), m_db(db) {}
+
+void TMemTable::SetSQL(const QString& sql, const QVariantList& params)
+{
+    m_sql = sql;
+    m_params = params;
+}
+
+void TMemTable::SetUpdateTable(const QString& table, const QString& keyField)
+{
+    m_updateTable = table;
+    m_keyField = keyField;
+}
+
+void TMemTable::AddCalcField(const QString& name, TFieldClass cls)
+{
+    TFieldDef def;
+    def.name = name;
+    def.cls = cls;
+    def.calculated = true;
+    m_calcDefs.append(def);
+}
+
+void TMemTable::SetRequired(const QString& name, bool required)
+{
+    m_required.removeAll(name);
+    if (required)
+        m_required.append(name);
+}
+
+void TMemTable::SetTree(const QString& keyField, const QString& parentField)
+{
+    m_treeKey = keyField;
+    m_treeParent = parentField;
+    InvalidateTree();
+}
+
+void TMemTable::Open()
+{
+    if (Active())
+        return;
+    TQuery q(m_db, m_sql);
+    q.SetSQL(m_sql, m_params);
+    q.Open();
+    emit aboutToReset();
+    m_defs = q.FieldDefs();
+    for (auto& d : m_defs)
+        d.required = m_required.contains(d.name, Qt::CaseInsensitive);
+    m_defs += m_calcDefs;
+    m_rows = q.Rows();
+    for (auto& r : m_rows) {
+        for (int i = 0; i < m_calcDefs.size(); ++i)
+            r.append(QVariant());
+        Calculate(r);
+    }
+    m_state = State::Browse;
+    m_recNo = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
+    m_modified = false;
+    InvalidateTree();
+    emit wasReset();
+    emit stateChanged();
+    NotifyScroll();
+}
+
+void TMemTable::Close()
+{
+    if (!Active())
+        return;
+    emit aboutToReset();
+    m_state = State::Inactive;
+    m_rows.clear();
+    m_defs.clear();
+    m_buffer.clear();
+    m_recNo = -1;
+    m_eof = true;
+    m_modified = false;
+    InvalidateTree();
+    emit wasReset();
+    emit stateChanged();
+}
+
+void TMemTable::Refresh()
+{
+    const QString bookmark = Active() ? Bookmark() : QString();
+    DisableControls();
+    try {
+        Close();
+        Open();
+        if (!bookmark.isEmpty())
+            GotoBookmark(bookmark);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+}
+
+void TMemTable::RequireBrowse(const char* what) const
+{
+    if (m_state == State::Inactive)
+        throw EDatabaseError(QStringLiteral("数据集未打开，不能%1").arg(QString::fromUtf8(what)));
+}
+
+void TMemTable::SetRecNo(int row)
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    if (m_rows.isEmpty()) {
+        m_recNo = -1;
+        m_eof = true;
+        return;
+    }
+    m_eof = false;
+    const int target = std::clamp(row, 0, int(m_rows.size()) - 1);
+    if (target == m_recNo)
+        return;
+    m_recNo = target;
+    NotifyScroll();
+}
+
+void TMemTable::Next()
+{
+    if (m_recNo + 1 >= m_rows.size()) {
+        m_eof = true;
+        return;
+    }
+    SetRecNo(m_recNo + 1);
+}
+
+void TMemTable::Prior()
+{
+    if (m_recNo > 0)
+        SetRecNo(m_recNo - 1);
+}
+
+bool TMemTable::Locate(const QString& field, const QVariant& value)
+{
+    const int f = FieldIndex(field);
+    if (f < 0)
+        return false;
+    const QString wanted = value.toString();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).at(f).toString() == wanted) {
+            SetRecNo(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TMemTable::Bookmark() const
+{
+    const QString key = m_keyField.isEmpty() ? m_treeKey : m_keyField;
+    if (m_recNo < 0 || key.isEmpty())
+        return {};
+    return Value(m_recNo, key).toString();
+}
+
+int TMemTable::RowOfKey(const QString& key) const
+{
+    const int f = FieldIndex(m_keyField.isEmpty() ? m_treeKey : m_keyField);
+    if (f < 0)
+        return -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).at(f).toString() == key)
+            return i;
+    return -1;
+}
+
+bool TMemTable::GotoBookmark(const QString& bookmark)
+{
+    const int row = RowOfKey(bookmark);
+    if (row < 0)
+        return false;
+    SetRecNo(row);
+    return true;
+}
+
+int TMemTable::FieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_defs.size(); ++i)
+        if (m_defs.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TField TMemTable::FieldByName(const QString& name) const
+{
+    const int f = FieldIndex(name);
+    if (f < 0)
+        throw EDatabaseError(QStringLiteral("字段 '%1' 不存在").arg(name));
+    if (m_state == State::Edit || m_state == State::Insert)
+        return TField(m_defs.at(f).name, m_buffer.at(f));
+    if (m_recNo < 0)
+        return TField(m_defs.at(f).name, QVariant());
+    return TField(m_defs.at(f).name, m_rows.at(m_recNo).at(f));
+}
+
+QVariant TMemTable::Value(int row, const QString& field) const
+{
+    const int f = FieldIndex(field);
+    return f < 0 ? QVariant() : m_rows.at(row).at(f);
+}
+
+QVariant TMemTable::Coerce(int field, const QVariant& value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    const TFieldDef& def = m_defs.at(field);
+    switch (def.cls) {
+    case TFieldClass::Integer: {
+        if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong v = value.toLongLong(&ok);
+        if (ok)
+            return v;
+        const double d = value.toDouble(&ok);
+        if (ok)
+            return qlonglong(d);
+        throw EDatabaseError(QStringLiteral("'%1' 不是字段 %2 的有效整数").arg(value.toString(), def.name));
+    }
+    case TFieldClass::Decimal: {
+        if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("'%1' 不是字段 %2 的有效数值").arg(value.toString(), def.name));
+        return d;
+    }
+    case TFieldClass::Date:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toString();
+    case TFieldClass::Text:
+        return value.toString();
+    case TFieldClass::Other:
+        return value;
+    }
+    return value;
+}
+
+void TMemTable::SetFieldValue(const QString& name, const QVariant& value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw EDatabaseError(QStringLiteral("数据集不在编辑或插入状态，不能修改字段 %1").arg(name));
+    const int f = FieldIndex(name);
+    if (f < 0)
+        throw EDatabaseError(QStringLiteral("字段 '%1' 不存在").arg(name));
+    m_buffer[f] = Coerce(f, value);
+    if (!m_calculating) {
+        m_modified = true;
+        CalculateBuffer();
+    }
+}
+
+void TMemTable::CalculateBuffer()
+{
+    if (m_calcDefs.isEmpty() || !OnCalcFields || m_calculating)
+        return;
+    // The event reads and writes the edit buffer, as in the insert state.
+    const State saved = m_state;
+    m_state = State::Insert;
+    m_calculating = true;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        m_calculating = false;
+        m_state = saved;
+        throw;
+    }
+    m_calculating = false;
+    m_state = saved;
+}
+
+void TMemTable::Calculate(QVariantList& row)
+{
+    if (m_calcDefs.isEmpty() || !OnCalcFields)
+        return;
+    std::swap(row, m_buffer);
+    try {
+        CalculateBuffer();
+    } catch (...) {
+        std::swap(row, m_buffer);
+        throw;
+    }
+    std::swap(row, m_buffer);
+}
+
+void TMemTable::Append()
+{
+    RequireBrowse("追加");
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    m_buffer = QVariantList(m_defs.size());
+    m_state = State::Insert;
+    m_modified = false;
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    CalculateBuffer();
+    emit stateChanged();
+}
+
+void TMemTable::Edit()
+{
+    RequireBrowse("编辑");
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_recNo < 0) {
+        Append();
+        return;
+    }
+    m_buffer = m_rows.at(m_recNo);
+    m_state = State::Edit;
+    m_modified = false;
+    emit stateChanged();
+}
+
+void TMemTable::Post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    CalculateBuffer();
+    for (int f = 0; f < m_defs.size(); ++f)
+        if (m_defs.at(f).required && m_buffer.at(f).toString().isEmpty())
+            throw EDatabaseError(QStringLiteral("字段 '%1' 必须有值").arg(m_defs.at(f).name));
+    if (m_state == State::Insert) {
+        WriteInsert(m_buffer);
+        const int row = int(m_rows.size());
+        emit aboutToInsertRow(row);
+        m_rows.append(m_buffer);
+        InvalidateTree();
+        m_state = State::Browse;
+        m_modified = false;
+        m_recNo = row;
+        m_eof = false;
+        emit rowInserted(row);
+    } else {
+        WriteUpdate(m_rows.at(m_recNo), m_buffer);
+        m_rows[m_recNo] = m_buffer;
+        InvalidateTree();
+        m_state = State::Browse;
+        m_modified = false;
+        emit rowChanged(m_recNo);
+    }
+    m_buffer.clear();
+    emit stateChanged();
+    NotifyScroll();
+}
+
+void TMemTable::Cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    m_buffer.clear();
+    m_state = State::Browse;
+    m_modified = false;
+    emit stateChanged();
+}
+
+void TMemTable::Delete()
+{
+    RequireBrowse("删除");
+    if (m_state == State::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        Cancel();
+    if (m_recNo < 0)
+        throw EDatabaseError(QStringLiteral("数据集为空，没有可删除的记录"));
+    if (!m_updateTable.isEmpty()) {
+        const int k = FieldIndex(m_keyField);
+        m_db->Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_updateTable, m_keyField),
+                   {m_rows.at(m_recNo).at(k)});
+    }
+    const int row = m_recNo;
+    emit aboutToRemoveRow(row);
+    m_rows.removeAt(row);
+    InvalidateTree();
+    m_recNo = m_rows.isEmpty() ? -1 : std::min(row, int(m_rows.size()) - 1);
+    m_eof = m_rows.isEmpty();
+    emit rowRemoved(row);
+    NotifyScroll();
+}
+
+void TMemTable::WriteInsert(const QVariantList& row)
+{
+    if (m_updateTable.isEmpty())
+        return;
+    QStringList cols, marks;
+    QVariantList values;
+    for (int f = 0; f < m_defs.size(); ++f) {
+        if (m_defs.at(f).calculated)
+            continue;
+        cols << m_defs.at(f).name;
+        marks << QStringLiteral("?");
+        values << row.at(f);
+    }
+    m_db->Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(m_updateTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+               values);
+}
+
+void TMemTable::WriteUpdate(const QVariantList& oldRow, const QVariantList& row)
+{
+    if (m_updateTable.isEmpty())
+        return;
+    QStringList sets;
+    QVariantList values;
+    for (int f = 0; f < m_defs.size(); ++f) {
+        if (m_defs.at(f).calculated)
+            continue;
+        sets << m_defs.at(f).name + QStringLiteral(" = ?");
+        values << row.at(f);
+    }
+    const int k = FieldIndex(m_keyField);
+    values << oldRow.at(k);
+    const int changed = m_db->Exec(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_updateTable, sets.join(QLatin1Char(',')), m_keyField),
+        values);
+    if (changed == 0)
+        throw EDatabaseError(QStringLiteral("记录已被删除或修改，无法保存"));
+}
+
+void TMemTable::NotifyScroll()
+{
+    if (m_disableCount > 0) {
+        m_pendingChange = true;
+        return;
+    }
+    emit currentRowChanged(m_recNo);
+    if (OnDataChange)
+        OnDataChange(*this);
+}
+
+void TMemTable::DisableControls()
+{
+    if (m_disableCount++ == 0) {
+        m_pendingChange = false;
+        emit aboutToReset();
+    }
+}
+
+void TMemTable::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0) {
+        emit wasReset();
+        if (m_pendingChange) {
+            m_pendingChange = false;
+            NotifyScroll();
+        }
+    }
+}
+
+void TMemTable::BuildTree() const
+{
+    const int n = int(m_rows.size());
+    m_parentRow = QVector<int>(n, -1);
+    m_children = QVector<QVector<int>>(n + 1);
+    const int kf = FieldIndex(m_treeKey);
+    const int pf = FieldIndex(m_treeParent);
+    if (kf >= 0 && pf >= 0) {
+        QHash<QString, int> rowOfKey;
+        for (int i = 0; i < n; ++i)
+            rowOfKey.insert(m_rows.at(i).at(kf).toString(), i);
+        for (int i = 0; i < n; ++i) {
+            const QString p = m_rows.at(i).at(pf).toString();
+            const int pr = p.isEmpty() ? -1 : rowOfKey.value(p, -1);
+            m_parentRow[i] = (pr == i) ? -1 : pr;
+        }
+        // A parent chain that loops back never reaches a root; cut it so that
+        // every row stays reachable.
+        for (int i = 0; i < n; ++i) {
+            int steps = 0;
+            int r = m_parentRow.at(i);
+            while (r >= 0 && steps <= n) {
+                r = m_parentRow.at(r);
+                ++steps;
+            }
+            if (steps > n)
+                m_parentRow[i] = -1;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        m_children[m_parentRow.at(i) + 1].append(i);
+    m_treeValid = true;
+}
+
+int TMemTable::TreeParentRow(int row) const
+{
+    if (!m_treeValid)
+        BuildTree();
+    return (row >= 0 && row < m_parentRow.size()) ? m_parentRow.at(row) : -1;
+}
+
+QVector<int> TMemTable::TreeChildRows(int row) const
+{
+    if (!m_treeValid)
+        BuildTree();
+    return (row + 1 >= 0 && row + 1 < m_children.size()) ? m_children.at(row + 1) : QVector<int>();
+}

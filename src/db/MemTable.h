@@ -1,0 +1,132 @@
+#pragma once
+// In-memory table: every row of a provider SELECT, a current row, and the edit cycle
+// append/edit → set fields → post or cancel, with posted and deleted rows written back
+// to the underlying table by key through bound parameters. Views follow it through
+// the signals; walks suspend them with DisableControls/EnableControls.
+
+#include "Field.h"
+#include "SqliteDb.h"
+
+#include <QObject>
+#include <QVector>
+#include <functional>
+
+class TMemTable : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Event = std::function<void(TMemTable&)>;
+
+    explicit TMemTable(SqliteDb* db = nullptr, QObject* parent = nullptr);
+
+    void SetConnection(SqliteDb* db) { m_db = db; }
+    void SetSQL(const QString& sql, const QVariantList& params = {});
+    QString SQL() const { return m_sql; }
+    // Table and key column that posted and deleted rows are written back to.
+    // Without it the table is read-only.
+    void SetUpdateTable(const QString& table, const QString& keyField);
+    QString KeyField() const { return m_keyField; }
+    void AddCalcField(const QString& name, TFieldClass cls = TFieldClass::Decimal);
+    void SetRequired(const QString& name, bool required = true);
+    // Tree mode: a row whose parent key names no row (or itself) is a root.
+    void SetTree(const QString& keyField, const QString& parentField);
+    bool IsTree() const { return !m_treeKey.isEmpty(); }
+    QString TreeKeyField() const { return m_treeKey; }
+
+    void Open(); // fetches all rows; throws EDatabaseError
+    void Close();
+    void Refresh(); // reopen, keeping the current row by key where possible
+    bool Active() const { return m_state != State::Inactive; }
+    State GetState() const { return m_state; }
+
+    int RecordCount() const { return int(m_rows.size()); }
+    int RecNo() const { return m_recNo; } // -1 when empty
+    void SetRecNo(int row);
+    void First() { SetRecNo(0); }
+    void Last() { SetRecNo(RecordCount() - 1); }
+    void Next();
+    void Prior();
+    bool Eof() const { return m_eof || m_rows.isEmpty(); }
+    bool IsEmpty() const { return m_rows.isEmpty(); }
+    bool Locate(const QString& field, const QVariant& value);
+
+    // Bookmarks are key values, so they survive reloading.
+    QString Bookmark() const;
+    bool BookmarkValid(const QString& bookmark) const { return RowOfKey(bookmark) >= 0; }
+    bool GotoBookmark(const QString& bookmark);
+    int RowOfKey(const QString& key) const;
+
+    const QVector<TFieldDef>& FieldDefs() const { return m_defs; }
+    int FieldIndex(const QString& name) const;
+    TField FieldByName(const QString& name) const;
+    QVariant Value(int row, int field) const { return m_rows.at(row).at(field); }
+    QVariant Value(int row, const QString& field) const;
+    void SetFieldValue(const QString& name, const QVariant& value);
+
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_modified; }
+
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    int TreeParentRow(int row) const;
+    QVector<int> TreeChildRows(int row) const; // row -1: the roots
+    QVector<int> TreeRootRows() const { return TreeChildRows(-1); }
+
+    Event OnNewRecord;
+    Event OnCalcFields;
+    Event BeforePost;
+    Event OnDataChange; // the current row changed or was reloaded
+
+signals:
+    void aboutToReset();
+    void wasReset();
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged();
+
+private:
+    QVariant Coerce(int field, const QVariant& value) const;
+    void Calculate(QVariantList& row); // a stored row
+    void CalculateBuffer();            // the edit buffer
+    void RequireBrowse(const char* what) const;
+    void WriteInsert(const QVariantList& row);
+    void WriteUpdate(const QVariantList& oldRow, const QVariantList& row);
+    void NotifyScroll();
+    void InvalidateTree() const { m_treeValid = false; }
+    void BuildTree() const;
+
+    SqliteDb* m_db = nullptr;
+    QString m_sql;
+    QVariantList m_params;
+    QString m_updateTable;
+    QString m_keyField;
+    QVector<TFieldDef> m_calcDefs;
+    QStringList m_required;
+    QString m_treeKey;
+    QString m_treeParent;
+
+    State m_state = State::Inactive;
+    QVector<TFieldDef> m_defs;
+    QVector<QVariantList> m_rows;
+    QVariantList m_buffer;
+    int m_recNo = -1;
+    bool m_eof = true;
+    bool m_modified = false;
+    int m_disableCount = 0;
+    bool m_pendingChange = false;
+    bool m_calculating = false;
+
+    mutable bool m_treeValid = false;
+    mutable QVector<int> m_parentRow;
+    mutable QVector<QVector<int>> m_children; // index 0: roots, i + 1: children of row i
+};

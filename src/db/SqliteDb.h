@@ -1,0 +1,90 @@
+#pragma once
+// Thin RAII layer over the SQLite C API: one connection, prepared statements that
+// bind every value, scripts and transactions. Errors are thrown as EDatabaseError;
+// callers that must stay silent catch them.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class SqliteDb {
+public:
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Opens an existing database file (or creates one when allowCreate is set) and
+    // checks that it really is a database. Throws on any failure.
+    void Open(const QString& fileName, bool allowCreate = false);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    QString FileName() const { return m_fileName; }
+    sqlite3* Handle() const { return m_db; }
+
+    // One statement with bound parameters; returns the number of changed rows.
+    int Exec(const QString& sql, const QVariantList& params = {});
+    // Any number of statements separated by semicolons, run in order.
+    void ExecScript(const QString& sql);
+    bool InTransaction() const;
+    qint64 LastInsertRowId() const;
+    QString LastError() const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_fileName;
+};
+
+class Statement {
+public:
+    Statement(SqliteDb& db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void Bind(const QVariantList& params);
+    // Advances to the next row; false when the statement has finished.
+    bool Step();
+    void Reset();
+    int ColumnCount() const;
+    QString ColumnName(int i) const;
+    QString DeclType(int i) const;
+    QVariant Value(int i) const;
+
+private:
+    SqliteDb& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+};
+
+// Rolls back unless Commit() was called.
+class Transaction {
+public:
+    explicit Transaction(SqliteDb& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    SqliteDb& m_db;
+    bool m_done = false;
+};
+
+// Doubles single quotes and wraps the text in them: the one way program code may
+// put a text value into SQL text (identifier lists built from the program's ids).
+QString QuotedStr(const QString& value);

@@ -1,0 +1,99 @@
+#pragma once
+// The data module: owns the one database connection, the shared tables that several
+// windows show at once, the dictionary queries, the scratch executors, the id
+// generator and the stage fields of the review cycle.
+//
+// Error styles, which callers rely on: RunSQL fails silently with a closed result,
+// RunSQLNoSel and GenGUID silently with false / empty text; RunSQLs, GetFieldValue,
+// FillDictData and opening or closing the shared sets throw EDatabaseError.
+
+#include "DictList.h"
+#include "MemTable.h"
+#include "Query.h"
+#include "SqliteDb.h"
+
+#include <QStringList>
+
+// Date conversion settings the windows pass when turning text into dates.
+struct TFormatSettings {
+    bool isSet = false;
+    QString ShortDateFormat;
+    QChar DateSeparator;
+};
+
+class TDatabaseOpt {
+public:
+    TDatabaseOpt();
+    ~TDatabaseOpt();
+    TDatabaseOpt(const TDatabaseOpt&) = delete;
+    TDatabaseOpt& operator=(const TDatabaseOpt&) = delete;
+
+    // Creation handler: connect, open the shared sets, read the stage, set the
+    // date format. Errors pass to the caller; what was done before stays done.
+    void DataModuleCreate();
+    void openDB();
+    void GetSysInfo();
+
+    void OpenDataSet();
+    void CloseDataSet();
+    void RefreshDataSet();
+
+    // The one shared cursor: each call closes the previous result. Closed on failure.
+    TQuery& RunSQL(const QString& strSQL, const QVariantList& params = {});
+    bool RunSQLNoSel(const QString& aSQL, const QVariantList& params = {});
+    // Runs every statement in one transaction; on error nothing is committed and
+    // the error is thrown.
+    void RunSQLs(const QStringList& SQLs);
+    // First value of "select strField as value from TableName [where strCondtion]".
+    QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField,
+                          const QVariantList& params = {});
+    QString GenGUID();
+    void FillDictData(const QString& strSql, TDictList& objList);
+    static void SetDictDm(TDictList& cxCbb, const QString& strDm);
+    bool hasUnit();
+    QString GetDwidBy(const QString& xmid);
+    void FilterProjsBySQL(const QString& WhereStr, const QVariantList& params = {});
+
+    // Event handlers of the shared tables.
+    void MemTblEh_projsNewRecord(TMemTable& DataSet);
+    void MemTblEh_projsCalcFields(TMemTable& DataSet);
+    void MemTblEh_projsBeforePost(TMemTable& DataSet);
+    void MemTblEh_jwdwNewRecord(TMemTable& DataSet);
+    void UniDS_catalogDataChange();
+
+    SqliteDb UniConn;
+
+    // Stage of the review cycle, read once at start-up.
+    QString g_Gznd;
+    QString g_jdid;
+    QString g_jdKey;
+    QString g_jdname;
+    TFormatSettings g_dtFormat;
+
+    // Shared in-memory tables.
+    TMemTable MemTblEh_projs;
+    TMemTable MemTblEh_jwdw;
+    TMemTable MemTblEh_catalog;
+    TMemTable MemTblEh_ML;
+    TMemTable MemTblEh_dwls; // opened by the unit editor for the affiliation picker
+
+    // Lookup queries (code → name lists).
+    TQuery Qry_catalog, Qry_fgbm, Qry_zy, Qry_jb, Qry_xz, Qry_lb, Qry_dwjb, Qry_dwlb, Qry_dwls, Qry_gydw, Qry_yjly,
+        Qry_Xtzd, Qry_lsddw, Qry_dw;
+    TQuery UniQuery_rylx, UniQuery_xl, qryDw_dwxz, qryYyzz_zslx, qryBmzz_zsmc, qryBmzz_Zzdj, qryZltx_zsmc;
+    // Detail of the current catalog entry.
+    TQuery UniQuery_xmml;
+
+    // Scratch executors.
+    TQuery GlobQry;
+    TQuery UniQuery_tmp;
+    TQuery qryFieldValue;
+
+    static const QString ProjsBaseSQL;
+
+private:
+    QVector<TQuery*> LookupQueries();
+};
+
+// The process-wide data module, assigned before its creation handler runs.
+extern TDatabaseOpt* DatabaseOpt;

@@ -1,0 +1,16 @@
+#pragma once
+// Program start: the data module first, then the one workspace the stage key selects.
+
+#include <QString>
+#include <memory>
+
+class QMainWindow;
+class TDatabaseOpt;
+
+// The workspace window for a stage key, compared exactly; any other key opens the
+// process report workspace.
+std::unique_ptr<QMainWindow> CreateMainWindow(const QString& jdKey);
+
+// Runs the data module's creation handler (an error goes to the standard error box
+// and start-up goes on with empty stage fields) and creates the main window.
+std::unique_ptr<QMainWindow> StartUp(TDatabaseOpt& dataModule);

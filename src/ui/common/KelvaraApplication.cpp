@@ -1,0 +1,27 @@
+#include "KelvaraApplication.h"
+
+#include "MessageBox.h"
+#include "db/SqliteDb.h"
+
+TKelvaraApplication::TKelvaraApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kelvara"));
+    setApplicationDisplayName(QStringLiteral("Kelvara"));
+}
+
+bool TKelvaraApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EDatabaseError& e) {
+        ShowApplicationError(e.Message());
+    } catch (const std::exception& e) {
+        ShowApplicationError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void ShowApplicationError(const QString& text)
+{
+    TMessageBox::Error(nullptr, QStringLiteral("Kelvara"), text);
+}

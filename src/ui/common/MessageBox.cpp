@@ -1,0 +1,85 @@
+#include "MessageBox.h"
+
+#include <QQueue>
+
+namespace {
+struct Script {
+    bool scripted = false;
+    QQueue<TMessageBox::Button> answers;
+    QList<TMessageBox::Record> shown;
+};
+
+Script& S()
+{
+    static Script s;
+    return s;
+}
+
+QMessageBox::Icon ToQt(TMessageBox::Icon icon)
+{
+    switch (icon) {
+    case TMessageBox::Icon::Information:
+        return QMessageBox::Information;
+    case TMessageBox::Icon::Warning:
+        return QMessageBox::Warning;
+    case TMessageBox::Icon::Question:
+        return QMessageBox::Question;
+    case TMessageBox::Icon::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+std::function<void(const QString&)> TMessageBox::UnexpectedBox;
+
+TMessageBox::Button TMessageBox::Show(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                                      Buttons buttons, Button defaultButton)
+{
+    if (S().scripted) {
+        S().shown.append({title, text, icon, buttons, defaultButton});
+        if (!S().answers.isEmpty())
+            return S().answers.dequeue();
+        if (buttons == QMessageBox::Ok)
+            return QMessageBox::Ok; // a notice needs no answer; the record tells what it said
+        if (UnexpectedBox)
+            UnexpectedBox(QStringLiteral("unexpected message box \"%1\": %2").arg(title, text));
+        return defaultButton;
+    }
+    QMessageBox box(ToQt(icon), title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return Button(box.exec());
+}
+
+void TMessageBox::Information(QWidget* parent, const QString& title, const QString& text)
+{
+    Show(parent, Icon::Information, title, text);
+}
+
+void TMessageBox::Warning(QWidget* parent, const QString& title, const QString& text)
+{
+    Show(parent, Icon::Warning, title, text);
+}
+
+void TMessageBox::Error(QWidget* parent, const QString& title, const QString& text)
+{
+    Show(parent, Icon::Error, title, text);
+}
+
+bool TMessageBox::Question(QWidget* parent, const QString& title, const QString& text, bool defaultYes)
+{
+    return Show(parent, Icon::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TMessageBox::SetScripted(bool scripted) { S().scripted = scripted; }
+bool TMessageBox::Scripted() { return S().scripted; }
+void TMessageBox::QueueAnswer(Button answer) { S().answers.enqueue(answer); }
+const QList<TMessageBox::Record>& TMessageBox::Shown() { return S().shown; }
+int TMessageBox::PendingAnswers() { return int(S().answers.size()); }
+
+void TMessageBox::Reset()
+{
+    S().answers.clear();
+    S().shown.clear();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Message boxes of every window go through here. In tests the boxes are scripted:
+// answers are queued ahead, every box shown is recorded, and a question that
+// nobody answered ahead fails the test through the unexpected-box handler.
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class TMessageBox {
+public:
+    enum class Icon { Information, Warning, Question, Error };
+    using Button = QMessageBox::StandardButton;
+    using Buttons = QMessageBox::StandardButtons;
+
+    struct Record {
+        QString title;
+        QString text;
+        Icon icon;
+        Buttons buttons;
+        Button defaultButton;
+    };
+
+    static Button Show(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                       Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::Ok);
+    static void Information(QWidget* parent, const QString& title, const QString& text);
+    static void Warning(QWidget* parent, const QString& title, const QString& text);
+    static void Error(QWidget* parent, const QString& title, const QString& text);
+    // Yes/No question; true for Yes. Questions that may lose work default to No.
+    static bool Question(QWidget* parent, const QString& title, const QString& text, bool defaultYes = false);
+
+    // Test support.
+    static void SetScripted(bool scripted);
+    static bool Scripted();
+    static void QueueAnswer(Button answer);
+    static const QList<Record>& Shown();
+    static void Reset(); // forget answers and records; every test's clean-up calls it
+    static int PendingAnswers();
+    static std::function<void(const QString&)> UnexpectedBox;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "ui/common/StageWindow.h"
+
+class TmainFrm : public TStageWindow {
+    Q_OBJECT
+public:
+    explicit TmainFrm(QWidget* parent = nullptr);
+};

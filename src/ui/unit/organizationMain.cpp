@@ -1,0 +1,6 @@
+#include "organizationMain.h"
+
+TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent) : TStageWindow(QStringLiteral("单位信息采集"), parent)
+{
+    setObjectName(QStringLiteral("TfrmOrganizationMain"));
+}

@@ -1,0 +1,197 @@
+#include "db/MemTable.h"
+#include "db/MemTableModel.h"
+#include "db/Query.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class MemTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.Open(dir.filePath("m.db"), true);
+        db.ExecScript("create table t (id VARCHAR(36) primary key, name VARCHAR(50), amount FLOAT, pid VARCHAR(36));"
+                      "insert into t values ('a', 'alpha', 1.5, null);"
+                      "insert into t values ('b', 'beta', null, 'a');"
+                      "insert into t values ('c', 'gamma', 3, 'a');");
+        table.SetConnection(&db);
+        table.SetSQL("select * from t order by id");
+        table.SetUpdateTable("t", "id");
+    }
+    QVariant Stored(const QString& id, const QString& field)
+    {
+        TQuery q(&db, QString("select %1 from t where id = ?").arg(field));
+        q.SetSQL(q.SQL(), {id});
+        q.Open();
+        return q.IsEmpty() ? QVariant("<no row>") : q.Fields(0).Value();
+    }
+    QTemporaryDir dir;
+    SqliteDb db;
+    TMemTable table;
+};
+} // namespace
+
+TEST_F(MemTableTest, EditPostWritesBackAndCancelReverts)
+{
+    table.Open();
+    ASSERT_EQ(table.RecordCount(), 3);
+    table.SetRecNo(1);
+    table.Edit();
+    table.SetFieldValue("name", "它's \"b\" 5%\\");
+    EXPECT_TRUE(table.Modified());
+    table.Post();
+    EXPECT_FALSE(table.Modified());
+    EXPECT_EQ(Stored("b", "name").toString(), QString("它's \"b\" 5%\\"));
+
+    table.Edit();
+    table.SetFieldValue("name", "changed");
+    table.Cancel();
+    EXPECT_EQ(table.FieldByName("name").AsString(), QString("它's \"b\" 5%\\"));
+    EXPECT_EQ(Stored("b", "name").toString(), QString("它's \"b\" 5%\\"));
+
+    EXPECT_THROW(table.SetFieldValue("name", "x"), EDatabaseError) << "browse state must refuse edits";
+    table.Edit();
+    EXPECT_THROW(table.SetFieldValue("amount", "abc"), EDatabaseError);
+    table.SetFieldValue("amount", "");
+    table.Post();
+    EXPECT_TRUE(Stored("b", "amount").isNull());
+}
+
+TEST_F(MemTableTest, AppendFillsNewRecordAndDeleteRemovesRow)
+{
+    table.OnNewRecord = [](TMemTable& t) { t.SetFieldValue("id", "new-id"); };
+    table.SetRequired("id");
+    table.Open();
+    table.Append();
+    EXPECT_EQ(table.GetState(), TMemTable::State::Insert);
+    EXPECT_EQ(table.FieldByName("id").AsString(), QString("new-id"));
+    table.SetFieldValue("name", "delta");
+    table.Post();
+    EXPECT_EQ(table.RecordCount(), 4);
+    EXPECT_EQ(table.RecNo(), 3);
+    EXPECT_EQ(Stored("new-id", "name").toString(), QString("delta"));
+
+    table.Append();
+    table.Cancel();
+    EXPECT_EQ(table.RecordCount(), 4);
+
+    table.OnNewRecord = nullptr;
+    table.Append();
+    EXPECT_THROW(table.Post(), EDatabaseError) << "the key is required";
+    table.Cancel();
+
+    ASSERT_TRUE(table.Locate("id", "a"));
+    table.Delete();
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(Stored("a", "name").toString(), QString("<no row>"));
+    EXPECT_EQ(table.FieldByName("id").AsString(), QString("b")) << "the next row becomes current";
+}
+
+TEST_F(MemTableTest, PostOfARowDeletedMeanwhileFails)
+{
+    table.Open();
+    db.Exec("delete from t where id = 'a'");
+    table.Edit();
+    table.SetFieldValue("name", "lost");
+    EXPECT_THROW(table.Post(), EDatabaseError);
+}
+
+TEST_F(MemTableTest, BookmarksSurviveRefreshAndControlsDeferDataChange)
+{
+    int changes = 0;
+    table.OnDataChange = [&](TMemTable&) { ++changes; };
+    table.Open();
+    ASSERT_TRUE(table.Locate("name", "gamma"));
+    const QString mark = table.Bookmark();
+    db.Exec("insert into t values ('0', 'first', null, null)");
+    table.Refresh();
+    EXPECT_EQ(table.RecordCount(), 4);
+    EXPECT_EQ(table.FieldByName("name").AsString(), QString("gamma"));
+    EXPECT_TRUE(table.GotoBookmark(mark));
+
+    changes = 0;
+    table.DisableControls();
+    for (table.First(); !table.Eof(); table.Next()) {
+    }
+    EXPECT_EQ(changes, 0);
+    table.EnableControls();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(MemTableTest, CalculatedFieldsFollowEdits)
+{
+    table.AddCalcField("double_amount");
+    table.OnCalcFields = [](TMemTable& t) { t.SetFieldValue("double_amount", t.FieldByName("amount").AsFloat() * 2); };
+    table.Open();
+    EXPECT_DOUBLE_EQ(table.FieldByName("double_amount").AsFloat(), 3.0);
+    table.Edit();
+    table.SetFieldValue("amount", 10);
+    EXPECT_DOUBLE_EQ(table.FieldByName("double_amount").AsFloat(), 20.0);
+    table.Post(); // the calculated field is not a column: the write must not name it
+    EXPECT_DOUBLE_EQ(Stored("a", "amount").toDouble(), 10.0);
+}
+
+TEST_F(MemTableTest, TreeRootsForMissingEmptyDanglingSelfAndCyclicParents)
+{
+    db.ExecScript("insert into t values ('d', 'empty parent', null, '');"
+                  "insert into t values ('e', 'dangling', null, 'zz');"
+                  "insert into t values ('f', 'self', null, 'f');"
+                  "insert into t values ('g', 'cycle1', null, 'h');"
+                  "insert into t values ('h', 'cycle2', null, 'g');"
+                  "insert into t values ('i', 'grandchild', null, 'c');");
+    table.SetTree("id", "pid");
+    table.Open();
+    QStringList roots;
+    for (int r : table.TreeRootRows())
+        roots << table.Value(r, "id").toString();
+    roots.sort();
+    EXPECT_EQ(roots.size(), 5) << roots.join(',').toStdString(); // a, d, e, f and one of the cycle
+    EXPECT_TRUE(roots.contains("a") && roots.contains("d") && roots.contains("e") && roots.contains("f"));
+    const int c = table.RowOfKey("c");
+    EXPECT_EQ(table.TreeParentRow(c), table.RowOfKey("a"));
+    EXPECT_EQ(table.TreeChildRows(table.RowOfKey("a")).size(), 2);
+    EXPECT_EQ(table.TreeChildRows(c), QVector<int>{table.RowOfKey("i")});
+
+    TMemTreeModel model(&table, "name");
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 5);
+    const QModelIndex gi = model.IndexOfRow(table.RowOfKey("i"));
+    EXPECT_EQ(model.data(gi).toString(), QString("grandchild"));
+    EXPECT_EQ(model.RowOfIndex(gi.parent()), c);
+    // Changing the shape of the tree keeps the model consistent.
+    table.SetRecNo(table.RowOfKey("i"));
+    table.Edit();
+    table.SetFieldValue("pid", "");
+    table.Post();
+    EXPECT_EQ(model.rowCount(), 6);
+    table.Delete();
+    EXPECT_EQ(model.rowCount(), 5);
+}
+
+TEST_F(MemTableTest, TableModelShowsLookupsAndWritesEdits)
+{
+    table.Open();
+    TMemTableModel model(&table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.SetLookup("pid", {{"a", "Alpha parent"}});
+    model.SetEditable(true);
+    const int pid = model.ColumnOf("pid");
+    EXPECT_EQ(model.data(model.index(1, pid)).toString(), QString("Alpha parent"));
+    EXPECT_EQ(model.data(model.index(1, pid), Qt::EditRole).toString(), QString("a"));
+    EXPECT_TRUE(model.setData(model.index(2, model.ColumnOf("name")), "renamed"));
+    EXPECT_EQ(Stored("c", "name").toString(), QString("renamed"));
+    EXPECT_FALSE(model.setData(model.index(2, model.ColumnOf("amount")), "not a number"));
+
+    table.Append();
+    table.SetFieldValue("id", "z");
+    table.Post();
+    EXPECT_EQ(model.rowCount(), 4);
+    table.Delete();
+    EXPECT_EQ(model.rowCount(), 3);
+    table.Refresh();
+    table.Close();
+    EXPECT_EQ(model.rowCount(), 0);
+}

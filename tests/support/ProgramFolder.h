@@ -1,0 +1,25 @@
+#pragma once
+// A temporary program folder with a prepared database, which every location of
+// the program points into while the object lives.
+
+#include "SampleDb.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+class ProgramFolder {
+public:
+    // Dictionaries, stage rows and catalog of the given stage, without records.
+    explicit ProgramFolder(const QString& stage = QStringLiteral("lxps"), bool withRecords = false);
+    explicit ProgramFolder(const SampleOptions& options);
+    ~ProgramFolder();
+
+    QString Path() const { return m_dir.path() + QLatin1Char('/'); }
+    QString DbFile() const { return Path() + QStringLiteral("db/drovik.db"); }
+    // Runs SQL on the database file through a connection of its own.
+    void Exec(const QString& sql, const QVariantList& params = {}) const;
+
+private:
+    void Write(SampleOptions options);
+    QTemporaryDir m_dir;
+};

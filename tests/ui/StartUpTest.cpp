@@ -1,0 +1,113 @@
+#include "ProgramFolder.h"
+#include "db/dbOpt.h"
+#include "ui/StartUp.h"
+#include "ui/common/MessageBox.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+namespace {
+QString StartAndName(TDatabaseOpt& dm)
+{
+    auto w = StartUp(dm);
+    return w ? w->metaObject()->className() : QString();
+}
+} // namespace
+
+TEST(StartUp, StageKeySelectsTheWorkspaceExactly)
+{
+    const struct {
+        const char* key;
+        const char* window;
+    } cases[] = {
+        {"dwcj", "TfrmOrganizationMain"}, {"cycj", "TfrmPersonMain"}, {"mlps", "TFrmProApply"},
+        {"lxps", "TmainFrm"},             {"LXPS", "TFrmProjectProcess"}, {" lxps", "TFrmProjectProcess"},
+        {"lxps ", "TFrmProjectProcess"},  {"ktbg", "TFrmProjectProcess"}, {"", "TFrmProjectProcess"},
+    };
+    ProgramFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        folder.Exec("update tbm_psjd set dictkey = ? where id = (select psjd from sysgl_gcgl_jdcjgl)", {QString(c.key)});
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartAndName(dm), QString(c.window));
+        EXPECT_EQ(dm.g_jdKey, QString(c.key));
+        EXPECT_TRUE(TMessageBox::Shown().isEmpty());
+    }
+}
+
+TEST(StartUp, MissingStageRowOrStageGivesProcessWorkspaceSilently)
+{
+    ProgramFolder folder;
+    folder.Exec("update sysgl_gcgl_jdcjgl set psjd = 'no-such-stage'");
+    {
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
+        EXPECT_EQ(dm.g_Gznd, QString("2026"));
+        EXPECT_EQ(dm.g_jdid, QString("no-such-stage"));
+        EXPECT_TRUE(dm.g_jdKey.isEmpty());
+        EXPECT_TRUE(dm.g_jdname.isEmpty());
+    }
+    folder.Exec("delete from sysgl_gcgl_jdcjgl");
+    {
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
+        EXPECT_TRUE(dm.g_Gznd.isEmpty() && dm.g_jdid.isEmpty() && dm.g_jdKey.isEmpty() && dm.g_jdname.isEmpty());
+        EXPECT_TRUE(dm.g_dtFormat.isSet);
+    }
+    folder.Exec("drop table sysgl_gcgl_jdcjgl");
+    {
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
+        EXPECT_TRUE(dm.MemTblEh_projs.Active());
+    }
+    EXPECT_TRUE(TMessageBox::Shown().isEmpty());
+}
+
+TEST(StartUp, UnusableDatabaseShowsTheErrorAndOpensProcessWorkspace)
+{
+    ProgramFolder folder;
+    folder.Exec("drop table tbm_xmxz");
+    {
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
+        ASSERT_EQ(TMessageBox::Shown().size(), 1);
+        EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains("tbm_xmxz"));
+        EXPECT_EQ(TMessageBox::Shown().at(0).icon, TMessageBox::Icon::Error);
+        EXPECT_TRUE(dm.Qry_jb.Active()) << "sets before the failing one are open";
+        EXPECT_FALSE(dm.MemTblEh_projs.Active()) << "sets after it stay closed";
+        EXPECT_TRUE(dm.g_jdKey.isEmpty()) << "the stage is not read";
+        EXPECT_FALSE(dm.g_dtFormat.isSet);
+    }
+    TMessageBox::Reset();
+
+    QFile db(folder.DbFile());
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    db.write("this is no database, just text that happens to sit where the database should be");
+    db.close();
+    {
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
+        EXPECT_EQ(TMessageBox::Shown().size(), 1);
+    }
+    TMessageBox::Reset();
+
+    ASSERT_TRUE(QFile::remove(folder.DbFile()));
+    {
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
+        ASSERT_EQ(TMessageBox::Shown().size(), 1);
+        EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains("drovik.db"));
+        EXPECT_FALSE(QFile::exists(folder.DbFile())) << "a missing database is not created empty";
+    }
+}
+
+TEST(StartUp, WindowCaptionNamesStageAndYear)
+{
+    ProgramFolder folder("mlps");
+    TDatabaseOpt dm;
+    auto w = StartUp(dm);
+    EXPECT_EQ(w->windowTitle(), QString("目录评审阶段（2026年度）"));
+    w->show();
+    EXPECT_TRUE(w->isVisible());
+}

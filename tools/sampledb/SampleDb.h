@@ -1,0 +1,35 @@
+#pragma once
+// Writes a complete program folder (db/drovik.db, db/files/, db/template.doc,
+// export/) prepared for one stage of a review cycle, with dictionaries, the stage
+// rows, document types, the stage checklist, a three-level catalog and records
+// of the stage with real attachment files. Counts can be raised for benchmarks.
+
+#include <QString>
+
+struct SampleOptions {
+    QString folder;                // the program folder to write
+    QString stage = QStringLiteral("lxps");
+    QString year = QStringLiteral("2026");
+    bool openProjects = false;     // every project nature is an open research one
+    bool withRecords = true;       // false: dictionaries and stage only
+    int projects = 12;
+    int units = 6;
+    int catalogLeaves = 18;        // entries of the third catalog level
+    int members = 12;
+    int organisations = 5;
+    int attachments = -1;          // -1: the documents each record should carry
+    int attachKiB = 24;            // size of each attachment file
+    unsigned seed = 20261212;
+};
+
+// Every stage key the generator knows, with its stage name.
+struct SampleStage {
+    const char* id;
+    const char* key;
+    const char* name;
+};
+extern const SampleStage kSampleStages[];
+extern const int kSampleStageCount;
+
+// Writes the folder; throws EDatabaseError (or std::runtime_error) on failure.
+void WriteSampleFolder(const SampleOptions& options);
