@@ -124,6 +124,7 @@ CREATE TABLE sysgl_zjps_mljbxx (
   fgbm VARCHAR(120),
   bz VARCHAR(1024)
 );
+CREATE INDEX idx_mljbxx_pid ON sysgl_zjps_mljbxx (pid);
 
 -- Approved projects of the process-report stages
 CREATE TABLE sysgl_jhys_tgxmjbxx (

@@ -1,6 +1,7 @@
 #include "uSysEnv.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryFile>
 
@@ -16,6 +17,20 @@ QString WithSlash(const QString& folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 } // namespace
+
+namespace {
+QDateTime& FixedNow()
+{
+    static QDateTime when;
+    return when;
+}
+} // namespace
+
+QDateTime CurrentDateTime() { return FixedNow().isValid() ? FixedNow() : QDateTime::currentDateTime(); }
+
+void SetCurrentDateTimeForTesting(const QDateTime& when) { FixedNow() = when; }
+
+QString NameTimeStamp(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd[hh：mm]")); }
 
 void SetAppPathForTesting(const QString& folder)
 {

@@ -18,6 +18,14 @@ QString GetARandomFile();
 // removed, \ | / : * ? " < > each replaced by "-".
 QString WashFileName(const QString& aFileName);
 
+// The local time the program stamps into generated names.
+class QDateTime;
+QDateTime CurrentDateTime();
+// "yyyy-mm-dd[hh：mm]" with a full-width colon, for folders, lists and reports.
+QString NameTimeStamp(const QDateTime& when);
+// Test seam: a fixed clock; an invalid time returns to the real one.
+void SetCurrentDateTimeForTesting(const QDateTime& when);
+
 // Test seam: makes every location derive from another program folder. An empty
 // text returns to the folder of the executable.
 void SetAppPathForTesting(const QString& folder);

@@ -54,6 +54,31 @@ public:
     QString GetDwidBy(const QString& xmid);
     void FilterProjsBySQL(const QString& WhereStr, const QVariantList& params = {});
 
+    // Attachment store. Owner ids are the ids written into tjl_filesMapping.ID.
+    QString AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype);
+    QString ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
+    bool hasFile(const QString& xm_or_dw, const QString& ftype);
+    static qint64 GetFileSize(const QString& Filename);
+    void DeleteProjFilesBy(const QString& xmid);
+    void DeleteProjFilesBy(const QString& xmid, const QString& ftype);
+    void DeleteUnitFilesBy(const QString& dwid) { DeleteProjFilesBy(dwid); }
+    void DeleteUnitFilesBy(const QString& dwid, const QString& ftype) { DeleteProjFilesBy(dwid, ftype); }
+    // Package file lists: lines "XX\FileIDfext=store path", each entry name once.
+    void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList);
+    void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList);
+    void RelesaeAllFiles();
+    static void BlobField2File(const QByteArray& aField, const QString& aFilename);
+
+    // Maintenance and verification.
+    QString VerifyDB();
+    void CheckFiles();
+    void FindDupFtypeFiles(QStringList& aList);
+    void CleanAloneData();
+    void CompressDB(const QString& aDBName);
+    void AddXmmlccdm();
+    void UpdateXmmlccdm();
+    void RepaireDEC_files(const QString& aPath);
+
     // Event handlers of the shared tables.
     void MemTblEh_projsNewRecord(TMemTable& DataSet);
     void MemTblEh_projsCalcFields(TMemTable& DataSet);
@@ -93,6 +118,16 @@ public:
 
 private:
     QVector<TQuery*> LookupQueries();
+    QString ImportFile(const QString& aFilename);
+    QString ExportFile(const QString& AFileID, const QString& aFilename);
+    QString GetFileIDBy(const QString& xm_or_dw, const QString& ftype);
+    void DeleteFilesByID(const QString& id, const QString& ftype = QString());
+    void UnmappingFilesByID(const QString& id, const QString& ftype = QString());
+    void DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    void AddFilesOfQuery(const QString& sql, QStringList& aFilesList);
+    void NumberSubtree(const QString& id, const QString& code);
+    // Runs "prefix (?, ?, …)" over the ids in batches that SQLite accepts.
+    bool RunForIds(const QString& prefix, const QStringList& ids);
 };
 
 // The process-wide data module, assigned before its creation handler runs.

@@ -1,0 +1,28 @@
+#pragma once
+// Paths of the attachment store. A document lives at
+//   store folder / first two characters of FileID / FileID + fext
+// and is named in packages as "XX\FileIDfext". Every path made from a FileID or an
+// extension that came from a database or a package is checked to stay inside the
+// store before anything is read, written or deleted.
+
+#include "SqliteDb.h"
+
+#include <QString>
+
+class EStoreError : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+namespace AttachStore {
+
+// True when FileID and fext can only name a file directly inside its sub-folder.
+bool IsSafeName(const QString& fileId, const QString& fext);
+// Full path of a document's store file; throws EStoreError for an unsafe name.
+QString FilePath(const QString& storeRoot, const QString& fileId, const QString& fext);
+// Same, empty text for an unsafe name (for operations that skip silently).
+QString FilePathOrEmpty(const QString& storeRoot, const QString& fileId, const QString& fext);
+// Entry name inside a package: "XX\FileIDfext", with a backslash.
+QString EntryName(const QString& fileId, const QString& fext);
+
+} // namespace AttachStore

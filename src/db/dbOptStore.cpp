@@ -1,0 +1,346 @@
+// The attachment store: documents as tjl_files rows, tjl_filesMapping rows and one
+// file per document below the store folder.
+
+#include "AttachStore.h"
+#include "app/uSysEnv.h"
+#include "dbOpt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <zlib.h>
+
+namespace {
+
+// Name without folder and extension, and the extension with its dot ("" when none).
+void SplitFileName(const QString& path, QString& name, QString& ext)
+{
+    const QString base = QFileInfo(path).fileName();
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        name = base;
+        ext.clear();
+    } else {
+        name = base.left(dot);
+        ext = base.mid(dot);
+    }
+}
+
+bool CopyOver(const QString& source, const QString& target)
+{
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return false;
+    return QFile::copy(source, target);
+}
+
+} // namespace
+
+QString TDatabaseOpt::ImportFile(const QString& aFilename)
+{
+    if (aFilename.isEmpty() || !QFileInfo(aFilename).isFile())
+        return {};
+    const QString fileId = GenGUID();
+    if (fileId.isEmpty())
+        return {};
+    QString fname, fext;
+    SplitFileName(aFilename, fname, fext);
+    const QString target = AttachStore::FilePath(GetAttachRootPath(), fileId, fext);
+    if (!QDir().mkpath(QFileInfo(target).path()))
+        throw EStoreError(QStringLiteral("无法创建附件目录 %1").arg(QFileInfo(target).path()));
+    UniConn.Exec(QStringLiteral("insert into tjl_files (FileID, fname, fext) values (?, ?, ?)"), {fileId, fname, fext});
+    if (!CopyOver(aFilename, target)) {
+        // Leave nothing behind: neither a partial copy nor a row without its file.
+        QFile::remove(target);
+        RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {fileId});
+        throw EStoreError(QStringLiteral("无法将文件复制到附件目录（磁盘已满或没有权限）：%1").arg(aFilename));
+    }
+    return fileId;
+}
+
+QString TDatabaseOpt::AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype)
+{
+    QString fileId;
+    try {
+        fileId = ImportFile(aFilename);
+    } catch (const EDatabaseError&) {
+        return {};
+    }
+    if (fileId.isEmpty())
+        return {};
+    if (!RunSQLNoSel(QStringLiteral("insert into tjl_filesMapping (FileID, ID, ftype) values (?, ?, ?)"),
+                     {fileId, aID, aFtype})) {
+        // An unmapped document would be lost to its owner: take it back out.
+        QString fname, fext;
+        SplitFileName(aFilename, fname, fext);
+        QFile::remove(AttachStore::FilePathOrEmpty(GetAttachRootPath(), fileId, fext));
+        RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {fileId});
+        return {};
+    }
+    return fileId;
+}
+
+QString TDatabaseOpt::GetFileIDBy(const QString& xm_or_dw, const QString& ftype)
+{
+    TQuery& q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
+    QString result;
+    if (q.Active() && !q.IsEmpty())
+        result = q.FieldByName(QStringLiteral("FileID")).AsString();
+    q.Close();
+    return result;
+}
+
+bool TDatabaseOpt::hasFile(const QString& xm_or_dw, const QString& ftype)
+{
+    TQuery& q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
+    const bool result = q.Active() && !q.IsEmpty();
+    q.Close();
+    return result;
+}
+
+QString TDatabaseOpt::ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
+{
+    const QString id = GetFileIDBy(xm_or_dw, ftype);
+    return id.isEmpty() ? QString() : ExportFile(id, aFilename);
+}
+
+QString TDatabaseOpt::ExportFile(const QString& AFileID, const QString& aFilename)
+{
+    TQuery& q = RunSQL(QStringLiteral("Select FileID, fext from tjl_files where FileID = ? "), {AFileID});
+    if (!q.Active() || q.IsEmpty()) {
+        q.Close();
+        return {};
+    }
+    const QString fext = q.FieldByName(QStringLiteral("fext")).AsString();
+    q.Close();
+    const QString source = AttachStore::FilePathOrEmpty(GetAttachRootPath(), AFileID, fext);
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return {};
+    // The stored extension replaces whatever the wished name ends in.
+    const qsizetype dot = aFilename.lastIndexOf(QLatin1Char('.'));
+    const qsizetype sep = aFilename.lastIndexOf(QLatin1Char('/'));
+    const QString target = (dot > sep ? aFilename.left(dot) : aFilename) + fext;
+    if (!CopyOver(source, target))
+        return {};
+    return target;
+}
+
+qint64 TDatabaseOpt::GetFileSize(const QString& Filename)
+{
+    const QFileInfo fi(QFileInfo(Filename).absoluteFilePath());
+    if (!fi.exists() || fi.isDir())
+        return -1;
+    return fi.size();
+}
+
+void TDatabaseOpt::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params)
+{
+    TQuery& q = RunSQL(SQL_For_Tjl_Files, params);
+    if (!q.Active())
+        throw EDatabaseError(QStringLiteral("无法读取附件记录"));
+    QStringList paths;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString path = AttachStore::FilePathOrEmpty(GetAttachRootPath(), q.FieldByName(QStringLiteral("FileID")).AsString(),
+                                                          q.FieldByName(QStringLiteral("fext")).AsString());
+        if (!path.isEmpty())
+            paths << path;
+    }
+    q.Close();
+    for (const QString& p : paths)
+        QFile::remove(p); // a file that cannot go (in use) is left; the rows still go
+}
+
+void TDatabaseOpt::DeleteFilesByID(const QString& id, const QString& ftype)
+{
+    QString where = QStringLiteral("FileID in (select FileID from tjl_filesMapping where ID = ?");
+    QVariantList params = {id};
+    if (!ftype.isNull()) {
+        where += QStringLiteral(" and ftype = ?");
+        params << ftype;
+    }
+    where += QLatin1Char(')');
+    DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where ") + where, params);
+    RunSQLNoSel(QStringLiteral("delete from tjl_files where ") + where, params);
+}
+
+void TDatabaseOpt::UnmappingFilesByID(const QString& id, const QString& ftype)
+{
+    if (ftype.isNull())
+        RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? "), {id});
+    else
+        RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? "), {id, ftype});
+}
+
+void TDatabaseOpt::DeleteProjFilesBy(const QString& xmid)
+{
+    DeleteFilesByID(xmid);
+    UnmappingFilesByID(xmid);
+}
+
+void TDatabaseOpt::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
+{
+    const QString type = ftype.isNull() ? QStringLiteral("") : ftype;
+    DeleteFilesByID(xmid, type);
+    UnmappingFilesByID(xmid, type);
+}
+
+void TDatabaseOpt::AddFilesOfQuery(const QString& sql, QStringList& aFilesList)
+{
+    TQuery& q = RunSQL(sql);
+    if (!q.Active())
+        throw EDatabaseError(QStringLiteral("无法读取附件清单"));
+    QSet<QString> names;
+    for (const QString& line : aFilesList)
+        names.insert(line.section(QLatin1Char('='), 0, 0));
+    const QString root = GetAttachRootPath();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString id = q.FieldByName(QStringLiteral("FileID")).AsString();
+        const QString fext = q.FieldByName(QStringLiteral("fext")).AsString();
+        const QString path = AttachStore::FilePathOrEmpty(root, id, fext);
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        const QString entry = AttachStore::EntryName(id, fext);
+        if (names.contains(entry))
+            continue;
+        names.insert(entry);
+        aFilesList << entry + QLatin1Char('=') + path;
+    }
+    q.Close();
+}
+
+void TDatabaseOpt::GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList)
+{
+    const QString ids = aProjsList.join(QLatin1Char(','));
+    AddFilesOfQuery(QStringLiteral("Select FileID, fext from tjl_files where FileID in (select FileID from "
+                                   "tjl_filesMapping where ID in (%1) )")
+                        .arg(ids),
+                    aFilesList);
+    if (g_jdKey == QLatin1String("lxps"))
+        AddFilesOfQuery(QStringLiteral("Select FileID, fext from tjl_files where FileID in (select FileID from "
+                                       "tjl_filesMapping where ID in (SELECT DISTINCT DWID from tjl_xmMapping WHERE "
+                                       "XMID in (%1)) )")
+                            .arg(ids),
+                        aFilesList);
+}
+
+void TDatabaseOpt::GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList)
+{
+    AddFilesOfQuery(QStringLiteral("Select FileID, fext from tjl_files where FileID in (select FileID from "
+                                   "tjl_filesMapping where ID in (%1) )")
+                        .arg(aProjsList),
+                    aFilesList);
+}
+
+void TDatabaseOpt::BlobField2File(const QByteArray& aField, const QString& aFilename)
+{
+    if (aField.size() < 8)
+        throw EStoreError(QStringLiteral("附件内容已损坏（长度不足 8 字节）：%1").arg(QFileInfo(aFilename).fileName()));
+    qint64 length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | quint8(aField.at(i));
+    const qint64 packed = aField.size() - 8;
+    // Deflate cannot expand data more than about 1032 times; a larger length is a lie.
+    if (length < 0 || length > packed * 1032 + 1024)
+        throw EStoreError(QStringLiteral("附件内容已损坏（长度 %1 不合理）：%2").arg(length).arg(QFileInfo(aFilename).fileName()));
+
+    QSaveFile out(aFilename);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EStoreError(QStringLiteral("无法写入文件 %1：%2").arg(aFilename, out.errorString()));
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        throw EStoreError(QStringLiteral("无法初始化解压缩"));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aField.constData() + 8));
+    zs.avail_in = uInt(packed);
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    qint64 written = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        zs.avail_out = uInt(chunk.size());
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        const qint64 produced = chunk.size() - zs.avail_out;
+        if (written + produced > length) {
+            rc = Z_DATA_ERROR;
+            break;
+        }
+        if (produced > 0 && out.write(chunk.constData(), produced) != produced) {
+            inflateEnd(&zs);
+            out.cancelWriting();
+            throw EStoreError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(aFilename));
+        }
+        written += produced;
+        if (rc == Z_OK && produced == 0 && zs.avail_in == 0) {
+            rc = Z_BUF_ERROR; // the stream ends early
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || written != length) {
+        out.cancelWriting();
+        throw EStoreError(QStringLiteral("附件内容不是有效的压缩数据，释放已停止：%1").arg(QFileInfo(aFilename).fileName()));
+    }
+    if (!out.commit())
+        throw EStoreError(QStringLiteral("写入文件失败：%1（%2）").arg(aFilename, out.errorString()));
+}
+
+void TDatabaseOpt::RelesaeAllFiles()
+{
+    TQuery& q = RunSQL(QStringLiteral("Select FileID, fname, fext, nr is not null as hasnr from tjl_files"));
+    if (!q.Active())
+        throw EDatabaseError(QStringLiteral("无法读取附件记录"));
+    struct Row {
+        QString id, fname, fext;
+        bool hasContent;
+    };
+    QVector<Row> rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows.append({q.FieldByName(QStringLiteral("FileID")).AsString(), q.FieldByName(QStringLiteral("fname")).AsString(),
+                     q.FieldByName(QStringLiteral("fext")).AsString(), q.FieldByName(QStringLiteral("hasnr")).AsInteger() != 0});
+    q.Close();
+
+    const QString root = GetAttachRootPath();
+    QStringList gone;
+    for (const Row& r : rows) {
+        const QString path = AttachStore::FilePathOrEmpty(root, r.id, r.fext);
+        if (path.isEmpty())
+            throw EStoreError(QStringLiteral("附件“%1%2”的编号或扩展名不合法，释放已停止").arg(r.fname, r.fext));
+        if (r.hasContent) {
+            if (!QDir().mkpath(QFileInfo(path).path()))
+                throw EStoreError(QStringLiteral("无法创建附件目录 %1").arg(QFileInfo(path).path()));
+            TQuery blob(&UniConn, QStringLiteral("select nr from tjl_files where FileID = ?"));
+            blob.SetSQL(blob.SQL(), {r.id});
+            blob.Open();
+            try {
+                BlobField2File(blob.Fields(0).AsBytes(), path);
+            } catch (const EStoreError& e) {
+                throw EStoreError(QStringLiteral("%1（%2%3）").arg(e.Message(), r.fname, r.fext));
+            }
+            UniConn.Exec(QStringLiteral("update tjl_files set nr = NULL where FileID = ?"), {r.id});
+        }
+        // A document kept in the store (content or not) keeps its row; only rows
+        // that end without a file go.
+        if (!QFileInfo(path).isFile())
+            gone << r.id;
+    }
+    if (!gone.isEmpty()) {
+        RunForIds(QStringLiteral("delete From tjl_files where FileID in "), gone);
+        RunForIds(QStringLiteral("delete From tjl_filesMapping where FileID in "), gone);
+    }
+}
+
+bool TDatabaseOpt::RunForIds(const QString& prefix, const QStringList& ids)
+{
+    constexpr int batch = 500;
+    bool ok = true;
+    for (int i = 0; i < ids.size(); i += batch) {
+        const QStringList part = ids.mid(i, batch);
+        QVariantList params;
+        for (const QString& id : part)
+            params << id;
+        const QString marks = QStringLiteral("?,").repeated(part.size()).chopped(1);
+        ok = RunSQLNoSel(prefix + QLatin1Char('(') + marks + QLatin1Char(')'), params) && ok;
+    }
+    return ok;
+}
