@@ -60,8 +60,36 @@ void TMemTableModel::SetLookup(const QString& field, const TLookupMap& lookup)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void TMemTableModel::SetColumns(const QStringList& fields)
+{
+    beginResetModel();
+    m_columnFields = fields;
+    m_explicitColumns = true;
+    ResolveLookups();
+    endResetModel();
+}
+
+int TMemTableModel::ColumnOf(const QString& field) const
+{
+    const int f = m_table->FieldIndex(field);
+    return f < 0 ? -1 : int(m_colToField.indexOf(f));
+}
+
+int TMemTableModel::FieldOfColumn(int column) const
+{
+    return (column >= 0 && column < m_colToField.size()) ? m_colToField.at(column) : -1;
+}
+
 void TMemTableModel::ResolveLookups()
 {
+    m_colToField.clear();
+    if (m_explicitColumns) {
+        for (const QString& f : m_columnFields)
+            m_colToField.append(f.isEmpty() ? -1 : m_table->FieldIndex(f));
+    } else {
+        for (int i = 0; i < m_table->FieldDefs().size(); ++i)
+            m_colToField.append(i);
+    }
     m_lookups.clear();
     for (auto it = m_lookupByName.cbegin(); it != m_lookupByName.cend(); ++it) {
         const int f = m_table->FieldIndex(it.key());
@@ -77,15 +105,18 @@ int TMemTableModel::rowCount(const QModelIndex& parent) const
 
 int TMemTableModel::columnCount(const QModelIndex& parent) const
 {
-    return (parent.isValid() || m_resetting) ? 0 : int(m_table->FieldDefs().size());
+    return (parent.isValid() || m_resetting) ? 0 : int(m_colToField.size());
 }
 
 QString TMemTableModel::DisplayText(int row, int column) const
 {
-    const QVariant v = m_table->Value(row, column);
+    const int field = FieldOfColumn(column);
+    if (field < 0)
+        return {};
+    const QVariant v = m_table->Value(row, field);
     if (v.isNull())
         return {};
-    const auto it = m_lookups.constFind(column);
+    const auto it = m_lookups.constFind(field);
     if (it != m_lookups.cend())
         return it->value(v.toString());
     return TField(QString(), v).AsString();
@@ -98,13 +129,18 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return DisplayText(index.row(), index.column());
-    case Qt::EditRole:
-        return m_table->Value(index.row(), index.column());
+    case Qt::EditRole: {
+        const int field = FieldOfColumn(index.column());
+        return field < 0 ? QVariant() : m_table->Value(index.row(), field);
+    }
     case TableRowRole:
         return index.row();
     case Qt::TextAlignmentRole: {
-        const TFieldClass cls = m_table->FieldDefs().at(index.column()).cls;
-        if ((cls == TFieldClass::Integer || cls == TFieldClass::Decimal) && !m_lookups.contains(index.column()))
+        const int field = FieldOfColumn(index.column());
+        if (field < 0)
+            return {};
+        const TFieldClass cls = m_table->FieldDefs().at(field).cls;
+        if ((cls == TFieldClass::Integer || cls == TFieldClass::Decimal) && !m_lookups.contains(field))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
@@ -119,16 +155,18 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    if (section < 0 || section >= columnCount())
-        return {};
-    return m_table->FieldDefs().at(section).name;
+    const int field = FieldOfColumn(section);
+    return field < 0 ? QString() : m_table->FieldDefs().at(field).name;
 }
 
 bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) || !m_editable)
         return false;
-    const QString field = m_table->FieldDefs().at(index.column()).name;
+    const int fieldIndex = FieldOfColumn(index.column());
+    if (fieldIndex < 0 || m_table->FieldDefs().at(fieldIndex).calculated)
+        return false;
+    const QString field = m_table->FieldDefs().at(fieldIndex).name;
     try {
         m_table->SetRecNo(index.row());
         m_table->Edit();
@@ -144,7 +182,8 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
 Qt::ItemFlags TMemTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (m_editable && index.isValid() && !m_table->FieldDefs().at(index.column()).calculated)
+    const int field = FieldOfColumn(index.column());
+    if (m_editable && index.isValid() && field >= 0 && !m_table->FieldDefs().at(field).calculated)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -231,5 +270,12 @@ QVariant TMemTreeModel::data(const QModelIndex& index, int role) const
         return m_table->Value(row, m_displayField).toString();
     if (role == TableRowRole)
         return row;
+    return {};
+}
+
+QVariant TMemTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_title;
     return {};
 }

@@ -26,7 +26,11 @@ public:
     TMemTable* Table() const { return m_table; }
     void SetLookup(const QString& field, const TLookupMap& lookup);
     void SetEditable(bool editable) { m_editable = editable; }
-    int ColumnOf(const QString& field) const { return m_table->FieldIndex(field); }
+    // The model's columns, by field name; an empty name is a column bound to no
+    // field (a button column). Without a list, every field is a column.
+    void SetColumns(const QStringList& fields);
+    int ColumnOf(const QString& field) const;
+    int FieldOfColumn(int column) const; // -1 for an unbound column
     // What a cell shows: the lookup name for lookup columns, the text otherwise.
     QString DisplayText(int row, int column) const;
 
@@ -39,6 +43,9 @@ public:
 
 private:
     TMemTable* m_table;
+    QStringList m_columnFields;
+    bool m_explicitColumns = false;
+    QVector<int> m_colToField;         // resolved on every reset
     QHash<int, TLookupMap> m_lookups; // by field index, resolved on every reset
     QHash<QString, TLookupMap> m_lookupByName;
     bool m_editable = false;
@@ -60,10 +67,13 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void SetTitle(const QString& title) { m_title = title; }
 
 private:
     TMemTable* m_table;
     QString m_displayField;
+    QString m_title;
     bool m_resetting = false;
     void BeginReset();
     void EndReset();

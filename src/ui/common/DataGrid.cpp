@@ -1,0 +1,538 @@
+#include "DataGrid.h"
+
+#include "BusyOverlay.h"
+#include "DropDownForm.h"
+#include "GridDelegate.h"
+#include "GridFilterModel.h"
+#include "GridFooter.h"
+#include "GridHeader.h"
+#include "GridIndicator.h"
+#include "KelvaraApplication.h"
+#include "db/MemTable.h"
+#include "db/MemTableModel.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
+{
+    m_filter = new TGridFilterModel(this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("gridView"));
+    m_header = new TGridHeader(&m_columns, m_filter, m_view);
+    m_view->setHorizontalHeader(m_header);
+    m_indicator = new TGridIndicator(m_view);
+    m_view->setVerticalHeader(m_indicator);
+    m_view->setModel(m_filter);
+    m_delegate = new TGridDelegate(&m_columns, this);
+    m_delegate->OnEditButton = [this](int column) { OpenDropDown(column); };
+    m_view->setItemDelegate(m_delegate);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setCornerButtonEnabled(false);
+    m_view->setWordWrap(true);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_indicator->setDefaultSectionSize(m_rowHeight);
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_indicator->IsTicked = [this](int viewRow) { return IsRowSelected(DataRowOfView(viewRow)); };
+
+    m_footer = new TGridFooter(&m_columns, m_view, this);
+    m_footer->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+
+    m_selectAll = new QCheckBox(this);
+    m_selectAll->setObjectName(QStringLiteral("chkboxSelect"));
+    m_selectAll->setToolTip(QStringLiteral("全选 / 全不选"));
+    m_selectAll->hide();
+    m_overlay = new TBusyOverlay(m_view);
+
+    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) { checked ? SelectAll() : ClearSelection(); });
+    connect(m_indicator, &TGridIndicator::tickClicked, this, [this](int viewRow) {
+        const int row = DataRowOfView(viewRow);
+        SetRowSelected(row, !IsRowSelected(row));
+    });
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (logical < 0 || logical >= m_columns.size() || !m_columns.at(logical).sortable)
+            return;
+        const bool again = m_header->sortIndicatorSection() == logical && m_header->sortIndicatorOrder() == Qt::AscendingOrder;
+        SortByColumn(logical, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& i) { emit cellClicked(i.column()); });
+    connect(m_view, &QTableView::doubleClicked, this, [this] { emit rowDoubleClicked(); });
+    connect(m_view, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (m_menu)
+            m_menu->popup(m_view->viewport()->mapToGlobal(pos));
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { CurrentFromView(current); });
+    auto refresh = [this] {
+        m_footer->update();
+        m_indicator->updateGeometry();
+        SyncSelectAllBox();
+        PlaceOverlays();
+    };
+    connect(m_filter, &QAbstractItemModel::modelReset, this, [this, refresh] {
+        PruneTicks();
+        ApplyColumns();
+        refresh();
+        if (m_table)
+            CurrentFromTable(m_table->RecNo());
+    });
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, refresh);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, refresh);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, refresh);
+    connect(m_filter, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (m_frozen && logical == 0)
+            m_frozen->setColumnWidth(0, size);
+        m_footer->update();
+        PlaceOverlays();
+    });
+    connect(m_header, &QHeaderView::geometriesChanged, this, &TDataGrid::PlaceOverlays);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    m_view->installEventFilter(this);
+}
+
+TDataGrid::~TDataGrid()
+{
+    // The views, header and footer read m_columns: they go before it does.
+    delete m_view;
+    delete m_footer;
+    delete m_selectAll;
+}
+
+void TDataGrid::SetDataSet(TMemTable* table)
+{
+    m_table = table;
+    TMemTableModel* old = m_model;
+    m_model = table ? new TMemTableModel(table, this) : nullptr;
+    if (m_model) {
+        m_model->SetEditable(m_allowEdit);
+        QStringList fields;
+        for (const auto& c : std::as_const(m_columns))
+            fields << c.fieldName;
+        m_model->SetColumns(fields);
+        for (const auto& c : std::as_const(m_columns))
+            if (c.hasLookup && !c.fieldName.isEmpty())
+                m_model->SetLookup(c.fieldName, c.lookup);
+        connect(table, &TMemTable::currentRowChanged, this, &TDataGrid::CurrentFromTable);
+    }
+    m_filter->setSourceModel(m_model);
+    delete old;
+    ApplyColumns();
+    if (m_table)
+        CurrentFromTable(m_table->RecNo());
+}
+
+void TDataGrid::SetColumns(const QVector<TGridColumn>& columns)
+{
+    m_columns = columns;
+    SetDataSet(m_table); // the model's columns follow the grid's
+    m_header->ColumnsChanged();
+    if (m_frozenHeader)
+        m_frozenHeader->ColumnsChanged();
+}
+
+int TDataGrid::ColumnByField(const QString& field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TDataGrid::SetColumnTitle(int column, const QString& title)
+{
+    m_columns[column].title = title;
+    m_header->viewport()->update();
+    if (m_frozenHeader)
+        m_frozenHeader->viewport()->update();
+}
+
+void TDataGrid::SetColumnVisible(int column, bool visible)
+{
+    m_columns[column].visible = visible;
+    ApplyColumns();
+}
+
+void TDataGrid::SetColumnWidth(int column, int width)
+{
+    m_columns[column].width = width;
+    m_header->resizeSection(column, width);
+}
+
+void TDataGrid::ApplyColumns()
+{
+    for (int i = 0; i < m_columns.size() && i < m_header->count(); ++i) {
+        m_view->setColumnHidden(i, !m_columns.at(i).visible);
+        m_header->resizeSection(i, m_columns.at(i).width);
+        if (m_frozen) {
+            m_frozen->setColumnHidden(i, i != 0);
+            if (i == 0)
+                m_frozen->setColumnWidth(0, m_columns.at(0).width);
+        }
+    }
+    m_header->updateGeometry();
+    PlaceOverlays();
+}
+
+void TDataGrid::SetRowHeight(int px)
+{
+    m_rowHeight = px;
+    m_indicator->setDefaultSectionSize(px);
+    if (m_frozen)
+        m_frozen->verticalHeader()->setDefaultSectionSize(px);
+}
+
+void TDataGrid::SetTicksEnabled(bool enabled)
+{
+    m_indicator->SetTicksVisible(enabled);
+    m_selectAll->setVisible(enabled);
+    PlaceOverlays();
+}
+
+void TDataGrid::SetRecordNumbers(bool visible)
+{
+    m_indicator->SetNumbersVisible(visible);
+    PlaceOverlays();
+}
+
+void TDataGrid::SetFilterRowVisible(bool visible)
+{
+    m_header->SetFilterRowVisible(visible);
+    if (m_frozenHeader)
+        m_frozenHeader->SetFilterRowVisible(visible);
+    PlaceOverlays();
+}
+
+void TDataGrid::SetFrozenFirstColumn(bool frozen)
+{
+    if (frozen && !m_frozen)
+        SetupFrozenView();
+    else if (!frozen && m_frozen) {
+        delete m_frozen;
+        m_frozen = nullptr;
+        m_frozenHeader = nullptr;
+    }
+    m_footer->SetFrozenFirstColumn(frozen);
+    ApplyColumns();
+}
+
+void TDataGrid::SetupFrozenView()
+{
+    // A second view over the same rows shows only the first column and stays in
+    // place over the main view's first column while the rest scrolls.
+    m_frozen = new QTableView(m_view);
+    m_frozen->setObjectName(QStringLiteral("frozenView"));
+    m_frozenHeader = new TGridHeader(&m_columns, m_filter, m_frozen);
+    m_frozen->setHorizontalHeader(m_frozenHeader);
+    m_frozen->setModel(m_filter);
+    m_frozen->setSelectionModel(m_view->selectionModel());
+    m_frozen->setItemDelegate(m_delegate);
+    m_frozen->verticalHeader()->hide();
+    m_frozen->verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_frozen->setEditTriggers(m_view->editTriggers());
+    m_frozen->setWordWrap(true);
+    m_frozen->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_frozenHeader->setSortIndicatorShown(true);
+    m_frozenHeader->setSortIndicator(m_header->sortIndicatorSection(), m_header->sortIndicatorOrder());
+    m_frozenHeader->SetFilterRowVisible(m_header->FilterRowVisible());
+    m_view->viewport()->stackUnder(m_frozen);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen, &QTableView::clicked, this, [this](const QModelIndex& i) { emit cellClicked(i.column()); });
+    connect(m_frozen, &QTableView::doubleClicked, this, [this] { emit rowDoubleClicked(); });
+    connect(m_frozen, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (m_menu)
+            m_menu->popup(m_frozen->viewport()->mapToGlobal(pos));
+    });
+    connect(m_frozenHeader, &QHeaderView::sectionClicked, m_header, &QHeaderView::sectionClicked);
+    connect(m_header, &QHeaderView::sortIndicatorChanged, m_frozenHeader, &QHeaderView::setSortIndicator);
+    m_frozen->installEventFilter(this);
+    m_frozen->show();
+}
+
+void TDataGrid::SetFooterVisible(bool visible, bool bold)
+{
+    m_footer->setVisible(visible);
+    m_footer->SetBold(bold);
+}
+
+void TDataGrid::SetAllowEdit(bool allow)
+{
+    m_allowEdit = allow;
+    if (m_model)
+        m_model->SetEditable(allow);
+    const auto triggers = allow ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                                      QAbstractItemView::SelectedClicked
+                                : QAbstractItemView::NoEditTriggers;
+    m_view->setEditTriggers(triggers);
+    if (m_frozen)
+        m_frozen->setEditTriggers(triggers);
+}
+
+void TDataGrid::SetContextMenu(QMenu* menu) { m_menu = menu; }
+
+int TDataGrid::VisibleRowCount() const { return m_filter->rowCount(); }
+
+int TDataGrid::DataRowOfView(int viewRow) const
+{
+    if (!m_model || viewRow < 0 || viewRow >= m_filter->rowCount())
+        return -1;
+    return m_filter->mapToSource(m_filter->index(viewRow, 0)).row();
+}
+
+int TDataGrid::ViewRowOfData(int dataRow) const
+{
+    if (!m_model || dataRow < 0 || dataRow >= m_model->rowCount())
+        return -1;
+    return m_filter->mapFromSource(m_model->index(dataRow, 0)).row();
+}
+
+QString TDataGrid::RowKey(int dataRow) const
+{
+    if (!m_table || dataRow < 0 || dataRow >= m_table->RecordCount())
+        return {};
+    QString key = m_keyField;
+    if (key.isEmpty())
+        key = m_table->KeyField().isEmpty() ? m_table->TreeKeyField() : m_table->KeyField();
+    if (key.isEmpty() || m_table->FieldIndex(key) < 0)
+        return QStringLiteral("#%1").arg(dataRow);
+    return m_table->Value(dataRow, key).toString();
+}
+
+bool TDataGrid::IsRowSelected(int dataRow) const
+{
+    const QString key = RowKey(dataRow);
+    return !key.isEmpty() && m_ticked.contains(key);
+}
+
+bool TDataGrid::CurrentRowSelected() const { return m_table && IsRowSelected(m_table->RecNo()); }
+
+void TDataGrid::SetRowSelected(int dataRow, bool selected)
+{
+    const QString key = RowKey(dataRow);
+    if (key.isEmpty() || m_ticked.contains(key) == selected)
+        return;
+    if (selected)
+        m_ticked.insert(key);
+    else
+        m_ticked.remove(key);
+    m_indicator->viewport()->update();
+    SyncSelectAllBox();
+    emit selectionChanged();
+}
+
+void TDataGrid::ToggleCurrentRow()
+{
+    if (m_table && m_table->RecNo() >= 0)
+        SetRowSelected(m_table->RecNo(), !CurrentRowSelected());
+}
+
+void TDataGrid::SelectAll()
+{
+    for (int r = 0; r < VisibleRowCount(); ++r)
+        m_ticked.insert(RowKey(DataRowOfView(r)));
+    m_indicator->viewport()->update();
+    SyncSelectAllBox();
+    emit selectionChanged();
+}
+
+void TDataGrid::ClearSelection()
+{
+    m_ticked.clear();
+    m_indicator->viewport()->update();
+    SyncSelectAllBox();
+    emit selectionChanged();
+}
+
+QStringList TDataGrid::SelectedBookmarks() const
+{
+    QStringList out(m_ticked.cbegin(), m_ticked.cend());
+    out.sort();
+    return out;
+}
+
+void TDataGrid::PruneTicks()
+{
+    if (!m_table || m_ticked.isEmpty() || m_table->ControlsDisabled())
+        return;
+    QSet<QString> present;
+    for (int r = 0; r < m_table->RecordCount(); ++r)
+        present.insert(RowKey(r));
+    const int before = int(m_ticked.size());
+    m_ticked.intersect(present);
+    if (m_ticked.size() != before)
+        emit selectionChanged();
+}
+
+void TDataGrid::SyncSelectAllBox()
+{
+    bool all = VisibleRowCount() > 0;
+    for (int r = 0; all && r < VisibleRowCount(); ++r)
+        all = IsRowSelected(DataRowOfView(r));
+    const QSignalBlocker block(m_selectAll);
+    m_selectAll->setChecked(all);
+}
+
+void TDataGrid::SetFilterText(int column, const QString& text)
+{
+    m_filter->SetFilterText(column, text);
+    SyncSelectAllBox();
+}
+
+void TDataGrid::ClearFilters() { m_filter->ClearFilters(); }
+
+void TDataGrid::SortByColumn(int column, Qt::SortOrder order)
+{
+    m_filter->sort(column, order);
+    m_header->setSortIndicator(column, order);
+}
+
+QString TDataGrid::FooterText(int column) const { return m_footer->Text(column); }
+
+void TDataGrid::StartLoading(const QString& text) { m_overlay->Start(text); }
+void TDataGrid::FinishLoading() { m_overlay->Finish(); }
+
+void TDataGrid::CurrentFromView(const QModelIndex& current)
+{
+    if (m_syncing || !m_table || !current.isValid())
+        return;
+    const int dataRow = m_filter->mapToSource(current).row();
+    if (dataRow == m_table->RecNo())
+        return;
+    m_syncing = true;
+    try {
+        m_table->SetRecNo(dataRow);
+    } catch (const EDatabaseError& e) {
+        m_table->Cancel();
+        ShowApplicationError(e.Message());
+    }
+    m_syncing = false;
+}
+
+void TDataGrid::CurrentFromTable(int dataRow)
+{
+    if (m_syncing || m_table == nullptr || m_table->ControlsDisabled())
+        return;
+    const int viewRow = ViewRowOfData(dataRow);
+    if (viewRow < 0)
+        return;
+    m_syncing = true;
+    int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
+    while (column < m_columns.size() - 1 && m_view->isColumnHidden(column))
+        ++column;
+    m_view->selectionModel()->setCurrentIndex(m_filter->index(viewRow, column),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_syncing = false;
+}
+
+void TDataGrid::OpenDropDown(int column)
+{
+    if (column < 0 || column >= m_columns.size() || !m_table || m_table->RecNo() < 0)
+        return;
+    TDropDownForm* form = TDropDownForm::GetGlobalRef(m_columns.at(column).dropDownForm);
+    if (!form)
+        return;
+    m_view->setFocus(); // closes an open cell editor first
+    const QModelIndex idx = m_filter->index(ViewRowOfData(m_table->RecNo()), column);
+    const QRect r = m_view->visualRect(idx);
+    form->Popup(m_view->viewport()->mapToGlobal(r.bottomLeft()), r.width(), RecordValues(*m_table),
+                [this](bool ok, const QVariantMap& values) {
+                    if (!ok || !m_table)
+                        return;
+                    try {
+                        WriteValuesToRecord(*m_table, values, true);
+                    } catch (const EDatabaseError& e) {
+                        m_table->Cancel();
+                        ShowApplicationError(e.Message());
+                    }
+                });
+}
+
+void TDataGrid::ClickCell(int viewRow, int column)
+{
+    const QModelIndex idx = m_filter->index(viewRow, column);
+    if (!idx.isValid())
+        return;
+    m_view->setCurrentIndex(idx);
+    emit cellClicked(column);
+}
+
+QVector<TGridColumnInfo> TDataGrid::ExportColumns() const
+{
+    QVector<TGridColumnInfo> out;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const TGridColumn& c = m_columns.at(i);
+        TGridColumnInfo info;
+        info.fieldName = c.fieldName;
+        info.caption = c.title;
+        info.widthPx = i < m_header->count() && !m_header->isSectionHidden(i) ? m_header->sectionSize(i) : c.width;
+        info.alignment = c.alignment & Qt::AlignHorizontal_Mask;
+        info.footerSum = c.footer == TFooterKind::Sum;
+        info.footerField = c.fieldName;
+        info.visible = c.visible;
+        out << info;
+    }
+    return out;
+}
+
+int TDataGrid::FooterRowCount() const { return m_footer->isVisibleTo(const_cast<TDataGrid*>(this)) ? 1 : 0; }
+
+QString TDataGrid::DisplayText(int dataRow, int column) const
+{
+    return m_model && column >= 0 && column < m_columns.size() ? m_model->DisplayText(dataRow, column) : QString();
+}
+
+void TDataGrid::PlaceOverlays()
+{
+    const int frame = m_view->frameWidth();
+    const int indicatorWidth = m_indicator->isHidden() ? 0 : m_indicator->sizeHint().width();
+    if (m_selectAll->isVisibleTo(this)) {
+        const QSize box = m_selectAll->sizeHint();
+        const int lineHeight = m_header->TitleLineHeight();
+        m_selectAll->setGeometry(m_view->x() + frame + std::max(0, (indicatorWidth - box.width()) / 2),
+                                 m_view->y() + frame + std::max(0, (lineHeight - box.height()) / 2), box.width(), box.height());
+        m_selectAll->raise();
+    }
+    if (m_frozen) {
+        m_frozen->setGeometry(indicatorWidth + frame, frame, m_view->columnWidth(0),
+                              m_view->viewport()->height() + m_header->height());
+        m_frozen->horizontalHeader()->setFixedHeight(m_header->height());
+    }
+}
+
+bool TDataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        PlaceOverlays();
+    // Keys reach the view only while no cell editor has the focus.
+    if ((watched == m_view || watched == m_frozen) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && m_indicator->TicksVisible()) {
+            ToggleCurrentRow();
+            return true;
+        }
+        if (key->matches(QKeySequence::SelectAll) && m_indicator->TicksVisible()) {
+            SelectAll();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

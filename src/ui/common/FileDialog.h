@@ -1,0 +1,34 @@
+#pragma once
+// Open and save dialogs of every window. Filters are written as the windows state
+// them ("上报数据(zip)|*.zip|上报数据|*.xmData"). In tests the chosen names are
+// queued ahead (an empty name is a cancel) and every dialog shown is recorded.
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+class TFileDialog {
+public:
+    struct Record {
+        bool save;
+        QString title;
+        QString filter;
+        QString defaultExt;
+        QString initialName;
+    };
+
+    // Empty text when the user cancels.
+    static QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& defaultExt = QString());
+    static QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& defaultExt = QString(), const QString& initialName = QString());
+    // "desc|*.a|desc2|*.b" → "desc (*.a);;desc2 (*.b)"
+    static QString ToQtFilter(const QString& filter);
+
+    // Test support (scripted whenever message boxes are scripted).
+    static void QueueFileName(const QString& fileName);
+    static const QList<Record>& Shown();
+    static int PendingFileNames();
+    static void Reset();
+};

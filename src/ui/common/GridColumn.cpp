@@ -1,0 +1,26 @@
+#include "GridColumn.h"
+
+#include "db/Query.h"
+
+TGridColumn& TGridColumn::WithLookup(const TQuery& dictionary, const QString& codeField, const QString& nameField)
+{
+    QList<QPair<QString, QString>> pairs;
+    const int c = dictionary.FieldIndex(codeField);
+    const int n = dictionary.FieldIndex(nameField);
+    if (c >= 0 && n >= 0)
+        for (const auto& row : dictionary.Rows())
+            pairs.append({row.at(c).toString(), row.at(n).toString()});
+    return WithLookup(pairs);
+}
+
+TGridColumn& TGridColumn::WithLookup(const QList<QPair<QString, QString>>& codeNames)
+{
+    hasLookup = true;
+    lookup.clear();
+    lookupCodes.clear();
+    for (const auto& [code, name] : codeNames) {
+        lookup.insert(code, name);
+        lookupCodes << code;
+    }
+    return *this;
+}

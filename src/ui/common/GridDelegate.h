@@ -1,0 +1,25 @@
+#pragma once
+// Cell painting and editing of a DataGrid: button cells (ellipsis, minus,
+// picture), drop-down lists for lookup columns, an edit button that opens the
+// column's drop-down form, and multi-line memo text.
+
+#include "GridColumn.h"
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TGridDelegate(const QVector<TGridColumn>* columns, QObject* parent = nullptr);
+    // Called when the edit button of a drop-down column is pressed.
+    std::function<void(int column)> OnEditButton;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    const QVector<TGridColumn>* m_columns;
+};

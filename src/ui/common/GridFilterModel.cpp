@@ -1,0 +1,49 @@
+#include "GridFilterModel.h"
+
+void TGridFilterModel::SetFilterText(int column, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t == m_filters.value(column))
+        return;
+    if (t.isEmpty())
+        m_filters.remove(column);
+    else
+        m_filters.insert(column, t);
+    invalidateRowsFilter();
+    emit filtersChanged();
+}
+
+void TGridFilterModel::ClearFilters()
+{
+    if (m_filters.isEmpty())
+        return;
+    m_filters.clear();
+    invalidateRowsFilter();
+    emit filtersChanged();
+}
+
+bool TGridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+        const QModelIndex idx = sourceModel()->index(sourceRow, it.key(), sourceParent);
+        if (!idx.data(Qt::DisplayRole).toString().contains(it.value(), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+bool TGridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const QVariant l = left.data(Qt::EditRole);
+    const QVariant r = right.data(Qt::EditRole);
+    const bool ln = l.isNull(), rn = r.isNull();
+    if (ln || rn)
+        return ln && !rn; // empty values first
+    const auto numeric = [](const QVariant& v) {
+        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
+    };
+    if (numeric(l) && numeric(r))
+        return l.toDouble() < r.toDouble();
+    // Lookup columns sort by the name shown, others by the text.
+    return QString::localeAwareCompare(left.data(Qt::DisplayRole).toString(), right.data(Qt::DisplayRole).toString()) < 0;
+}

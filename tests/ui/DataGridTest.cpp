@@ -1,0 +1,281 @@
+#include "GridFixture.h"
+#include "ui/common/BusyOverlay.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/DropDownForm.h"
+#include "ui/common/GridFilterModel.h"
+#include "ui/common/GridFooter.h"
+#include "ui/common/GridHeader.h"
+#include "ui/common/GridIndicator.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+// Typing as a user does, CJK included (QTest::keyClicks takes only ASCII).
+void TypeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A drop-down form of the test's own: a list of names; OK only on a real name.
+class TNamePicker : public TDropDownForm {
+public:
+    TNamePicker()
+    {
+        list = new QListWidget(this);
+        list->addItems({"甲单位", "乙单位", "-"});
+        ContentLayout()->addWidget(list);
+    }
+    QListWidget* list;
+    QVariantMap lastParams;
+
+protected:
+    void InitForm(const QVariantMap& params) override { lastParams = params; }
+    QVariantMap ReturnParams() const override { return {{"name", list->currentItem()->text()}, {"nosuchfield", 1}}; }
+    bool CanAccept() const override { return list->currentItem() && list->currentItem()->text() != "-"; }
+};
+
+class DataGridTest : public GridFixture {
+protected:
+    DataGridTest()
+    {
+        QVector<TGridColumn> cols;
+        TGridColumn name = TGridColumn::Field("name", "项目名称", 180);
+        name.footer = TFooterKind::Text;
+        name.footerText = "合计";
+        name.footerAlignment = Qt::AlignCenter;
+        cols << name;
+        cols << TGridColumn::Field("dept", "分管部门", 90).WithLookup({{"01", "科技处"}, {"02", "装备处"}});
+        cols << TGridColumn::Field("y1", "经费安排|2026年度", 80).WithSum();
+        cols << TGridColumn::Field("y2", "经费安排|2027年度", 80).WithSum();
+        cols << TGridColumn::Field("started", "研究起止时间|立项时间", 90);
+        TGridColumn note = TGridColumn::Field("note", "备注", 120);
+        note.memo = true;
+        note.readOnly = true;
+        cols << note;
+        cols << TGridColumn::Button("查看", TCellButton::Picture);
+        TGridColumn id = TGridColumn::Field("id", "ID", 60);
+        id.visible = false;
+        cols << id;
+        cols[2].alignment = Qt::AlignRight | Qt::AlignVCenter;
+        grid.SetColumns(cols);
+        grid.SetDataSet(&table);
+        grid.SetTicksEnabled(true);
+        grid.SetRecordNumbers(true);
+        grid.SetFilterRowVisible(true);
+        grid.SetFooterVisible(true, true);
+        grid.SetFrozenFirstColumn(true);
+        grid.resize(900, 400);
+        grid.show();
+    }
+    QStringList ShownNames()
+    {
+        QStringList out;
+        for (int r = 0; r < grid.VisibleRowCount(); ++r)
+            out << table.Value(grid.DataRowOfView(r), "name").toString();
+        return out;
+    }
+    TDataGrid grid;
+};
+} // namespace
+
+TEST_F(DataGridTest, ColumnsLookupsTitlesAndExportView)
+{
+    QAbstractItemModelTester tester(grid.View()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(grid.VisibleRowCount(), 4);
+    EXPECT_EQ(grid.DisplayText(0, 1), QString("科技处"));
+    EXPECT_EQ(grid.DisplayText(3, 1), QString());
+    EXPECT_EQ(grid.DisplayText(0, 2), QString("10.5"));
+    EXPECT_EQ(grid.DisplayText(0, 6), QString()) << "button columns show no text";
+    EXPECT_TRUE(grid.Header()->HasGroups());
+    EXPECT_TRUE(grid.View()->isColumnHidden(7));
+
+    const auto cols = grid.ExportColumns();
+    ASSERT_EQ(cols.size(), 8) << "hidden columns are exported too";
+    EXPECT_EQ(cols.at(2).caption, QString("经费安排|2026年度"));
+    EXPECT_EQ(cols.at(2).widthPx, 80);
+    EXPECT_TRUE(cols.at(2).footerSum);
+    EXPECT_FALSE(cols.at(0).footerSum);
+    EXPECT_EQ(cols.at(2).alignment, Qt::AlignRight);
+    EXPECT_FALSE(cols.at(7).visible);
+    EXPECT_EQ(grid.FooterRowCount(), 1);
+
+    grid.SetColumnTitle(2, "经费安排|2030年度");
+    EXPECT_EQ(grid.ExportColumns().at(2).caption, QString("经费安排|2030年度"));
+}
+
+TEST_F(DataGridTest, FootersFollowTheRowsShown)
+{
+    EXPECT_EQ(grid.FooterText(0), QString("合计"));
+    EXPECT_EQ(grid.FooterText(2), QString("60.50"));
+    EXPECT_EQ(grid.FooterText(3), QString("6.00"));
+    grid.SetFilterText(1, "装备");
+    EXPECT_EQ(grid.FooterText(2), QString("20.00"));
+    EXPECT_EQ(grid.FooterText(3), QString()) << "a zero sum shows empty";
+    grid.ClearFilters();
+    table.Locate("id", "A");
+    table.Edit();
+    table.SetFieldValue("y1", 1000000);
+    table.Post();
+    EXPECT_EQ(grid.FooterText(2), QString("1,000,050.00"));
+}
+
+TEST_F(DataGridTest, TicksSurviveFilteringAndReloadingAndFollowKeys)
+{
+    QSignalSpy changed(&grid, &TDataGrid::selectionChanged);
+    // Space toggles the current row's tick.
+    table.Locate("id", "B");
+    grid.View()->setFocus();
+    QTest::keyClick(grid.View(), Qt::Key_Space);
+    EXPECT_TRUE(grid.IsRowSelected(table.RowOfKey("B")));
+    // A click in the indicator's tick box toggles that row.
+    const QRect r0(0, grid.Indicator()->sectionViewportPosition(0), 20, grid.Indicator()->sectionSize(0));
+    QTest::mouseClick(grid.Indicator()->viewport(), Qt::LeftButton, {}, r0.center());
+    EXPECT_TRUE(grid.IsRowSelected(table.RowOfKey("A")));
+    EXPECT_EQ(grid.SelectedBookmarks(), (QStringList{"A", "B"}));
+    EXPECT_GE(changed.count(), 2);
+
+    // Filtering hides rows but keeps their ticks.
+    TypeText(grid.Header()->FilterEdit(0), "目标");
+    EXPECT_EQ(ShownNames(), QStringList{"目标识别方法"});
+    EXPECT_FALSE(grid.SelectAllBox()->isChecked());
+    QTest::mouseClick(grid.SelectAllBox(), Qt::LeftButton);
+    EXPECT_TRUE(grid.SelectAllBox()->isChecked());
+    EXPECT_EQ(grid.SelectedCount(), 3) << "select all ticks the rows shown";
+    grid.Header()->FilterEdit(0)->clear();
+    EXPECT_EQ(grid.VisibleRowCount(), 4);
+    EXPECT_FALSE(grid.SelectAllBox()->isChecked());
+
+    // Reloading keeps ticks by key; a row that went away loses its tick.
+    db.Exec("delete from p where id = 'C'");
+    table.Refresh();
+    EXPECT_EQ(grid.SelectedBookmarks(), (QStringList{"A", "B"}));
+    EXPECT_TRUE(grid.IsRowSelected(table.RowOfKey("B")));
+
+    grid.View()->setFocus();
+    QTest::keyClick(grid.View(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid.SelectedCount(), 3);
+    EXPECT_TRUE(grid.SelectAllBox()->isChecked());
+    QTest::mouseClick(grid.SelectAllBox(), Qt::LeftButton);
+    EXPECT_EQ(grid.SelectedCount(), 0);
+}
+
+TEST_F(DataGridTest, SortingOnTitleClickAndCurrentRowFollowing)
+{
+    emit grid.Header()->sectionClicked(2);
+    EXPECT_EQ(ShownNames(), (QStringList{"电池管理系统", "光纤传感研究", "复合材料工艺", "目标识别方法"}));
+    emit grid.Header()->sectionClicked(2);
+    EXPECT_EQ(ShownNames().first(), QString("目标识别方法"));
+    EXPECT_EQ(grid.Header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    emit grid.Header()->sectionClicked(6); // a button column does not sort
+    EXPECT_EQ(grid.Header()->sortIndicatorSection(), 2);
+
+    table.Locate("id", "C");
+    EXPECT_EQ(grid.DataRowOfView(grid.View()->currentIndex().row()), table.RowOfKey("C"));
+    QSignalSpy clicks(&grid, &TDataGrid::cellClicked);
+    grid.ClickCell(3, 6);
+    EXPECT_EQ(table.RecNo(), grid.DataRowOfView(3));
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toInt(), 6);
+}
+
+TEST_F(DataGridTest, CellEditingWritesExistingRowsOnly)
+{
+    auto* model = grid.View()->model();
+    const QModelIndex name = model->index(0, 0);
+    EXPECT_FALSE(model->flags(name) & Qt::ItemIsEditable) << "read-only until editing is allowed";
+    grid.SetAllowEdit(true);
+    EXPECT_TRUE(model->flags(name) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(name, "改名"));
+    EXPECT_EQ(Stored("A", "name").toString(), QString("改名"));
+    EXPECT_EQ(model->rowCount(), 4);
+
+    // A lookup column edits with the dictionary's names and stores the code.
+    grid.View()->setCurrentIndex(model->index(3, 1));
+    grid.View()->edit(model->index(3, 1));
+    auto* box = grid.View()->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEditable()) << "list values only";
+    EXPECT_EQ(box->itemText(2), QString("装备处"));
+    box->setCurrentIndex(2);
+    QTest::keyClick(box, Qt::Key_Tab); // leaves the cell: the choice is committed
+    QApplication::processEvents();
+    EXPECT_EQ(Stored("D", "dept").toString(), QString("02"));
+    EXPECT_EQ(grid.DisplayText(3, 1), QString("装备处"));
+}
+
+TEST_F(DataGridTest, DropDownFormWritesIntoTheRecordOnOkOnly)
+{
+    TDropDownForm::RegisterClass("TNamePicker", [] { return new TNamePicker; });
+    ASSERT_EQ(TDropDownForm::GetGlobalRef("TNamePicker"), TDropDownForm::GetGlobalRef("TNamePicker"));
+    EXPECT_EQ(TDropDownForm::GetGlobalRef("TUnknown"), nullptr);
+    auto* form = static_cast<TNamePicker*>(TDropDownForm::GetGlobalRef("TNamePicker"));
+    QVector<TGridColumn> cols = grid.Columns();
+    cols[0].dropDownForm = "TNamePicker";
+    grid.SetColumns(cols);
+
+    table.Locate("id", "B");
+    grid.OpenDropDown(0);
+    ASSERT_TRUE(form->IsOpen());
+    EXPECT_EQ(form->lastParams.value("id").toString(), QString("B")) << "the record's values go in";
+    form->list->setCurrentRow(2);
+    form->Accept();
+    EXPECT_TRUE(form->IsOpen()) << "OK waits for an acceptable choice";
+    form->list->setCurrentRow(1);
+    form->Accept();
+    EXPECT_FALSE(form->IsOpen());
+    EXPECT_EQ(Stored("B", "name").toString(), QString("乙单位"));
+
+    grid.OpenDropDown(0);
+    form->list->setCurrentRow(0);
+    form->Cancel();
+    EXPECT_EQ(Stored("B", "name").toString(), QString("乙单位"));
+    grid.OpenDropDown(0);
+    form->hide(); // a click outside closes it like a cancel
+    EXPECT_EQ(Stored("B", "name").toString(), QString("乙单位"));
+    delete form;
+}
+
+TEST_F(DataGridTest, LoadingOverlayAndWalksWithControlsDisabled)
+{
+    {
+        TBusyScope busy(grid.Overlay(), "正在加载...");
+        EXPECT_TRUE(grid.Overlay()->IsActive());
+        EXPECT_EQ(grid.Overlay()->Text(), QString("正在加载..."));
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_FALSE(grid.Overlay()->IsActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    QAbstractItemModelTester tester(grid.View()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid.SetRowSelected(table.RowOfKey("C"), true);
+    QStringList walked;
+    table.DisableControls();
+    for (table.First(); !table.Eof(); table.Next())
+        if (grid.CurrentRowSelected())
+            walked << table.FieldByName("id").AsString();
+    table.EnableControls();
+    EXPECT_EQ(walked, QStringList{"C"});
+    EXPECT_EQ(grid.VisibleRowCount(), 4);
+}
+
+TEST_F(DataGridTest, TenThousandRowsUseNoWidgetPerRow)
+{
+    const int widgetsBefore = int(grid.findChildren<QWidget*>().size());
+    AddRows(10000);
+    EXPECT_EQ(grid.VisibleRowCount(), 10004);
+    grid.View()->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_EQ(int(grid.findChildren<QWidget*>().size()), widgetsBefore);
+    TypeText(grid.Header()->FilterEdit(0), "bulk 999");
+    EXPECT_EQ(grid.VisibleRowCount(), 11); // 999 and 9990–9999
+    EXPECT_EQ(grid.FooterText(2), QString("11.00"));
+}
