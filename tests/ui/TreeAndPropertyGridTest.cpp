@@ -154,7 +154,8 @@ TEST_F(PropertyGridTest, ScreenshotOfGridAndPropertyGrid)
     window.show();
     QTest::qWait(50);
 
-    const QString folder = qEnvironmentVariable("KELVARA_ARTIFACTS", QDir::tempPath() + "/kelvara-artifacts");
+    // build/test-artifacts, beside the test programs' folder.
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
     QDir().mkpath(folder);
     const QImage image = window.grab().toImage();
     EXPECT_TRUE(image.save(folder + "/grid-and-property-grid.png"));
