@@ -17,10 +17,10 @@ QString ErrorText(sqlite3* db, const QString& what)
 
 SqliteDb::~SqliteDb() { Close(); }
 
-void SqliteDb::Open(const QString& fileName, bool allowCreate)
+void SqliteDb::Open(const QString& fileName, bool allowCreate, bool readOnly)
 {
     Close();
-    const int flags = SQLITE_OPEN_READWRITE | (allowCreate ? SQLITE_OPEN_CREATE : 0);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | (allowCreate ? SQLITE_OPEN_CREATE : 0));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -30,7 +30,7 @@ public:
 
     // Opens an existing database file (or creates one when allowCreate is set) and
     // checks that it really is a database. Throws on any failure.
-    void Open(const QString& fileName, bool allowCreate = false);
+    void Open(const QString& fileName, bool allowCreate = false, bool readOnly = false);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     QString FileName() const { return m_fileName; }

@@ -1,7 +1,12 @@
 #include "ProgramFolder.h"
 
 #include "app/uSysEnv.h"
+#include "db/Query.h"
 #include "db/SqliteDb.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
 
 ProgramFolder::ProgramFolder(const QString& stage, bool withRecords)
 {
@@ -33,4 +38,45 @@ void ProgramFolder::Exec(const QString& sql, const QVariantList& params) const
     SqliteDb db;
     db.Open(DbFile());
     db.Exec(sql, params);
+}
+
+void ProgramFolder::Activate() const { SetAppPathForTesting(m_dir.path()); }
+
+QString ProgramFolder::Fingerprint() const
+{
+    SqliteDb db;
+    db.Open(DbFile());
+    TQuery tables(&db, "select name from sqlite_master where type = 'table' order by name");
+    tables.Open();
+    QStringList out;
+    for (; !tables.Eof(); tables.Next()) {
+        const QString t = tables.Fields(0).AsString();
+        TQuery rows(&db, QString("select * from \"%1\"").arg(t));
+        rows.Open();
+        QStringList lines;
+        for (const auto& r : rows.Rows()) {
+            QStringList cells;
+            for (const auto& v : r)
+                cells << (v.isNull() ? "<null>" : v.toString());
+            lines << cells.join('|');
+        }
+        lines.sort();
+        out << t + ":" + QString::number(lines.size()) << lines;
+    }
+    return out.join('\n');
+}
+
+QStringList ProgramFolder::StoreFiles() const
+{
+    QStringList out;
+    const QString root = Path() + "db/files/";
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile file(f);
+        file.open(QIODevice::ReadOnly);
+        out << f.mid(root.size()) + " " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+    }
+    out.sort();
+    return out;
 }

@@ -16,6 +16,12 @@ public:
 
     QString Path() const { return m_dir.path() + QLatin1Char('/'); }
     QString DbFile() const { return Path() + QStringLiteral("db/drovik.db"); }
+    // Points every location of the program at this folder again.
+    void Activate() const;
+    // Every row of every table, in a stable order: equal texts mean equal data.
+    QString Fingerprint() const;
+    // Relative path, size and checksum of every file in the store.
+    QStringList StoreFiles() const;
     // Runs SQL on the database file through a connection of its own.
     void Exec(const QString& sql, const QVariantList& params = {}) const;
 

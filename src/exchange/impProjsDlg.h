@@ -1,0 +1,59 @@
+#pragma once
+// "接收上报数据...": the receiving end of a submission package. The user picks a
+// package (or a bare database), ticks the incoming records to take, and "导入"
+// replaces local duplicates and merges the rest, all or nothing.
+
+#include "db/MemTable.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TBizImport;
+class TDataGrid;
+
+class TDlg_ImpProjs : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDlg_ImpProjs(QWidget* owner = nullptr);
+    ~TDlg_ImpProjs() override;
+
+    QString FsDataType = QStringLiteral("dtLXXM");
+
+    void FormShow();
+    void FormClose();
+    void bnFileClick();
+    void LoadFile(const QString& fileName); // what bnFileClick does once a file is chosen
+    void chkboxSelectClick();
+    void N1Click();
+    void N2Click();
+    void OKBtnClick();
+    void CancelBtnClick();
+    void myIdleHandler();
+
+    QLabel* Label1;
+    QLineEdit* edFile;
+    QPushButton* bnFile;
+    TDataGrid* DBGridEh_Imp;
+    QCheckBox* chkboxSelect;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QMenu* PopupMenu1;
+    TMemTable Qry_imp;
+    std::unique_ptr<TBizImport> FImp;
+    int MissingDocuments() const { return m_missing; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int result) override;
+
+private:
+    void OpenList();
+    bool m_shown = false;
+    bool m_closed = false;
+    int m_missing = 0;
+};

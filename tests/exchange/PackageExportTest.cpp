@@ -1,0 +1,144 @@
+#include "PackageFixture.h"
+#include "app/uSysEnv.h"
+#include "exchange/uDBMgr.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+class PackageExportTest : public PackageFixture {};
+} // namespace
+
+TEST_F(PackageExportTest, ProjectPackageHoldsTheChosenRecordsAndTheirDocumentsInOrder)
+{
+    ProgramFolder sender(Sample("lxps", 11));
+    Open(sender);
+    const QStringList projects = Ids("select XMID from tjl_xm order by XMID");
+    ASSERT_EQ(projects.size(), 4);
+    const QStringList exp = {QuotedStr(projects[0]), QuotedStr(projects[1])};
+    const QStringList del = {QuotedStr(projects[2])}; // projects[3] is in neither list
+    QStringList expectedFiles;
+    dm->GetAllFilesBy(exp, expectedFiles);
+    ASSERT_FALSE(expectedFiles.isEmpty());
+
+    const QString zip = out.filePath("projects.zip");
+    TBizExport().exportData(zip, exp, del);
+    const auto entries = Entries(zip);
+    ASSERT_EQ(entries.size(), expectedFiles.size() + 1);
+    EXPECT_EQ(entries.last().name, QString("expData.db")) << "the database is the last entry";
+    static const QRegularExpression form(R"(^[0-9A-F]{2}\\[0-9A-F-]{36}\.pdf$)");
+    for (int i = 0; i < entries.size(); ++i) {
+        EXPECT_TRUE(entries[i].flags & 0x800) << "UTF-8 name flag on " << entries[i].name.toStdString();
+        EXPECT_EQ(entries[i].method, 8) << "deflate";
+        if (i + 1 < entries.size()) {
+            EXPECT_TRUE(form.match(entries[i].name).hasMatch()) << entries[i].name.toStdString();
+            EXPECT_EQ(entries[i].name, expectedFiles[i].section('=', 0, 0)) << "store list order";
+        }
+    }
+
+    const QString db = PackageDb(zip);
+    EXPECT_EQ(CountIn(db, "select count(*) from sqlite_master where type='table' and name like 'tbm_%'"), 0);
+    EXPECT_EQ(CountIn(db, "select count(*) from sqlite_master where name = 'sbdwxx_xl'"), 1) << "project packages keep them";
+    QStringList kept = {projects[0], projects[1], projects[3]};
+    kept.sort();
+    EXPECT_EQ(IdsIn(db, "select XMID from tjl_xm"), kept);
+    EXPECT_EQ(CountIn(db, "select count(*) from tjl_xmMapping"), 4) << "links are never deleted";
+    EXPECT_EQ(CountIn(db, "select count(*) from tjl_dw where DWID not in (select DWID from tjl_xmMapping)"), 0);
+    EXPECT_EQ(CountIn(db, "select count(*) from tjl_dw"), 3) << "units stay while a link names them";
+    EXPECT_EQ(CountIn(db, "select count(*) from tjl_filesMapping where ID not in (select XMID from tjl_xm union select DWID from tjl_dw)"), 0);
+    EXPECT_EQ(CountIn(db, "select count(*) from tjl_filesMapping where ID = '" + projects[2] + "'"), 0);
+    EXPECT_GT(CountIn(db, "select count(*) from tjl_filesMapping where ID = '" + projects[3] + "'"), 0)
+        << "a record in neither list keeps its rows";
+    EXPECT_EQ(IdsIn(db, "pragma integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(CountIn(db, "select count(*) from sysgl_zjps_mljbxx"), CountIn(sender.DbFile(), "select count(*) from sysgl_zjps_mljbxx"));
+    EXPECT_FALSE(QFileInfo::exists(zip + ".part"));
+}
+
+TEST_F(PackageExportTest, EmptySelectionReplaceAndOtherExtension)
+{
+    ProgramFolder sender(Sample("lxps", 12));
+    Open(sender);
+    const QStringList all = QuotedIds("select XMID from tjl_xm order by XMID");
+    const QString zip = out.filePath("p.zip");
+    TBizExport().exportData(zip, {}, all);
+    EXPECT_FALSE(QFileInfo::exists(zip)) << "nothing chosen: no file";
+
+    TBizExport().exportData(zip, all, {});
+    EXPECT_EQ(IdsIn(PackageDb(zip), "select count(*) from tjl_xm"), QStringList{"4"});
+    TBizExport().exportData(zip, all.mid(0, 1), all.mid(1));
+    EXPECT_EQ(IdsIn(PackageDb(zip), "select count(*) from tjl_xm"), QStringList{"1"}) << "the second export replaces the first";
+
+    const QString other = out.filePath("p.xmData");
+    TBizExport().exportData(other, all, {});
+    EXPECT_EQ(Entries(other).last().name, QString("expData.db"));
+
+    // An attachment whose store file is missing keeps its row but has no entry.
+    const QString fileId = Ids("select FileID from tjl_files limit 1").first();
+    const QString fext = Ids("select fext from tjl_files limit 1").first();
+    ASSERT_TRUE(QFile::remove(GetAttachRootPath() + fileId.left(2) + "/" + fileId + fext));
+    TBizExport().exportData(zip, all, {});
+    bool listed = false;
+    for (const auto& e : Entries(zip))
+        listed = listed || e.name.contains(fileId);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(CountIn(PackageDb(zip), "select count(*) from tjl_files where FileID = '" + fileId + "'"), 1);
+}
+
+TEST_F(PackageExportTest, UnitPackageCarriesCertificatesOfChosenUnitsOnly)
+{
+    ProgramFolder sender(Sample("dwcj", 13));
+    Open(sender);
+    const QStringList units = Ids("select id from sysgl_sbdwxx_sbdwzzdcb order by id");
+    ASSERT_EQ(units.size(), 3);
+    const QString zip = out.filePath("units.zip");
+    TBizExport().exportSbdwData(zip, {QuotedStr(units[0])}, {QuotedStr(units[1])});
+    const QString db = PackageDb(zip);
+    EXPECT_EQ(IdsIn(db, "select id from sysgl_sbdwxx_sbdwzzdcb"), (QStringList{units[0], units[2]}));
+    for (const char* t : {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb"}) {
+        EXPECT_EQ(CountIn(db, QString("select count(*) from %1 where sbdwzzdcbId = '%2'").arg(t, units[0])), 1) << t;
+        EXPECT_EQ(CountIn(db, QString("select count(*) from %1 where sbdwzzdcbId = '%2'").arg(t, units[1])), 0) << t;
+    }
+    for (const char* gone : {"tjl_xm", "sysgl_zjps_mljbxx", "sysgl_gcgl_wdxx", "sbdwxx_dwxz", "tbm_zy"})
+        EXPECT_EQ(CountIn(db, QString("select count(*) from sqlite_master where name = '%1'").arg(gone)), 0) << gone;
+    // Documents: the chosen unit's and its certificates', no one else's.
+    const QString owners = "select id from sysgl_sbdwxx_sbdwzzdcb where id = '" + units[0] +
+                           "' union select id from sysgl_sbdwxx_yyzz where sbdwzzdcbId = '" + units[0] +
+                           "' union select id from sysgl_sbdwxx_bmzzzs where sbdwzzdcbId = '" + units[0] +
+                           "' union select id from sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId = '" + units[0] +
+                           "' union select id from sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = '" + units[0] + "'";
+    const qint64 expected = CountIn(sender.DbFile(), "select count(*) from tjl_filesMapping where ID in (" + owners + ")");
+    EXPECT_EQ(CountIn(db, "select count(*) from tjl_filesMapping"), expected);
+    EXPECT_EQ(Entries(zip).size(), expected + 1);
+}
+
+TEST_F(PackageExportTest, CatalogProcessAndMemberPackagesDropOtherStagesTables)
+{
+    const struct {
+        const char* stage;
+        const char* table;
+        const char* gone;
+        const char* kept;
+    } kinds[] = {{"mlps", "sysgl_zjps_mljbxx", "tjl_xm", "sysgl_gcgl_wdxx"},
+                 {"ktbg", "sysgl_jhys_tgxmjbxx", "sysgl_zjps_mljbxx", "sysgl_gcgl_jdwdzjb"},
+                 {"cycj", "sysgl_sbdwxx_xmzcy", "sysgl_sbdwxx_sbdwzzdcb", "tjl_files"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.stage);
+        ProgramFolder sender(Sample(k.stage, 14));
+        Open(sender);
+        const QStringList ids = QuotedIds(QString("select id from %1 order by id").arg(k.table));
+        ASSERT_GE(ids.size(), 3);
+        const QString zip = out.filePath(QString("%1.zip").arg(k.stage));
+        TBizExport e;
+        if (QString(k.stage) == "mlps")
+            e.exportMlxmData(zip, ids.mid(0, 2), ids.mid(2, 1));
+        else if (QString(k.stage) == "ktbg")
+            e.exportTgxmData(zip, ids.mid(0, 2), ids.mid(2, 1));
+        else
+            e.exportXmcyData(zip, ids.mid(0, 2), ids.mid(2, 1));
+        const QString db = PackageDb(zip);
+        EXPECT_EQ(CountIn(db, QString("select count(*) from %1").arg(k.table)), ids.size() - 1);
+        EXPECT_EQ(CountIn(db, QString("select count(*) from sqlite_master where name = '%1'").arg(k.gone)), 0);
+        EXPECT_EQ(CountIn(db, QString("select count(*) from sqlite_master where name = '%1'").arg(k.kept)), 1);
+        EXPECT_EQ(CountIn(db, QString("select count(*) from tjl_filesMapping where ID not in (select id from %1)").arg(k.table)), 0);
+    }
+}

@@ -1,0 +1,124 @@
+#include "PackageFixture.h"
+
+#include "db/Query.h"
+#include "exchange/ZipArchive.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+PackageFixture::~PackageFixture() { dm.reset(); }
+
+SampleOptions PackageFixture::Sample(const QString& stage, unsigned seed)
+{
+    SampleOptions o;
+    o.stage = stage;
+    o.seed = seed;
+    o.projects = 4;
+    o.units = 3;
+    o.catalogLeaves = 6;
+    o.members = 4;
+    o.organisations = 3;
+    o.attachKiB = 2;
+    o.attachments = -1;
+    return o;
+}
+
+TDatabaseOpt& PackageFixture::Open(ProgramFolder& folder)
+{
+    dm.reset();
+    folder.Activate();
+    dm = std::make_unique<TDatabaseOpt>();
+    dm->DataModuleCreate();
+    return *dm;
+}
+
+QStringList PackageFixture::Ids(const QString& sql)
+{
+    TQuery q(&dm->UniConn, sql);
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next())
+        out << q.Fields(0).AsString();
+    return out;
+}
+
+QStringList PackageFixture::QuotedIds(const QString& sql)
+{
+    QStringList out;
+    for (const QString& id : Ids(sql))
+        out << QuotedStr(id);
+    return out;
+}
+
+int PackageFixture::Python(const QString& script, const QStringList& args, QString* out)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", QStringList{"-c", script} + args);
+    p.waitForFinished(120000);
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitCode() != 0)
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+    return p.exitCode();
+}
+
+QList<ZipEntry> PackageFixture::Entries(const QString& zipFile)
+{
+    QString json;
+    Python("import zipfile,sys,json\n"
+           "z=zipfile.ZipFile(sys.argv[1])\n"
+           "print(json.dumps([[i.filename,i.flag_bits,i.compress_type] for i in z.infolist()]))\n",
+           {zipFile}, &json);
+    QList<ZipEntry> entries;
+    for (const auto& v : QJsonDocument::fromJson(json.toUtf8()).array()) {
+        const QJsonArray a = v.toArray();
+        entries.append({a.at(0).toString(), a.at(1).toInt(), a.at(2).toInt()});
+    }
+    return entries;
+}
+
+QString PackageFixture::PackageDb(const QString& zipFile)
+{
+    TZipReader zip;
+    zip.Open(zipFile);
+    const QString target = out.filePath(QString("pkg-%1.db").arg(qHash(zipFile)));
+    QFile::remove(target);
+    zip.Extract(zip.Locate("expData.db"), target);
+    return target;
+}
+
+qint64 PackageFixture::CountIn(const QString& dbFile, const QString& sql)
+{
+    SqliteDb db;
+    db.Open(dbFile);
+    TQuery q(&db, sql);
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
+QStringList PackageFixture::IdsIn(const QString& dbFile, const QString& sql)
+{
+    SqliteDb db;
+    db.Open(dbFile);
+    TQuery q(&db, sql);
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next())
+        out << q.Fields(0).AsString();
+    out.sort();
+    return out;
+}
+
+void PackageFixture::WriteZip(const QString& zipFile, const QList<QPair<QString, QString>>& entries)
+{
+    QStringList args{zipFile};
+    for (const auto& [name, file] : entries)
+        args << name << file;
+    Python("import zipfile,sys\n"
+           "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+           "a=sys.argv[2:]\n"
+           "for i in range(0,len(a),2): z.write(a[i+1],a[i])\n"
+           "z.close()\n",
+           args);
+}

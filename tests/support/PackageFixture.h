@@ -1,0 +1,37 @@
+#pragma once
+// Two program folders (a sender and a receiver) and helpers to look into packages
+// with an independent reader (Python's zipfile).
+
+#include "ProgramFolder.h"
+#include "db/dbOpt.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+struct ZipEntry {
+    QString name;
+    int flags = 0;
+    int method = 0;
+};
+
+class PackageFixture : public ::testing::Test {
+protected:
+    ~PackageFixture() override;
+    static SampleOptions Sample(const QString& stage, unsigned seed);
+    // Makes the folder current and opens a data module on it.
+    TDatabaseOpt& Open(ProgramFolder& folder);
+    QStringList QuotedIds(const QString& sql);
+    QStringList Ids(const QString& sql);
+    static QList<ZipEntry> Entries(const QString& zipFile);
+    // Extracts the package database for inspection; returns its path.
+    QString PackageDb(const QString& zipFile);
+    static qint64 CountIn(const QString& dbFile, const QString& sql);
+    static QStringList IdsIn(const QString& dbFile, const QString& sql);
+    // Rewrites an archive with Python's zipfile: entries (name → file) in order.
+    static void WriteZip(const QString& zipFile, const QList<QPair<QString, QString>>& entries);
+    static int Python(const QString& script, const QStringList& args, QString* out = nullptr);
+
+    std::unique_ptr<TDatabaseOpt> dm;
+    QTemporaryDir out;
+};

@@ -1,0 +1,99 @@
+#include "PackageFixture.h"
+#include "exchange/impProjsDlg.h"
+#include "exchange/uDBMgr.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/FileDialog.h"
+#include "ui/common/MessageBox.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+class ImportDialogTest : public PackageFixture {
+protected:
+    QString MakeProjectPackage(ProgramFolder& sender)
+    {
+        Open(sender);
+        const QString zip = out.filePath("projects.zip");
+        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+        dm.reset();
+        return zip;
+    }
+};
+} // namespace
+
+TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
+{
+    ProgramFolder sender(Sample("lxps", 41));
+    const QString zip = MakeProjectPackage(sender);
+    ProgramFolder receiver(Sample("lxps", 42));
+    Open(receiver);
+    const qint64 before = dm->MemTblEh_projs.RecordCount();
+
+    TDlg_ImpProjs dlg;
+    dlg.FsDataType = "dtLXXM";
+    dlg.show();
+    EXPECT_FALSE(dm->MemTblEh_projs.Active()) << "the shared tables are closed while the dialog is open";
+    EXPECT_FALSE(dlg.OKBtn->isEnabled());
+
+    // Capital letters in the extension: nothing is loaded.
+    const QString capital = out.filePath("PROJECTS.ZIP");
+    QFile::copy(zip, capital);
+    TFileDialog::QueueFileName(capital);
+    dlg.bnFileClick();
+    EXPECT_FALSE(dlg.Qry_imp.Active());
+    dlg.myIdleHandler();
+    EXPECT_FALSE(dlg.OKBtn->isEnabled());
+    EXPECT_EQ(TFileDialog::Shown().last().title, QString("选择上报数据..."));
+    EXPECT_EQ(TFileDialog::Shown().last().filter, QString("上报数据(zip)|*.zip|上报数据(DB)|*.db"));
+
+    TFileDialog::QueueFileName(zip);
+    dlg.bnFileClick();
+    ASSERT_TRUE(dlg.Qry_imp.Active());
+    EXPECT_EQ(dlg.Qry_imp.RecordCount(), 4);
+    dlg.myIdleHandler();
+    EXPECT_TRUE(dlg.OKBtn->isEnabled());
+
+    dlg.OKBtnClick(); // nothing ticked
+    ASSERT_EQ(TMessageBox::Shown().size(), 1);
+    EXPECT_EQ(TMessageBox::Shown().last().text, QString("请选中需要导入的项目 ！"));
+
+    dlg.N1Click();
+    EXPECT_EQ(dlg.DBGridEh_Imp->SelectedCount(), 4);
+    dlg.N2Click();
+    EXPECT_EQ(dlg.DBGridEh_Imp->SelectedCount(), 0);
+    QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
+    EXPECT_EQ(dlg.DBGridEh_Imp->SelectedCount(), 4);
+    const QString skipped = dlg.Qry_imp.Value(3, "XMID").toString();
+    dlg.DBGridEh_Imp->SetRowSelected(3, false);
+    dlg.OKBtnClick();
+    EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+    EXPECT_EQ(TMessageBox::Shown().last().title, QString("提示"));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(dm->MemTblEh_projs.Active()) << "reopened when the dialog closed";
+    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), before + 3);
+    EXPECT_FALSE(dm->MemTblEh_projs.Locate("XMID", skipped));
+}
+
+TEST_F(ImportDialogTest, ABrokenFileIsReportedAndNothingCanBeImported)
+{
+    ProgramFolder receiver(Sample("lxps", 43));
+    Open(receiver);
+    const QString junk = out.filePath("junk.zip");
+    QFile f(junk);
+    f.open(QIODevice::WriteOnly);
+    f.write("not an archive");
+    f.close();
+    TDlg_ImpProjs dlg;
+    dlg.show();
+    dlg.LoadFile(junk);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1);
+    EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Warning);
+    EXPECT_TRUE(TMessageBox::Shown().last().text.contains("zip"));
+    EXPECT_FALSE(dlg.OKBtn->isEnabled());
+    dlg.CancelBtnClick();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(dm->MemTblEh_projs.Active());
+}
