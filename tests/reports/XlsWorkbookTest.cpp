@@ -168,8 +168,14 @@ TEST_F(XlsWorkbookTest, RefusesWhatWouldBreakTheFileAndReportsAFailedSave)
 {
     TXlsWorkbook book;
     TXlsSheet& s = book.AddSheet("a");
+    s.SetText(1, 1, "keeps");
+    s.SetText(3, 3, "cleared");
     s.Merge({1, 1, 2, 2});
-    EXPECT_THROW(s.Merge({2, 2, 3, 3}), EXlsError);
+    s.Merge({2, 2, 3, 3}); // overlaps: both become one range
+    EXPECT_EQ(s.MergedRanges().size(), 1);
+    EXPECT_TRUE(s.IsMerged(3, 1));
+    EXPECT_EQ(s.Text(1, 1), "keeps");
+    EXPECT_TRUE(s.IsEmpty(3, 3));
     EXPECT_THROW(s.SetText(0, 1, "x"), EXlsError);
     EXPECT_THROW(s.SetNumber(1, 257, 1), EXlsError);
     EXPECT_THROW(s.SetFont({1, 1, 1, 1}, 4), EXlsError);

@@ -115,24 +115,46 @@ void TXlsSheet::SetBorders(const TXlsRange& range, TXlsLine outline, TXlsLine in
     });
 }
 
-void TXlsSheet::Merge(const TXlsRange& range)
+void TXlsSheet::Merge(const TXlsRange& wanted)
 {
-    Check(range.row1, range.col1);
-    Check(range.row2, range.col2);
-    if (range.row2 < range.row1 || range.col2 < range.col1)
+    Check(wanted.row1, wanted.col1);
+    Check(wanted.row2, wanted.col2);
+    if (wanted.row2 < wanted.row1 || wanted.col2 < wanted.col1)
         throw EXlsError(QStringLiteral("合并区域无效"));
+    // A range that overlaps merged ranges merges with them into their bounding box,
+    // as merging does in a spreadsheet; runs of equal neighbours so become one range.
+    TXlsRange range = wanted;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int i = 0; i < m_merges.size(); ++i) {
+            const TXlsRange& m = m_merges.at(i);
+            if (m.row1 > range.row2 || m.row2 < range.row1 || m.col1 > range.col2 || m.col2 < range.col1)
+                continue;
+            range = {std::min(range.row1, m.row1), std::min(range.col1, m.col1), std::max(range.row2, m.row2),
+                     std::max(range.col2, m.col2)};
+            m_merges.removeAt(i);
+            grown = true;
+            break;
+        }
+    }
     if (range.row1 == range.row2 && range.col1 == range.col2)
         return;
-    for (int r = range.row1; r <= range.row2; ++r)
-        for (int c = range.col1; c <= range.col2; ++c)
-            if (IsMerged(r, c))
-                throw EXlsError(QStringLiteral("合并区域(%1, %2)与已合并的单元格重叠").arg(r).arg(c));
-    const int index = int(m_merges.size());
     m_merges << range;
+    m_mergedCells.clear();
+    for (int i = 0; i < m_merges.size(); ++i) {
+        const TXlsRange& m = m_merges.at(i);
+        for (int r = m.row1; r <= m.row2; ++r)
+            for (int c = m.col1; c <= m.col2; ++c)
+                m_mergedCells.insert(quint32(r) << 8 | quint32(c - 1), i);
+    }
+    // Only the top-left cell keeps its value; every cell of the range keeps a record.
     for (int r = range.row1; r <= range.row2; ++r)
         for (int c = range.col1; c <= range.col2; ++c) {
-            m_mergedCells.insert(quint32(r) << 8 | quint32(c - 1), index);
-            At(r, c); // every cell of a merged range gets a record
+            TXlsCell& cell = At(r, c);
+            if (r != range.row1 || c != range.col1) {
+                cell.kind = TXlsCell::Kind::Blank;
+                cell.text.clear();
+            }
         }
 }
 

@@ -62,7 +62,8 @@ public:
     // Outline of the range in one line style, the lines between its cells in another.
     void SetBorders(const TXlsRange& range, TXlsLine outline, TXlsLine inside);
 
-    // Merged ranges; a range of one cell is not merged, overlapping ranges are refused.
+    // Merged ranges; a range of one cell is not merged, one that overlaps merged
+    // ranges joins them; only the top-left cell keeps its value.
     void Merge(const TXlsRange& range);
     bool IsMerged(int row, int col) const;
     const QVector<TXlsRange>& MergedRanges() const { return m_merges; }

@@ -1,13 +1,18 @@
 #include "KelvaraApplication.h"
 
 #include "MessageBox.h"
+#include "ReportDialogs.h"
 #include "db/SqliteDb.h"
 
 TKelvaraApplication::TKelvaraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kelvara"));
     setApplicationDisplayName(QStringLiteral("Kelvara"));
+    static TReportDialogs reportDialogs;
+    SetReportPrompts(&reportDialogs);
 }
+
+TKelvaraApplication::~TKelvaraApplication() { SetReportPrompts(nullptr); }
 
 bool TKelvaraApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -7,6 +7,7 @@
 class TKelvaraApplication : public QApplication {
 public:
     TKelvaraApplication(int& argc, char** argv);
+    ~TKelvaraApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
