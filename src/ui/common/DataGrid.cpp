@@ -486,7 +486,7 @@ QVector<TGridColumnInfo> TDataGrid::ExportColumns() const
         info.widthPx = i < m_header->count() && !m_header->isSectionHidden(i) ? m_header->sectionSize(i) : c.width;
         info.alignment = c.alignment & Qt::AlignHorizontal_Mask;
         info.footerSum = c.footer == TFooterKind::Sum;
-        info.footerField = c.fieldName;
+        info.footerField = c.footerField.isEmpty() ? c.fieldName : c.footerField;
         info.visible = c.visible;
         out << info;
     }

@@ -33,6 +33,7 @@ struct TGridColumn {
     TFooterKind footer = TFooterKind::None;
     QString footerText;      // fixed text (Text)
     QString footerFormat;    // display format of a sum, e.g. "#,##0.00;-#,##0.00;#"
+    QString footerField;     // field a sum footer adds up when the workbook is written; empty: fieldName
     Qt::Alignment footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
 
     TCellButton button = TCellButton::None;
