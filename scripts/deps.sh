@@ -10,6 +10,8 @@ KELVARA_PACKAGES=(
   python3 python3-xlrd
   fonts-wqy-microhei
   sqlite3
+  # Opens exported workbooks for the user; the tests also read them back with it.
+  libreoffice-calc-nogui poppler-utils
 )
 
 kelvara_missing_packages() {

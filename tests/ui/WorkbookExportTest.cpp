@@ -9,7 +9,14 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/ReportDialogs.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QProgressBar>
 
 #include <QFile>
@@ -406,4 +413,49 @@ TEST(ReportProgressWindow, BuiltOnceFramedAndCentred)
     EXPECT_EQ(form->Gauge()->value(), 12);
     dialogs.EndExport();
     EXPECT_EQ(dialogs.ProcessForm(), nullptr);
+}
+
+// LibreOffice reads what xlrd cannot show: print titles, landscape, fit to one page
+// wide, the page footer, hidden zeros and the selected cell; its PDF shows the
+// header rows repeated on every page. Skipped where LibreOffice is not installed.
+TEST_F(WorkbookExportTest, LibreOfficeOpensTheListWithItsPageSetup)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty() || QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        GTEST_SKIP() << "needs libreoffice-calc-nogui and poppler-utils";
+    Transaction tr(dm->UniConn);
+    for (int i = 0; i < 40; ++i)
+        dm->UniConn.Exec("insert into rpt (XMID, xmmc, zgs) values (?, ?, ?)", {QString("Q%1").arg(i, 3, 10, QChar('0')), QString("课题%1").arg(i), i});
+    tr.Commit();
+    TDataGrid& g = ProjectGrid();
+    const QString file = Export(g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); });
+    // Kept in build/test-artifacts for a look by eye.
+    const QString artifacts = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
+    QDir().mkpath(artifacts);
+    QFile::remove(artifacts + "/project-list.xls");
+    QFile::copy(file, artifacts + "/project-list.xls");
+
+    QProcess p;
+    p.start("/usr/bin/python3", {QStringLiteral(KELVARA_SOURCE_DIR "/scripts/xls_libreoffice_check.py"), file});
+    ASSERT_TRUE(p.waitForFinished(600000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject r = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject sheet = r.value("sheets").toArray().at(0).toObject();
+    EXPECT_EQ(sheet.value("name").toString(), "2021年度项目汇总");
+    EXPECT_TRUE(sheet.value("print_titles").toString().endsWith("!$1:$3")) << sheet.value("print_titles").toString().toStdString();
+    EXPECT_EQ(sheet.value("orientation").toString(), "landscape");
+    EXPECT_EQ(sheet.value("fit_to_page").toString(), "true");
+    EXPECT_EQ(sheet.value("fit_width").toString(), "1");
+    EXPECT_EQ(sheet.value("fit_height").toString(), "0");
+    EXPECT_EQ(sheet.value("footer").toString(), "&C第 &P 页，共 &N 页");
+    EXPECT_TRUE(QStringList({"false", "0"}).contains(sheet.value("show_zeros").toString()));
+    EXPECT_EQ(sheet.value("active_cell").toString(), "A1");
+    const int pages = r.value("pdf_pages").toInt();
+    ASSERT_GT(pages, 1);
+    EXPECT_TRUE(r.value("pdf_landscape").toBool());
+    const QJsonArray texts = r.value("pdf_page_texts").toArray();
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString page = texts.at(i).toString();
+        EXPECT_TRUE(page.contains("2021年度项目汇总") && page.contains("经费安排")) << "header rows repeat on page " << i + 1;
+        EXPECT_TRUE(page.contains(QString("第 %1 页，共 %2 页").arg(i + 1).arg(pages))) << page.toStdString();
+    }
 }
