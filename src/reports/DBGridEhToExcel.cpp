@@ -211,16 +211,34 @@ void TDBGridEhToExcel::FormatSheet(TXlsSheet& sheet)
     sheet.Select(1, 1);
 }
 
+void TDBGridEhToExcel::CheckRowLimit(const QVector<TGridColumnInfo>& columns) const
+{
+    // Refused before the target is touched: a sheet of this format ends at row 65,536.
+    int depth = 1;
+    for (const TGridColumnInfo& col : columns)
+        depth = std::max(depth, int(col.caption.count(u'|')) + 1);
+    const TMemTable* ds = FDBGridEh->DataSet();
+    qint64 rows = 0;
+    for (int row = 0; row < ds->RecordCount(); ++row)
+        if (FExpAll || FDBGridEh->IsRowSelected(row))
+            ++rows;
+    if (FFirstTitleRow + depth - 1 + rows + FDBGridEh->FooterRowCount() > TXlsSheet::kMaxRows)
+        throw EXlsError(QStringLiteral("要导出的%1行超过了Excel 97-2003工作表的上限（%2行），请分批选择后导出。")
+                            .arg(rows)
+                            .arg(TXlsSheet::kMaxRows));
+}
+
 bool TDBGridEhToExcel::Export(const TLayout& layout, const std::function<void(TXlsWorkbook&)>& extraSheets)
 {
     if (!FDBGridEh || !FDBGridEh->DataSet() || !FDBGridEh->DataSet()->Active())
-        return false;
-    if (!PrepareTarget(layout.askInUseOnce))
         return false;
     QVector<TGridColumnInfo> columns = FDBGridEh->ExportColumns();
     if (layout.dropLastColumn && !columns.isEmpty())
         columns.removeLast();
     const int colCount = int(columns.size());
+    CheckRowLimit(columns);
+    if (!PrepareTarget(layout.askInUseOnce))
+        return false;
 
     const TExportScope scope(FShowProgress, FDBGridEh->DataSet()->RecordCount());
     TXlsWorkbook book;

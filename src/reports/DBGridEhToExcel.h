@@ -69,6 +69,7 @@ private:
     };
 
     bool PrepareTarget(bool askInUseOnce);
+    void CheckRowLimit(const QVector<TGridColumnInfo>& columns) const;
     // Writes the main sheet of a layout; returns false when the export ended early.
     bool Export(const TLayout& layout, const std::function<void(TXlsWorkbook&)>& extraSheets = {});
     void WriteRows(TXlsSheet& sheet, const TLayout& layout, const QVector<TGridColumnInfo>& columns, int& dataRow,

@@ -392,6 +392,26 @@ TEST_F(WorkbookExportTest, ClosedDatasetAndUnwritableTarget)
     table->Open();
     exporter.SetFileName(out.filePath("no-such-folder/list.xls"));
     EXPECT_THROW(exporter.ExportToExcel(true), EXlsError) << "a failed save is reported, not passed over";
+
+    // More rows than a sheet of this format holds: refused before the old file is touched.
+    dm->UniConn.Exec("insert into rpt (XMID, xmmc) with recursive n(i) as (select 1 union all select i + 1 from n where i < 65600) "
+                     "select 'R' || i, 'x' from n");
+    table->Refresh();
+    ASSERT_EQ(table->RecordCount(), 65603);
+    const QString old = out.filePath("old.xls");
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    exporter.SetFileName(old);
+    exporter.FExpAll = true;
+    try {
+        exporter.ExportToExcel(true);
+        FAIL() << "65,603 rows were written";
+    } catch (const EXlsError& e) {
+        EXPECT_EQ(e.Message(), "要导出的65603行超过了Excel 97-2003工作表的上限（65536行），请分批选择后导出。");
+    }
+    EXPECT_EQ(QFileInfo(old).size(), 3);
 }
 } // namespace
 
