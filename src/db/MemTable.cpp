@@ -70,6 +70,39 @@ void TMemTable::Open()
     NotifyScroll();
 }
 
+void TMemTable::CreateDataSet(const QVector<TFieldDef>& defs)
+{
+    Close();
+    emit aboutToReset();
+    m_defs = defs;
+    m_rows.clear();
+    m_state = State::Browse;
+    m_recNo = -1;
+    m_eof = true;
+    m_modified = false;
+    InvalidateTree();
+    emit wasReset();
+    emit stateChanged();
+    NotifyScroll();
+}
+
+void TMemTable::EmptyDataSet()
+{
+    if (!Active())
+        return;
+    emit aboutToReset();
+    m_buffer.clear();
+    m_rows.clear();
+    m_state = State::Browse;
+    m_recNo = -1;
+    m_eof = true;
+    m_modified = false;
+    InvalidateTree();
+    emit wasReset();
+    emit stateChanged();
+    NotifyScroll();
+}
+
 void TMemTable::Close()
 {
     if (!Active())
@@ -442,9 +475,10 @@ void TMemTable::NotifyScroll()
         m_pendingChange = true;
         return;
     }
-    emit currentRowChanged(m_recNo);
+    // The data module's handler first, so views that follow the row see its result.
     if (OnDataChange)
         OnDataChange(*this);
+    emit currentRowChanged(m_recNo);
 }
 
 void TMemTable::DisableControls()

@@ -34,6 +34,9 @@ public:
     QString TreeKeyField() const { return m_treeKey; }
 
     void Open(); // fetches all rows; throws EDatabaseError
+    // An in-memory list with the given fields and no rows, tied to no statement.
+    void CreateDataSet(const QVector<TFieldDef>& defs);
+    void EmptyDataSet(); // removes every row (nothing is written back)
     void Close();
     void Refresh(); // reopen, keeping the current row by key where possible
     bool Active() const { return m_state != State::Inactive; }

@@ -14,6 +14,30 @@ TLookupMap LookupFromQuery(const TQuery& query, const QString& codeField, const 
     return map;
 }
 
+TLookupMap LookupFromTable(const TMemTable& table, const QString& codeField, const QString& nameField)
+{
+    TLookupMap map;
+    const int c = table.FieldIndex(codeField);
+    const int n = table.FieldIndex(nameField);
+    if (c < 0 || n < 0)
+        return map;
+    for (int r = 0; r < table.RecordCount(); ++r)
+        map.insert(table.Value(r, c).toString(), table.Value(r, n).toString());
+    return map;
+}
+
+QList<QPair<QString, QString>> DictPairs(const TQuery& query, const QString& codeField, const QString& nameField)
+{
+    QList<QPair<QString, QString>> pairs;
+    const int c = query.FieldIndex(codeField);
+    const int n = query.FieldIndex(nameField);
+    if (c < 0 || n < 0)
+        return pairs;
+    for (const auto& row : query.Rows())
+        pairs.append({row.at(c).toString(), row.at(n).toString()});
+    return pairs;
+}
+
 TMemTableModel::TMemTableModel(TMemTable* table, QObject* parent) : QAbstractTableModel(parent), m_table(table)
 {
     connect(table, &TMemTable::aboutToReset, this, [this] {

@@ -14,6 +14,10 @@ class TQuery;
 // code → name of one dictionary, for lookup columns.
 using TLookupMap = QHash<QString, QString>;
 TLookupMap LookupFromQuery(const TQuery& query, const QString& codeField, const QString& nameField);
+TLookupMap LookupFromTable(const TMemTable& table, const QString& codeField, const QString& nameField);
+// (code, name) pairs of a dictionary in its order, for drop-down lists.
+QList<QPair<QString, QString>> DictPairs(const TQuery& query, const QString& codeField = QStringLiteral("dm"),
+                                         const QString& nameField = QStringLiteral("mc"));
 
 // Role that gives the table row behind an index (the same in both models).
 constexpr int TableRowRole = Qt::UserRole + 1;

@@ -63,6 +63,9 @@ public:
     void DeleteProjFilesBy(const QString& xmid, const QString& ftype);
     void DeleteUnitFilesBy(const QString& dwid) { DeleteProjFilesBy(dwid); }
     void DeleteUnitFilesBy(const QString& dwid, const QString& ftype) { DeleteProjFilesBy(dwid, ftype); }
+    // Stores a file as the owner's document of a type and only then removes the
+    // type's earlier documents, so a failed store keeps them. New file id, or empty.
+    QString ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype);
     // Package file lists: lines "XX\FileIDfext=store path", each entry name once.
     void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList);
     void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList);
@@ -71,6 +74,9 @@ public:
 
     // Maintenance and verification.
     QString VerifyDB();
+    // The data problem report "数据问题<stamp>.txt" in the export folder (UTF-8, CR LF
+    // line ends); empty when there is nothing to report.
+    QString WriteProblemReport(const QStringList& findings);
     void CheckFiles();
     void FindDupFtypeFiles(QStringList& aList);
     void CleanAloneData();

@@ -94,9 +94,13 @@ QString TDatabaseOpt::VerifyDB()
         q.Close();
     }
     FindDupFtypeFiles(findings);
+    return WriteProblemReport(findings);
+}
+
+QString TDatabaseOpt::WriteProblemReport(const QStringList& findings)
+{
     if (findings.isEmpty())
         return {};
-
     const QString path = GetExpPath() + QStringLiteral("数据问题%1.txt").arg(NameTimeStamp(CurrentDateTime()));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))

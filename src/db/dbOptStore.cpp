@@ -184,6 +184,26 @@ void TDatabaseOpt::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
     UnmappingFilesByID(xmid, type);
 }
 
+QString TDatabaseOpt::ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype)
+{
+    QStringList earlier;
+    TQuery& q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ?"), {aID, aFtype});
+    for (q.First(); !q.Eof(); q.Next())
+        earlier << q.Fields(0).AsString();
+    q.Close();
+    const QString fileId = AttachFile(aID, aFilename, aFtype);
+    if (fileId.isEmpty())
+        return {};
+    for (const QString& old : earlier) {
+        if (old == fileId)
+            continue;
+        DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
+        RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {old});
+        RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? and FileID = ?"), {aID, aFtype, old});
+    }
+    return fileId;
+}
+
 void TDatabaseOpt::AddFilesOfQuery(const QString& sql, QStringList& aFilesList)
 {
     TQuery& q = RunSQL(sql);

@@ -5,6 +5,7 @@
 #include "db/dbOpt.h"
 #include "ui/member/PersonMain.h"
 #include "ui/process/fProjectProcess.h"
+#include "ui/project/ProjectPickers.h"
 #include "ui/project/mainUI.h"
 #include "ui/unit/organizationMain.h"
 
@@ -23,6 +24,7 @@ std::unique_ptr<QMainWindow> CreateMainWindow(const QString& jdKey)
 
 std::unique_ptr<QMainWindow> StartUp(TDatabaseOpt& dataModule)
 {
+    RegisterProjectPickers();
     try {
         dataModule.DataModuleCreate();
     } catch (const EDatabaseError& e) {

@@ -3,6 +3,7 @@
 #include "MessageBox.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -37,4 +38,10 @@ void TShell::Reset()
 {
     OpenedList().clear();
     ScriptedResult() = true;
+}
+
+void TShell::OpenOrTell(QWidget* parent, const QString& path)
+{
+    if (!Open(path))
+        TMessageBox::Warning(parent, QStringLiteral("提示"), QStringLiteral("没有可以打开“%1”的程序。").arg(QDir::toNativeSeparators(path)));
 }

@@ -1,6 +1,442 @@
 #include "mainUI.h"
 
+#include "CatalogInfoPanel.h"
+#include "dwxxDlg.h"
+#include "projDlg.h"
+#include "db/MemTableModel.h"
+#include "db/dbOpt.h"
+#include "exchange/uDBMgr.h"
+#include "ui/common/Actions.h"
+#include "ui/common/BusyOverlay.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
+#include "ui/common/RecordEditor.h"
+#include "ui/common/TreeGrid.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TmainFrm* mainFrm = nullptr;
+
+namespace {
+const char* const kYearFields[] = {"JFAP_1ND", "JFAP_2ND", "JFAP_3ND", "JFAP_4ND", "JFAP_5ND"};
+}
+
 TmainFrm::TmainFrm(QWidget* parent) : TStageWindow(QStringLiteral("项目申报"), parent)
 {
     setObjectName(QStringLiteral("TmainFrm"));
+    mainFrm = this;
+    BuildActions();
+    BuildLayout();
+    TWorkspaceSetup setup;
+    setup.window = this;
+    setup.grid = DBGridEh_projs;
+    setup.keyField = QStringLiteral("XMID");
+    setup.dataType = QStringLiteral("dtLXXM");
+    setup.ownCheck = [this] { return VerifyDB(); };
+    setup.exportPackage = [](const QString& file, const QStringList& exp, const QStringList& del) {
+        TBizExport().exportData(file, exp, del);
+    };
+    setup.afterReceive = [this] { AfterReceive(); };
+    Flows = std::make_unique<TWorkspaceFlows>(setup);
+    TRecordEditor::SetWorkspacePaneHook([](bool shown) {
+        if (mainFrm)
+            mainFrm->SetLeftPaneShown(shown);
+    });
+    ActMgrSys = new TIdleUpdater(this, [this] { ActMgrSysUpdate(); });
+    if (DatabaseOpt)
+        FormCreate();
+}
+
+TmainFrm::~TmainFrm()
+{
+    TRecordEditor::SetWorkspacePaneHook(nullptr);
+    if (mainFrm == this)
+        mainFrm = nullptr;
+}
+
+void TmainFrm::BuildActions()
+{
+    ActDw_new = MakeAction(this, "ActDw_new", "新增承研单位(&Z)", "contact-new", [this] { ActDw_newExecute(); });
+    ActDw_View = MakeAction(this, "ActDw_View", "查看承研单位", "document-properties", [this] { ActDw_ViewExecute(); });
+    ActDw_del = MakeAction(this, "ActDw_del", "删除承研单位", "edit-delete", [this] { ActDw_delExecute(); });
+    ActProj_New = MakeAction(this, "ActProj_New", "申报立项(&Y)", "document-new", [this] { ActProj_NewExecute(); });
+    ActProj_View = MakeAction(this, "ActProj_View", "查看项目", "document-open", [this] { ActProj_ViewExecute(); });
+    ActProj_Del = MakeAction(this, "ActProj_Del", "删除选中项目", "edit-delete", [this] { ActProj_DelExecute(); });
+    ActProj_Exp = MakeAction(this, "ActProj_Exp", "制作上报数据(&X)", "document-send", [this] { ActProj_ExpExecute(); });
+    ActProj_Imp = MakeAction(this, "ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
+    ActProj_xls = MakeAction(this, "ActProj_xls", "导出项目列表(&W)", "x-office-spreadsheet", [this] { ActProj_xlsExecute(); });
+    ActSelectAll = MakeAction(this, "ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
+    ActClearSelected = MakeAction(this, "ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
+    ActProjs_review = MakeAction(this, "ActProjs_review", "导出评审项目", "folder-new", [this] { ActProjs_reviewExecute(); });
+    ActDw_ShowAllProjs = MakeAction(this, "ActDw_ShowAllProjs", "显示所有项目", "view-list-details", [this] { ActDw_ShowAllProjsExecute(); });
+    ActExp_UnitFiles = MakeAction(this, "ActExp_UnitFiles", "导出单位附件", "folder-new", [this] { ActExp_UnitFilesExecute(); });
+    ActRelease_Files = MakeAction(this, "ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
+    ActVerifyDB = MakeAction(this, "ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
+    ActRepaire_DECfiles = MakeAction(this, "ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
+}
+
+void TmainFrm::BuildLayout()
+{
+    ActionToolBar1 = addToolBar(QStringLiteral("ActionToolBar1"));
+    ActionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
+    ActionToolBar1->setMovable(false);
+    ActionToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ActionToolBar1->addAction(ActDw_new);
+    ActionToolBar1->addSeparator();
+    ActionToolBar1->addAction(ActProj_New);
+    ActionToolBar1->addAction(ActProj_xls);
+    ActionToolBar1->addSeparator();
+    ActionToolBar1->addAction(ActProj_Exp);
+    ActionToolBar1->addAction(ActProj_Imp);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+
+    PageControl1 = new QTabWidget(Splitter1);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::South);
+    PageControl1->setMinimumWidth(100);
+    DBGridEh_catalog = new TTreeGrid;
+    DBGridEh_catalog->setObjectName(QStringLiteral("DBGridEh_catalog"));
+    DBGridEh_catalog->SetRowHeight(25);
+    PageControl1->addTab(DBGridEh_catalog, QStringLiteral("科研目录"));
+    DBGridEh_dw = new TDataGrid;
+    DBGridEh_dw->setObjectName(QStringLiteral("DBGridEh_dw"));
+    PageControl1->addTab(DBGridEh_dw, QStringLiteral("第一承研单位"));
+    PageControl1->setCurrentIndex(0);
+
+    auto* panel = new QWidget(Splitter1);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto* right = new QVBoxLayout(panel);
+    right->setContentsMargins(2, 2, 2, 2);
+    GroupBox1 = new TCatalogInfoPanel(panel);
+    edt_ProjName = new QLineEdit(panel);
+    edt_ProjName->setObjectName(QStringLiteral("edt_ProjName"));
+    edt_ProjName->setAlignment(Qt::AlignCenter);
+    QFont title = edt_ProjName->font();
+    title.setPointSize(16);
+    title.setBold(true);
+    edt_ProjName->setFont(title);
+    DBGridEh_projs = new TDataGrid(panel);
+    DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
+    right->addWidget(GroupBox1);
+    right->addWidget(edt_ProjName);
+    right->addWidget(DBGridEh_projs, 1);
+    Splitter1->addWidget(PageControl1);
+    Splitter1->addWidget(panel);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({257, 1088});
+    setCentralWidget(Splitter1);
+
+    PopupMenu_projs = new QMenu(this);
+    PopupMenu_projs->addActions({ActProj_New, ActProj_View, ActProj_Del});
+    PopupMenu_projs->addSeparator();
+    PopupMenu_projs->addActions({ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
+    PopupMenu_projs->addSeparator();
+    PopupMenu_projs->addActions({ActRelease_Files, ActRepaire_DECfiles});
+    connect(PopupMenu_projs, &QMenu::aboutToShow, this, [this] { PopupMenu_projsPopup(); });
+    PpMenu_dwxx = new QMenu(this);
+    PpMenu_dwxx->addActions({ActDw_new, ActDw_View, ActDw_del});
+    PpMenu_dwxx->addSeparator();
+    PpMenu_dwxx->addActions({ActDw_ShowAllProjs, ActExp_UnitFiles});
+
+    connect(DBGridEh_catalog, &TTreeGrid::rowDoubleClicked, this, [this] { DBGridEh_catalogDblClick(); });
+    connect(DBGridEh_dw, &TDataGrid::rowDoubleClicked, this, [this] { DBGridEh_dwDblClick(); });
+    connect(DBGridEh_projs, &TDataGrid::rowDoubleClicked, this, [this] { DBGridEh_projsDblClick(); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        DBGridEh_catalog->setColumnWidth(0, std::max(20, DBGridEh_catalog->width() - 30));
+        DBGridEh_dw->SetColumnWidth(0, std::max(20, DBGridEh_dw->width() - 30));
+    });
+}
+
+void TmainFrm::BuildProjectGrid()
+{
+    TDatabaseOpt& dm = *DatabaseOpt;
+    QVector<TGridColumn> cols;
+    TGridColumn name = TGridColumn::Field("XMMC", "项目名称", 240);
+    name.footer = TFooterKind::Text;
+    name.footerText = QStringLiteral("合计");
+    name.footerAlignment = Qt::AlignCenter;
+    cols << name;
+    TGridColumn catalog = TGridColumn::Field("SSML", "所属目录", 160);
+    catalog.hasLookup = true;
+    catalog.lookup = LookupFromTable(dm.MemTblEh_catalog, "dm", "mc");
+    catalog.listValuesOnly = false;
+    catalog.dropDownForm = QStringLiteral("TDDFKyml");
+    cols << catalog;
+    cols << TGridColumn::Field("FGBM", "分管部门", 100).WithLookup(dm.Qry_fgbm, "dm", "mc");
+    cols << TGridColumn::Field("ZY", "专业", 100).WithLookup(dm.Qry_zy, "dm", "mc");
+    cols << TGridColumn::Field("ZYCDDW", "主要承担单位", 180);
+    cols << TGridColumn::Field("XMFZR", "项目负责人", 90);
+    cols << TGridColumn::Field("YJQZSJ_LXSJ", "研究起止时间|立项时间", 90);
+    cols << TGridColumn::Field("YJQZSJ_JTSJ", "研究起止时间|结题时间", 90);
+    cols << TGridColumn::Field("XMXZ", "项目性质", 90).WithLookup(dm.Qry_xz, "dm", "mc");
+    cols << TGridColumn::Field("XMJB", "项目级别", 90).WithLookup(dm.Qry_jb, "dm", "mc");
+    TGridColumn brief = TGridColumn::Field("XMJJJNDJDYQ", "项目简介及年度进度要求", 240);
+    brief.memo = true;
+    cols << brief;
+    TGridColumn total = TGridColumn::Field("JFAP_ZGSCalc", "经费安排|总概算", 90).WithSum();
+    total.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    total.readOnly = true;
+    cols << total;
+    for (int i = 0; i < 5; ++i) {
+        TGridColumn year = TGridColumn::Field(kYearFields[i], QStringLiteral("经费安排|%1年度").arg(2020 + i), 80).WithSum();
+        year.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        year.filterable = false;
+        cols << year;
+    }
+    cols << TGridColumn::Field("XMLB", "项目类别", 90).WithLookup(dm.Qry_lb, "dm", "mc");
+    cols << TGridColumn::Field("ZTC", "主题词", 120);
+    cols << TGridColumn::Field("BZ", "备注", 120);
+    TGridColumn id = TGridColumn::Field("XMID", "XMID", 80);
+    id.visible = false;
+    cols << id;
+    TGridColumn code = TGridColumn::Field("TYSHXYDM", "统一社会信用代码", 150);
+    code.visible = false;
+    cols << code;
+    TDataGrid& g = *DBGridEh_projs;
+    g.SetKeyField(QStringLiteral("XMID"));
+    g.SetColumns(cols);
+    g.SetDataSet(&dm.MemTblEh_projs);
+    g.SetRowHeight(30);
+    g.SetFrozenFirstColumn(true);
+    g.SetRecordNumbers(true);
+    g.SetTicksEnabled(true);
+    g.SetFilterRowVisible(true);
+    g.SetFooterVisible(true, true);
+    g.SetAllowEdit(true);
+    g.SetContextMenu(PopupMenu_projs);
+    connect(g.SelectAllBox(), &QCheckBox::clicked, this, [this] { chkboxSelectClick(); });
+
+    TGridColumn unit = TGridColumn::Field("dwmc", "单位名称", 220);
+    unit.footer = TFooterKind::Count;
+    unit.footerAlignment = Qt::AlignCenter;
+    DBGridEh_dw->SetKeyField(QStringLiteral("DWID"));
+    DBGridEh_dw->SetColumns({unit});
+    DBGridEh_dw->SetDataSet(&dm.MemTblEh_jwdw);
+    DBGridEh_dw->SetTicksEnabled(false);
+    DBGridEh_dw->SetRecordNumbers(true);
+    DBGridEh_dw->SetFilterRowVisible(true);
+    DBGridEh_dw->SetFooterVisible(true);
+    DBGridEh_dw->SetRowHeight(25);
+    DBGridEh_dw->SetContextMenu(PpMenu_dwxx);
+
+    DBGridEh_catalog->SetDataSet(&dm.MemTblEh_catalog, QStringLiteral("mc"), QStringLiteral("科研目录"));
+    connect(&dm.MemTblEh_catalog, &TMemTable::currentRowChanged, GroupBox1, [this] { GroupBox1->Refresh(); });
+    connect(&dm.MemTblEh_catalog, &TMemTable::wasReset, GroupBox1, [this] { GroupBox1->Refresh(); });
+    GroupBox1->Refresh();
+}
+
+void TmainFrm::FormCreate()
+{
+    TDatabaseOpt& dm = *DatabaseOpt;
+    edt_ProjName->setText(dm.g_Gznd + QStringLiteral("年度Corvessa科研计划项目申报表"));
+    QString stage = dm.g_jdname;
+    stage.remove(QStringLiteral("评审"));
+    stage.remove(QStringLiteral("阶段"));
+    setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(V") + dm.g_Gznd + QStringLiteral(".05.08)"));
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        resize(int(s->size().width() * 0.8), int(s->size().height() * 0.8));
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    try {
+        dm.AddXmmlccdm();
+        dm.UpdateXmmlccdm();
+    } catch (const std::exception& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), QString::fromUtf8(e.what()));
+    }
+    BuildProjectGrid();
+    const int year = dm.g_Gznd.toInt();
+    for (int i = 0; i < 5; ++i) {
+        const int c = DBGridEh_projs->ColumnByField(QString::fromLatin1(kYearFields[i]));
+        if (c >= 0)
+            DBGridEh_projs->SetColumnTitle(c, QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd : QString::number(year + i)) +
+                                                  QStringLiteral("年度"));
+    }
+    TQuery& q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
+    FbIsOpenProj = !q.Active() || q.IsEmpty();
+    q.Close();
+}
+
+void TmainFrm::ActMgrSysUpdate()
+{
+    const TMemTable* projs = DBGridEh_projs->DataSet();
+    const TMemTable* units = DBGridEh_dw->DataSet();
+    const bool projsOpen = projs && projs->Active();
+    const bool projsRows = projsOpen && projs->RecordCount() > 0;
+    const bool selected = DBGridEh_projs->SelectedCount() > 0;
+    const bool unitsOpen = units && units->Active();
+    const bool unitRows = unitsOpen && units->RecordCount() > 0;
+    ActProj_New->setEnabled(projsOpen);
+    ActProj_View->setEnabled(projsRows);
+    ActProj_xls->setEnabled(projsRows);
+    ActProj_Del->setEnabled(selected);
+    ActProj_Exp->setEnabled(selected);
+    ActDw_new->setEnabled(unitsOpen);
+    ActDw_View->setEnabled(unitRows);
+    ActDw_del->setEnabled(unitRows);
+}
+
+void TmainFrm::SetLeftPaneShown(bool shown)
+{
+    PageControl1->setVisible(shown);
+    for (int i = 0; i < Splitter1->count(); ++i)
+        if (QSplitterHandle* h = Splitter1->handle(i))
+            h->setEnabled(shown);
+}
+
+void TmainFrm::DBGridEh_catalogDblClick()
+{
+    TMemTable& tree = DatabaseOpt->MemTblEh_catalog;
+    if (!tree.Active() || tree.RecNo() < 0)
+        return;
+    const QString dm = tree.FieldByName(QStringLiteral("dm")).AsString();
+    TQuery& q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {dm});
+    const QString mlccdm = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("mlccdm")).AsString() : QString();
+    q.Close();
+    DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ?"), {mlccdm + QLatin1Char('%')});
+}
+
+void TmainFrm::DBGridEh_dwDblClick()
+{
+    TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
+    if (!units.Active() || units.RecNo() < 0)
+        return;
+    const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
+    if (dwmc.isEmpty())
+        return;
+    DatabaseOpt->FilterProjsBySQL(QStringLiteral("ZYCDDW like ?"), {dwmc + QLatin1Char('%')});
+}
+
+void TmainFrm::ActDw_ShowAllProjsExecute() { DatabaseOpt->FilterProjsBySQL(QString()); }
+
+void TmainFrm::DBGridEh_projsDblClick()
+{
+    const TMemTable& t = DatabaseOpt->MemTblEh_projs;
+    if (t.Active() && t.RecordCount() > 0)
+        ActProj_ViewExecute();
+}
+
+void TmainFrm::PopupMenu_projsPopup()
+{
+    const TMemTable& t = DatabaseOpt->MemTblEh_projs;
+    if (t.Active() && !t.IsEmpty() && t.RecNo() >= 0)
+        ActProj_View->setText(QStringLiteral("查看 %1").arg(t.FieldByName(QStringLiteral("XMMC")).AsString()));
+}
+
+void TmainFrm::chkboxSelectClick()
+{
+    if (DBGridEh_projs->SelectAllBox()->isChecked())
+        DBGridEh_projs->SelectAll();
+    else
+        DBGridEh_projs->ClearSelection();
+}
+
+void TmainFrm::ActProj_NewExecute()
+{
+    TDatabaseOpt& dm = *DatabaseOpt;
+    if (!dm.hasUnit()) {
+        TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("请先新增承研单位"));
+        return;
+    }
+    dm.MemTblEh_projs.Append();
+    dm.MemTblEh_projs.SetFieldValue(QStringLiteral("xmmc"), QStringLiteral("必填项"));
+    dm.MemTblEh_projs.SetFieldValue(QStringLiteral("XMJJJNDJDYQ"), QStringLiteral("（不超过200字）"));
+    TDlg_Proj dlg(this);
+    dlg.Tag = 1;
+    TModal::Exec(dlg);
+}
+
+void TmainFrm::ActProj_ViewExecute()
+{
+    const TMemTable& t = DatabaseOpt->MemTblEh_projs;
+    if (!t.Active() || t.RecNo() < 0)
+        return;
+    TDlg_Proj dlg(this);
+    dlg.Tag = 2;
+    TModal::Exec(dlg);
+}
+
+void TmainFrm::ActProj_DelExecute()
+{
+    TMemTable& t = DatabaseOpt->MemTblEh_projs;
+    QStringList keys, others;
+    Flows->SelectionLists(keys, others);
+    const int n = int(keys.size());
+    if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("是否删除选中的 %1 个项目？").arg(n),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    {
+        TBusyScope busy(DBGridEh_projs->Overlay(), QStringLiteral("删除选定项目..."));
+        t.DisableControls();
+        QStringList ids;
+        const int key = t.FieldIndex(QStringLiteral("XMID"));
+        for (int row = 0; row < t.RecordCount(); ++row)
+            if (DBGridEh_projs->IsRowSelected(row))
+                ids << t.Value(row, key).toString();
+        for (const QString& id : ids)
+            DatabaseOpt->DeleteProjFilesBy(id);
+        for (const QString& id : ids) {
+            const int row = t.RowOfKey(id);
+            if (row >= 0) {
+                t.SetRecNo(row);
+                t.Delete();
+            }
+        }
+        t.EnableControls();
+    }
+    DBGridEh_projs->ClearSelection();
+    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("已删除 %1 个项目！").arg(n));
+}
+
+void TmainFrm::ActDw_newExecute()
+{
+    TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
+    units.Append();
+    units.SetFieldValue(QStringLiteral("dwmc"), QStringLiteral("必填项"));
+    TDlg_jwdwxx dlg(this);
+    dlg.Tag = 1;
+    TModal::Exec(dlg);
+}
+
+void TmainFrm::ActDw_ViewExecute()
+{
+    const TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
+    if (!units.Active() || units.RecNo() < 0)
+        return;
+    TDlg_jwdwxx dlg(this);
+    dlg.Tag = 2;
+    TModal::Exec(dlg);
+}
+
+void TmainFrm::ActDw_delExecute()
+{
+    TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
+    if (!units.Active() || units.RecNo() < 0)
+        return;
+    const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
+    if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("是否删除 %1？").arg(dwmc),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    DatabaseOpt->DeleteUnitFilesBy(units.FieldByName(QStringLiteral("DWID")).AsString());
+    units.Delete();
+}
+
+void TmainFrm::AfterReceive()
+{
+    TDatabaseOpt& dm = *DatabaseOpt;
+    dm.MemTblEh_projs.Close();
+    dm.MemTblEh_projs.Open();
+    dm.AddXmmlccdm();
+    dm.UpdateXmmlccdm();
 }

@@ -1,9 +1,89 @@
 #pragma once
+// The project application workspace: the catalog tree and the undertaking units on
+// the left, the current catalog entry, the list title and the project grid on the
+// right; projects and units are created, viewed and deleted through their editors,
+// checked, exported, packed and received.
 
 #include "ui/common/StageWindow.h"
+#include "ui/common/WorkspaceFlows.h"
+
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class TDataGrid;
+class TTreeGrid;
+class TCatalogInfoPanel;
+class TIdleUpdater;
 
 class TmainFrm : public TStageWindow {
     Q_OBJECT
 public:
     explicit TmainFrm(QWidget* parent = nullptr);
+    ~TmainFrm() override;
+
+    // Handlers, callable as a user's clicks would call them.
+    void FormCreate();
+    void ActMgrSysUpdate();
+    void DBGridEh_catalogDblClick();
+    void DBGridEh_dwDblClick();
+    void DBGridEh_projsDblClick();
+    void PopupMenu_projsPopup();
+    void chkboxSelectClick();
+    void ActDw_newExecute();
+    void ActDw_ViewExecute();
+    void ActDw_delExecute();
+    void ActProj_NewExecute();
+    void ActProj_ViewExecute();
+    void ActProj_DelExecute();
+    void ActProj_ExpExecute() { Flows->MakePackage(); }
+    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
+    void ActSelectAllExecute() { Flows->SelectAll(); }
+    void ActClearSelectedExecute() { Flows->ClearSelection(); }
+    void ActVerifyDBExecute() { Flows->VerifyData(); }
+    void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
+    void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
+    void ActDw_ShowAllProjsExecute();
+    // Exports of the window.
+    void ActProj_xlsExecute();
+    void ActProjs_reviewExecute();
+    void ActExp_UnitFilesExecute();
+
+    // The window's own check: the report path, or empty when nothing was found.
+    QString VerifyDB();
+    // Hides (false) or shows (true) the left pane while an editor is open.
+    void SetLeftPaneShown(bool shown);
+
+    bool FbIsOpenProj = false;
+
+    QToolBar* ActionToolBar1;
+    QTabWidget* PageControl1;
+    QSplitter* Splitter1;
+    TTreeGrid* DBGridEh_catalog;
+    TDataGrid* DBGridEh_dw;
+    TCatalogInfoPanel* GroupBox1;
+    QLineEdit* edt_ProjName;
+    TDataGrid* DBGridEh_projs;
+    QMenu* PopupMenu_projs;
+    QMenu* PpMenu_dwxx;
+
+    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProj_New, *ActProj_View, *ActProj_Del, *ActProj_Exp, *ActProj_Imp,
+        *ActProj_xls, *ActSelectAll, *ActClearSelected, *ActProjs_review, *ActDw_ShowAllProjs, *ActExp_UnitFiles,
+        *ActRelease_Files, *ActVerifyDB, *ActRepaire_DECfiles;
+
+    std::unique_ptr<TWorkspaceFlows> Flows;
+
+private:
+    void BuildActions();
+    void BuildLayout();
+    void BuildProjectGrid();
+    void AfterReceive();
+    TIdleUpdater* ActMgrSys = nullptr;
 };
+
+// The one project application workspace of the run (null when none).
+extern TmainFrm* mainFrm;

@@ -1,0 +1,286 @@
+#include "DocumentPanel.h"
+
+#include "DataGrid.h"
+#include "FileDialog.h"
+#include "MessageBox.h"
+#include "Shell.h"
+#include "app/uSysEnv.h"
+#include "db/dbOpt.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kOther = QStringLiteral("其他文档");
+
+// Owner's files of the checklist's types; the owner id is bound, never spliced.
+QString ChecklistSql(const TDocumentPanelSetup& setup)
+{
+    const QString files = QStringLiteral("left join ( select fm.id,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,tjl_filesMapping fm "
+                                         "where f.FileID=fm.FileID and fm.id=? ) s on m.xmid=s.id  and m.wdid=s.ftype ");
+    if (setup.checklist == TDocumentPanelSetup::Checklist::UnitTypes)
+        return QStringLiteral("select m.wdlx,m.wdsx,s.FileID,s.fname,s.fext,m.wdid as ftype from ( select ? as xmid,b.wdlx,b.wdsx,"
+                              "b.id as wdid from sysgl_gcgl_wdxx b where b.xmzt='700509' ) m ") +
+               files;
+    QString sql = QStringLiteral("select m.id,m.wdlx,m.wdsx,s.FileID,s.fname,s.fext,m.wdid as ftype from ( select ? as xmid,a.id,"
+                                 "b.wdlx,b.wdsx,a.wdid from sysgl_gcgl_jdwdzjb a inner join sysgl_gcgl_wdxx b on a.wdid=b.id  "
+                                 "where b.xmzt!='700509' ) m ") +
+                  files;
+    if (setup.orderByWdsx)
+        sql += QStringLiteral("order by wdsx  ");
+    return sql;
+}
+
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent)
+    : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), m_setup(setup),
+      UniQuery_xmfile(std::make_unique<TQuery>())
+{
+    setObjectName(QStringLiteral("DocumentPanel"));
+    QVector<TFieldDef> defs;
+    for (const char* name : {"id", "wdlx", "wdsx", "FileID", "fname", "fext", "ftype", "ismust"}) {
+        TFieldDef d;
+        d.name = QString::fromLatin1(name);
+        d.cls = TFieldClass::Text;
+        d.size = 100;
+        defs << d;
+    }
+    FFileDataClient->CreateDataSet(defs);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Panel2"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    spdBtnFileAdd = new QToolButton(bar);
+    spdBtnFileAdd->setObjectName(QStringLiteral("spdBtnFileAdd"));
+    spdBtnFileAdd->setText(QStringLiteral("+"));
+    spdBtnFileAdd->setToolTip(QStringLiteral("添加其他文档"));
+    spdBtnFileAdd->setAutoRaise(true);
+    spdBtnFileDel = new QToolButton(bar);
+    spdBtnFileDel->setObjectName(QStringLiteral("spdBtnFileDel"));
+    spdBtnFileDel->setText(QStringLiteral("−"));
+    spdBtnFileDel->setToolTip(QStringLiteral("移出文档"));
+    spdBtnFileDel->setAutoRaise(true);
+    barLayout->addWidget(spdBtnFileAdd);
+    barLayout->addWidget(spdBtnFileDel);
+    barLayout->addStretch(1);
+
+    DBGridEh1 = new TDataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    TGridColumn xmxh = TGridColumn::Field(QStringLiteral("xmxh"), QStringLiteral("项目序号"), 60);
+    xmxh.visible = false;
+    xmxh.footer = TFooterKind::Text;
+    xmxh.footerText = QStringLiteral("合计");
+    TGridColumn wdlx = TGridColumn::Field(QStringLiteral("wdlx"), QStringLiteral("文件类别"), 200);
+    TGridColumn fname = TGridColumn::Field(QStringLiteral("fname"), QStringLiteral("文件名称"), 220);
+    TGridColumn fext = TGridColumn::Field(QStringLiteral("fext"), QStringLiteral("扩展名"), 60);
+    for (TGridColumn* c : {&wdlx, &fname, &fext})
+        c->readOnly = true;
+    DBGridEh1->SetColumns({xmxh, wdlx, fname, fext, TGridColumn::Button(QStringLiteral("文件操作|添加"), TCellButton::Ellipsis),
+                           TGridColumn::Button(QStringLiteral("文件操作|删除"), TCellButton::Minus),
+                           TGridColumn::Button(QStringLiteral("文件操作|查看"), TCellButton::Picture)});
+    DBGridEh1->SetTicksEnabled(false);
+    DBGridEh1->SetRecordNumbers(false);
+    DBGridEh1->SetRowHeight(25);
+    DBGridEh1->SetFrozenFirstColumn(true);
+    DBGridEh1->SetFilterRowVisible(true);
+    DBGridEh1->SetAllowEdit(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    layout->addWidget(bar);
+    layout->addWidget(DBGridEh1, 1);
+
+    connect(DBGridEh1, &TDataGrid::cellClicked, this, [this](int column) { DBGridEh1CellClick(column); });
+    connect(spdBtnFileAdd, &QToolButton::clicked, this, [this] { spdBtnFileAddClick(); });
+    connect(spdBtnFileDel, &QToolButton::clicked, this, [this] { spdBtnFileDelClick(); });
+}
+
+TDocumentPanel::~TDocumentPanel() = default;
+
+void TDocumentPanel::SetRecord(const QString& recordId, bool isNew)
+{
+    m_recordId = recordId;
+    sNewId = isNew ? m_setup.placeholderId : QString();
+    RefreshFileData(Owner());
+}
+
+void TDocumentPanel::RefreshFileData(const QString& ownerId)
+{
+    if (!DatabaseOpt)
+        return;
+    UniQuery_xmfile->Close();
+    UniQuery_xmfile->SetConnection(&DatabaseOpt->UniConn);
+    UniQuery_xmfile->SetSQL(ChecklistSql(m_setup), {ownerId, ownerId});
+    try {
+        UniQuery_xmfile->Open();
+    } catch (const EDatabaseError&) {
+        UniQuery_xmfile->Close();
+    }
+    SetEditData(*FFileDataClient, ownerId);
+}
+
+void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
+{
+    list.DisableControls();
+    list.EmptyDataSet();
+    auto append = [&list](const TQuery& q, const QString& isMust) {
+        for (const QVariantList& row : q.Rows()) {
+            list.Append();
+            for (int f = 0; f < q.FieldCount(); ++f)
+                if (list.FieldIndex(q.FieldDefs().at(f).name) >= 0)
+                    list.SetFieldValue(q.FieldDefs().at(f).name, row.at(f).isNull() ? QVariant() : QVariant(row.at(f).toString()));
+            list.SetFieldValue(QStringLiteral("ismust"), isMust);
+            list.Post();
+        }
+    };
+    if (UniQuery_xmfile->Active())
+        append(*UniQuery_xmfile, QStringLiteral("1"));
+    TQuery others(&DatabaseOpt->UniConn);
+    others.SetSQL(QStringLiteral("select fm.id,'其他文档' as wdlx,999 as wdsx,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,"
+                                 "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and ftype like 'ZZ%' "),
+                  {ownerId});
+    try {
+        others.Open();
+        append(others, QStringLiteral("0"));
+    } catch (const EDatabaseError&) {
+    }
+    list.First();
+    list.EnableControls();
+    if (DBGridEh1->DataSet() != &list)
+        DBGridEh1->SetDataSet(&list);
+}
+
+QString TDocumentPanel::Field(const QString& name) const { return FFileDataClient->FieldByName(name).AsString(); }
+
+void TDocumentPanel::DBGridEh1CellClick(int column)
+{
+    if (!FFileDataClient->Active() || FFileDataClient->IsEmpty() || FFileDataClient->RecNo() < 0)
+        return;
+    switch (column) {
+    case ColAdd:
+        AddFile();
+        break;
+    case ColDel:
+        if (!Field(QStringLiteral("FileID")).isEmpty())
+            RemoveFile(QStringLiteral("确定要移出 ") + Field(QStringLiteral("wdlx")) + QStringLiteral(" 文档吗？"));
+        break;
+    case ColView:
+        if (!Field(QStringLiteral("FileID")).isEmpty())
+            ViewFile();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDocumentPanel::AddFile()
+{
+    const QString wdlx = Field(QStringLiteral("wdlx"));
+    const QString ftype = Field(QStringLiteral("ftype"));
+    if (!Field(QStringLiteral("FileID")).isEmpty() &&
+        !TMessageBox::Question(this, QStringLiteral("询问"), QStringLiteral("该文档已添加，是否覆盖？")))
+        return;
+    const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("*.*|*.*"), QStringLiteral("doc"));
+    if (file.isEmpty())
+        return;
+    // Whole MiB, rounded toward zero: 201 MiB and more are refused.
+    if (TDatabaseOpt::GetFileSize(file) / 1024 / 1024 > 200) {
+        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("文件大小超过要求（200MB）"));
+        return;
+    }
+    QString fileId;
+    {
+        TWaitCursor wait;
+        // The type's earlier file goes only once the chosen one is stored.
+        fileId = DatabaseOpt->ReplaceProjFile(Owner(), file, ftype);
+    }
+    if (fileId.isEmpty())
+        return;
+    TMessageBox::Information(this, QStringLiteral("提示"), wdlx + QStringLiteral("已导入！"));
+    RefreshFileData(Owner());
+}
+
+void TDocumentPanel::RemoveFile(const QString& question)
+{
+    if (TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), question, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) == QMessageBox::No)
+        return;
+    {
+        TWaitCursor wait;
+        DatabaseOpt->DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
+    }
+    RefreshFileData(Owner());
+}
+
+void TDocumentPanel::ViewFile()
+{
+    const QString wdlx = Field(QStringLiteral("wdlx"));
+    const QString ftype = Field(QStringLiteral("ftype"));
+    if (!DatabaseOpt->hasFile(Owner(), ftype)) {
+        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("未查询到 ") + wdlx + QStringLiteral("！"));
+        return;
+    }
+    const QString name = m_setup.viewName ? m_setup.viewName() : QString();
+    const QString target = GetExpPath() + WashFileName(name + QStringLiteral("-") + wdlx + NameTimeStamp(CurrentDateTime())) +
+                           QStringLiteral(".tmp");
+    const QString written = DatabaseOpt->ExportFils(Owner(), ftype, target);
+    if (written.isEmpty())
+        return;
+    if (TMessageBox::Question(this, QStringLiteral("提示"),
+                              wdlx + QStringLiteral(" 已导出至") + GetExpPath() + QStringLiteral("，") + QStringLiteral("\r\n") +
+                                  QStringLiteral("是否立即查看？")))
+        TShell::OpenOrTell(this, written);
+}
+
+void TDocumentPanel::spdBtnFileAddClick()
+{
+    if (!FFileDataClient->Active() || !DatabaseOpt)
+        return;
+    FFileDataClient->Append();
+    FFileDataClient->SetFieldValue(QStringLiteral("ismust"), QStringLiteral("0"));
+    FFileDataClient->SetFieldValue(QStringLiteral("ftype"), QStringLiteral("ZZ") + DatabaseOpt->GenGUID().remove(QLatin1Char('-')));
+    FFileDataClient->SetFieldValue(QStringLiteral("wdlx"), kOther);
+    FFileDataClient->SetFieldValue(QStringLiteral("wdsx"), QStringLiteral("999"));
+    FFileDataClient->Post();
+}
+
+void TDocumentPanel::spdBtnFileDelClick()
+{
+    if (!FFileDataClient->Active() || FFileDataClient->IsEmpty() || FFileDataClient->RecNo() < 0)
+        return;
+    if (!Field(QStringLiteral("FileID")).isEmpty()) {
+        RemoveFile(QStringLiteral("确定要移出该文档吗？"));
+        return;
+    }
+    if (Field(QStringLiteral("wdlx")) == kOther)
+        FFileDataClient->Delete();
+}
+
+void TDocumentPanel::MoveToRecord(const QString& recordId)
+{
+    if (IsNewRecord())
+        DatabaseOpt->RunSQLNoSel(QStringLiteral("update tjl_filesMapping set id=? where id=? "), {recordId, sNewId});
+}
+
+void TDocumentPanel::DiscardNewDocuments()
+{
+    if (!IsNewRecord() || !DatabaseOpt)
+        return;
+    // Every document still under the placeholder, whatever the list shows.
+    QStringList types;
+    TQuery& q = DatabaseOpt->RunSQL(QStringLiteral("select distinct ftype from tjl_filesMapping where id=?"), {sNewId});
+    for (q.First(); !q.Eof(); q.Next())
+        types << q.Fields(0).AsString();
+    q.Close();
+    for (const QString& t : types)
+        DatabaseOpt->DeleteProjFilesBy(sNewId, t);
+}

@@ -1,0 +1,88 @@
+#include "RecordEditor.h"
+
+#include "MessageBox.h"
+#include "db/MemTable.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+std::function<void(bool)>& PaneHook()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+} // namespace
+
+void TRecordEditor::SetWorkspacePaneHook(std::function<void(bool)> hook) { PaneHook() = std::move(hook); }
+
+TRecordEditor::TRecordEditor(TMemTable* record, QWidget* parent) : QDialog(parent), m_record(record)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch(1);
+    OKBtn = new QPushButton(QStringLiteral("确定"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("关闭"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+    m_buttons->addWidget(OKBtn);
+    m_buttons->addWidget(CancelBtn);
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+}
+
+void TRecordEditor::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (PaneHook())
+        PaneHook()(false);
+    FormShow();
+}
+
+void TRecordEditor::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        CancelBtnClick(); // Esc is the cancel button
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TRecordEditor::OKBtnClick()
+{
+    if (!Save())
+        return;
+    m_closing = true;
+    done(Accepted);
+}
+
+void TRecordEditor::CancelBtnClick()
+{
+    CancelRecord();
+    m_closing = true;
+    done(Rejected);
+}
+
+void TRecordEditor::done(int result)
+{
+    if (!m_closing && HasChanges()) {
+        if (TMessageBox::Question(this, QStringLiteral("提示"), QStringLiteral("当前数据已发生变化，是否保存？"), true)) {
+            if (!Save())
+                return; // refused by a check: the editor stays open
+        } else {
+            CancelRecord();
+        }
+    }
+    m_closing = false;
+    if (m_shown && PaneHook())
+        PaneHook()(true);
+    m_shown = false;
+    FormClose();
+    QDialog::done(result);
+}

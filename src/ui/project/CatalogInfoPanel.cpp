@@ -1,0 +1,87 @@
+#include "CatalogInfoPanel.h"
+
+#include "db/dbOpt.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+struct TInfoField {
+    const char* field;
+    const char* label;
+    bool memo;
+};
+const TInfoField kFields[] = {{"mlmc", "目录名称", false}, {"yjlymc", "研究领域", false}, {"zymc", "目录专业", false},
+                              {"yjmd", "研究目的", true},  {"yjyq", "研究要求", true},  {"jynr", "研究内容", true},
+                              {"zyxnzb", "主要性能\n指标", true}, {"cgyy", "成果应用", false}, {"cgxs", "成果形式", false},
+                              {"kssj", "开始时间", false}, {"jtsj", "结题时间", false}, {"mljf", "目录经费", false},
+                              {"xmly", "项目来源", false}, {"xzmc", "项目性质", false}, {"xmlbmc", "项目类别", false}};
+} // namespace
+
+TCatalogInfoPanel::TCatalogInfoPanel(QWidget* parent) : QGroupBox(QStringLiteral("科研目录信息"), parent)
+{
+    setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(2);
+    // Short fields in pairs; the memo fields across the panel.
+    int row = 0, col = 0;
+    for (const TInfoField& f : kFields) {
+        auto* label = new QLabel(QString::fromUtf8(f.label), this);
+        QWidget* editor;
+        if (f.memo) {
+            auto* memo = new QPlainTextEdit(this);
+            memo->setReadOnly(true);
+            memo->setMaximumHeight(48);
+            editor = memo;
+            if (col != 0) {
+                ++row;
+                col = 0;
+            }
+            grid->addWidget(label, row, 0);
+            grid->addWidget(editor, row, 1, 1, 3);
+            ++row;
+        } else {
+            auto* edit = new QLineEdit(this);
+            edit->setReadOnly(true);
+            editor = edit;
+            grid->addWidget(label, row, col * 2);
+            grid->addWidget(editor, row, col * 2 + 1);
+            if (++col == 2) {
+                col = 0;
+                ++row;
+            }
+        }
+        editor->setObjectName(QString::fromLatin1(f.field));
+        m_fields.insert(QString::fromLatin1(f.field), editor);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+}
+
+void TCatalogInfoPanel::Refresh()
+{
+    const TQuery* q = DatabaseOpt ? &DatabaseOpt->UniQuery_xmml : nullptr;
+    const bool has = q && q->Active() && !q->IsEmpty();
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        QString text;
+        if (has && q->FieldIndex(it.key()) >= 0)
+            text = q->FieldByName(it.key()).AsString();
+        if (auto* edit = qobject_cast<QLineEdit*>(it.value()))
+            edit->setText(text);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(it.value()))
+            memo->setPlainText(text);
+    }
+}
+
+QString TCatalogInfoPanel::FieldText(const QString& field) const
+{
+    QWidget* w = m_fields.value(field);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+        return memo->toPlainText();
+    return {};
+}

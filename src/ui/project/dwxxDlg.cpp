@@ -1,0 +1,137 @@
+#include "dwxxDlg.h"
+
+#include "db/MemTableModel.h"
+#include "db/dbOpt.h"
+#include "ui/common/DocumentPanel.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/PropertyGrid.h"
+
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+const QString TDlg_jwdwxx::kPlaceholderId = QStringLiteral("!!@@##$$%%^^");
+
+TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt->MemTblEh_jwdw : nullptr, parent)
+{
+    setObjectName(QStringLiteral("Dlg_jwdwxx"));
+    setWindowTitle(QStringLiteral("单位信息"));
+    TDatabaseOpt& dm = *DatabaseOpt;
+
+    auto* basic = new QGroupBox(QStringLiteral("单位基本信息"), this);
+    DBVertGridEh_dwxx = new TPropertyGrid(basic);
+    DBVertGridEh_dwxx->setObjectName(QStringLiteral("DBVertGridEh_dwxx"));
+    DBVertGridEh_dwxx->SetLabelWidth(266);
+    auto* basicLayout = new QVBoxLayout(basic);
+    basicLayout->addWidget(DBVertGridEh_dwxx);
+    TPropertyGrid& g = *DBVertGridEh_dwxx;
+    g.AddRow(TPropRow::Text("CWDM", "财务单位代码", 36));
+    g.AddRow(TPropRow::Text("dwmc", "单位名称", 100));
+    g.AddRow(TPropRow::Dict("dwjb", "单位级别", DictPairs(dm.Qry_dwjb)));
+    g.AddRow(TPropRow::Dict("dwlx", "单位类型", DictPairs(dm.Qry_dwlb)));
+    g.AddRow(TPropRow::Picker("dwls", "单位隶属", "TDDFdwls", LookupFromQuery(dm.Qry_dwls, "dm", "mc")));
+    g.AddRow(TPropRow::Dict("gydw", "经费供应单位", DictPairs(dm.Qry_gydw)));
+    g.AddRow(TPropRow::Text("dwdz", "单位地址", 200));
+    g.AddRow(TPropRow::Text("dwld", "单位领导（法人）", 50));
+    g.AddRow(TPropRow::Text("lxr", "联系人", 50));
+    g.AddRow(TPropRow::Text("lxdh", "联系电话", 50));
+    g.AddRow(TPropRow::Text("tyshxydm", "统一社会信用代码(必填,与项目相关,请确认无误)", 18));
+    TPropRow note = TPropRow::Make("bz", "备注", TPropKind::Memo);
+    note.maxLength = 500;
+    g.AddRow(note);
+    g.SetDataSet(Record());
+
+    TDocumentPanelSetup docs;
+    docs.caption = QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)");
+    docs.placeholderId = kPlaceholderId;
+    docs.checklist = TDocumentPanelSetup::Checklist::UnitTypes;
+    docs.viewName = [this] { return Record() ? Record()->FieldByName(QStringLiteral("dwmc")).AsString() : QString(); };
+    Documents = new TDocumentPanel(docs, this);
+    DocumentGroup = Documents;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(basic, 3);
+    layout->addWidget(Documents, 2);
+    layout->addLayout(ButtonBar());
+
+    // FormCreate: open-project mode decides rows and documents.
+    TQuery& q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
+    bIsOpenProj = !q.Active() || q.IsEmpty();
+    q.Close();
+    if (bIsOpenProj) {
+        for (const char* f : {"CWDM", "dwjb", "dwlx", "dwls", "gydw"})
+            g.SetRowVisible(QString::fromLatin1(f), false);
+        g.SetRowVisible(QStringLiteral("tyshxydm"), true);
+        resize(625, 580);
+    } else {
+        g.SetRowVisible(QStringLiteral("tyshxydm"), false);
+        DocumentGroup->hide();
+        resize(625, 360);
+    }
+}
+
+bool TDlg_jwdwxx::HasChanges() const { return Record() && Record()->Active() && Record()->Modified(); }
+
+void TDlg_jwdwxx::FormShow()
+{
+    try {
+        DatabaseOpt->MemTblEh_dwls.Open();
+    } catch (const EDatabaseError&) {
+    }
+    if (Tag == 1) {
+        sNewId = kPlaceholderId;
+        Documents->SetRecord(Record()->FieldByName(QStringLiteral("DWID")).AsString(), true);
+    } else {
+        sNewId.clear();
+        Record()->Edit();
+        strOldDwid = Record()->FieldByName(QStringLiteral("DWID")).AsString();
+        Documents->SetRecord(strOldDwid, false);
+    }
+    DBVertGridEh_dwxx->Refresh();
+}
+
+bool TDlg_jwdwxx::Save()
+{
+    TMemTable& t = *Record();
+    const QString dwmc = t.FieldByName(QStringLiteral("dwmc")).AsString();
+    const QString name = dwmc.trimmed();
+    const QString id = t.FieldByName(QStringLiteral("DWID")).AsString().trimmed();
+    if (name.isEmpty()) {
+        TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("必须填写单位名称！") + t.FieldByName(QStringLiteral("DWID")).AsString());
+        t.Edit();
+        return false;
+    }
+    if (!sNewId.isEmpty()) {
+        Documents->MoveToRecord(id);
+        sNewId.clear();
+        Documents->SetRecord(id, false);
+        m_movedTo = id;
+    }
+    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("保存单位信息：") + dwmc);
+    if (bIsOpenProj && t.FieldByName(QStringLiteral("tyshxydm")).AsString().isEmpty()) {
+        TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("开放项目必须填写单位统一社会信用代码！"));
+        t.Edit();
+        return false;
+    }
+    try {
+        t.Post();
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), e.Message());
+        return false;
+    }
+    return true;
+}
+
+void TDlg_jwdwxx::CancelRecord()
+{
+    if (!sNewId.isEmpty())
+        Documents->DiscardNewDocuments();
+    // A new unit whose documents already moved to its id (a save refused by the
+    // credit-code check) and that is never saved would leave them without owner.
+    if (!m_movedTo.isEmpty() && Record() && Record()->GetState() == TMemTable::State::Insert)
+        DatabaseOpt->DeleteUnitFilesBy(m_movedTo);
+    m_movedTo.clear();
+    if (Record() && Record()->Active())
+        Record()->Cancel();
+}
+
+void TDlg_jwdwxx::FormClose() { DatabaseOpt->MemTblEh_dwls.Close(); }

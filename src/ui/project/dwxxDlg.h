@@ -1,0 +1,35 @@
+#pragma once
+// The undertaking-unit editor: one row of the shared unit table. In open-project
+// mode the unit needs its unified social credit code and carries its documents;
+// otherwise it is described by its financial code and classification.
+
+#include "ui/common/RecordEditor.h"
+
+class QGroupBox;
+class TDocumentPanel;
+class TPropertyGrid;
+
+class TDlg_jwdwxx : public TRecordEditor {
+    Q_OBJECT
+public:
+    static const QString kPlaceholderId;
+
+    explicit TDlg_jwdwxx(QWidget* parent = nullptr);
+
+    TPropertyGrid* DBVertGridEh_dwxx;
+    QGroupBox* DocumentGroup;
+    TDocumentPanel* Documents;
+    bool bIsOpenProj = false;
+    QString sNewId;
+    QString strOldDwid;
+
+protected:
+    bool Save() override;
+    void CancelRecord() override;
+    bool HasChanges() const override;
+    void FormShow() override;
+    void FormClose() override;
+
+private:
+    QString m_movedTo;
+};
