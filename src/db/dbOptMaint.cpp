@@ -202,7 +202,11 @@ void TDatabaseOpt::CompressDB(const QString& aDBName)
 void TDatabaseOpt::AddXmmlccdm()
 {
     RunSQLNoSel(QStringLiteral("ALTER TABLE sysgl_zjps_mljbxx ADD mlccdm VARCHAR(50)"));
-    RunSQLNoSel(QStringLiteral("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)"));
+    // The shared project table takes up the new column when it was open without it.
+    if (RunSQLNoSel(QStringLiteral("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)")) && MemTblEh_projs.Active()) {
+        MemTblEh_projs.Close();
+        MemTblEh_projs.Open();
+    }
 }
 
 void TDatabaseOpt::UpdateXmmlccdm()

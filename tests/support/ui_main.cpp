@@ -1,5 +1,9 @@
 #include "ui/common/KelvaraApplication.h"
+#include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
+#include "ui/common/Shell.h"
+#include "ui/project/ProjectPickers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +20,12 @@ class ScriptedBoxes : public ::testing::EmptyTestEventListener {
     {
         if (TMessageBox::PendingAnswers() > 0)
             ADD_FAILURE() << TMessageBox::PendingAnswers() << " queued message box answer(s) were never used";
+        if (TModal::Pending() > 0)
+            ADD_FAILURE() << TModal::Pending() << " queued modal window script(s) were never used";
         TMessageBox::Reset();
+        TModal::Reset();
+        TFileDialog::Reset();
+        TShell::Reset();
     }
 };
 
@@ -25,6 +34,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     TKelvaraApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    RegisterProjectPickers();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ScriptedBoxes);
     return RUN_ALL_TESTS();
 }

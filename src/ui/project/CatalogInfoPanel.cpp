@@ -34,7 +34,8 @@ TCatalogInfoPanel::TCatalogInfoPanel(QWidget* parent) : QGroupBox(QStringLiteral
         if (f.memo) {
             auto* memo = new QPlainTextEdit(this);
             memo->setReadOnly(true);
-            memo->setMaximumHeight(48);
+            memo->setMaximumHeight(44);
+            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             editor = memo;
             if (col != 0) {
                 ++row;

@@ -7,6 +7,7 @@
 #include "ui/common/PropertyGrid.h"
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString TDlg_jwdwxx::kPlaceholderId = QStringLiteral("!!@@##$$%%^^");
@@ -22,7 +23,11 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     DBVertGridEh_dwxx->setObjectName(QStringLiteral("DBVertGridEh_dwxx"));
     DBVertGridEh_dwxx->SetLabelWidth(266);
     auto* basicLayout = new QVBoxLayout(basic);
-    basicLayout->addWidget(DBVertGridEh_dwxx);
+    auto* scroll = new QScrollArea(basic);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(DBVertGridEh_dwxx);
+    basicLayout->addWidget(scroll);
     TPropertyGrid& g = *DBVertGridEh_dwxx;
     g.AddRow(TPropRow::Text("CWDM", "财务单位代码", 36));
     g.AddRow(TPropRow::Text("dwmc", "单位名称", 100));
@@ -46,6 +51,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     docs.checklist = TDocumentPanelSetup::Checklist::UnitTypes;
     docs.viewName = [this] { return Record() ? Record()->FieldByName(QStringLiteral("dwmc")).AsString() : QString(); };
     Documents = new TDocumentPanel(docs, this);
+    Documents->setMinimumHeight(200);
     DocumentGroup = Documents;
 
     auto* layout = new QVBoxLayout(this);

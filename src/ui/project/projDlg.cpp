@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -36,7 +37,11 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     DBVertGridEh_proj->setObjectName(QStringLiteral("DBVertGridEh_proj"));
     DBVertGridEh_proj->SetLabelWidth(286);
     auto* basicLayout = new QVBoxLayout(basic);
-    basicLayout->addWidget(DBVertGridEh_proj);
+    auto* scroll = new QScrollArea(basic);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(DBVertGridEh_proj);
+    basicLayout->addWidget(scroll);
 
     TDatabaseOpt& dm = *DatabaseOpt;
     TPropertyGrid& g = *DBVertGridEh_proj;
@@ -70,6 +75,7 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     docs.checklist = TDocumentPanelSetup::Checklist::Stage;
     docs.viewName = [this] { return DBVertGridEh_proj->RowText(QStringLiteral("SSML")); };
     Documents = new TDocumentPanel(docs, this);
+    Documents->setMinimumHeight(200);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(basic, 3);

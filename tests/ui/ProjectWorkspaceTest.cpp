@@ -1,0 +1,337 @@
+#include "PackageFixture.h"
+#include "XlsReadBack.h"
+#include "app/uSysEnv.h"
+#include "db/Query.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/DocumentPanel.h"
+#include "ui/common/FileDialog.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
+#include "ui/common/PropertyGrid.h"
+#include "ui/common/Shell.h"
+#include "ui/common/TreeGrid.h"
+#include "ui/project/CatalogInfoPanel.h"
+#include "ui/project/cddwDDF.h"
+#include "ui/project/dwxxDlg.h"
+#include "ui/project/kymlDDF.h"
+#include "ui/project/mainUI.h"
+#include "ui/project/projDlg.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
+
+QStringList Texts()
+{
+    QStringList out;
+    for (const auto& r : TMessageBox::Shown())
+        out << r.text;
+    return out;
+}
+
+void Screenshot(QWidget& w, const QString& name)
+{
+    // Kept in build/test-artifacts for a reviewer; not part of the repository.
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
+    QDir().mkpath(folder);
+    w.grab().save(folder + "/" + name);
+}
+
+class ProjectWorkspaceTest : public PackageFixture {
+protected:
+    ProjectWorkspaceTest() { SetCurrentDateTimeForTesting(kNow); }
+    ~ProjectWorkspaceTest() override
+    {
+        win.reset();
+        SetCurrentDateTimeForTesting({});
+    }
+
+    TmainFrm& OpenWorkspace(ProgramFolder& folder)
+    {
+        win.reset();
+        Open(folder);
+        win = std::make_unique<TmainFrm>();
+        win->resize(1345, 700);
+        win->show();
+        return *win;
+    }
+    qint64 Count(const QString& sql, const QVariantList& params = {})
+    {
+        TQuery q(&dm->UniConn);
+        q.SetSQL(sql, params);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    QString Value(const QString& sql, const QVariantList& params = {})
+    {
+        TQuery q(&dm->UniConn);
+        q.SetSQL(sql, params);
+        q.Open();
+        return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+    }
+    QString MakeFile(const QString& name, const QByteArray& content = "document body")
+    {
+        const QString path = out.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+    // A catalog entry without children, chosen in the picker of the editor's SSML row.
+    QString PickCatalogLeaf(TDlg_Proj& dlg)
+    {
+        dlg.DBVertGridEh_proj->OpenDropDown("SSML");
+        auto* picker = static_cast<TDDFKyml*>(TDropDownForm::GetGlobalRef("TDDFKyml"));
+        TMemTable& tree = dm->MemTblEh_catalog;
+        int leaf = -1;
+        for (int r = 0; r < tree.RecordCount() && leaf < 0; ++r)
+            if (tree.TreeChildRows(r).isEmpty() && tree.TreeParentRow(r) >= 0)
+                leaf = r;
+        picker->Tree()->SelectDataRow(leaf);
+        const QString dm = tree.FieldByName("dm").AsString();
+        picker->Accept();
+        return dm;
+    }
+    // Attaches a file to the checklist row `row` of a document panel.
+    void AttachTo(TDocumentPanel& panel, int row, const QString& file)
+    {
+        panel.FFileDataClient->SetRecNo(row);
+        TFileDialog::QueueFileName(file);
+        panel.DBGridEh1CellClick(TDocumentPanel::ColAdd);
+    }
+    int StoreFileCount()
+    {
+        int n = 0;
+        for (QDirIterator it(GetAttachRootPath(), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++n;
+        return n;
+    }
+
+    std::unique_ptr<TmainFrm> win;
+};
+
+TEST_F(ProjectWorkspaceTest, LayoutCaptionsYearColumnsAndActionEnabling)
+{
+    SampleOptions o = Sample("lxps", 7);
+    o.year = "2021";
+    ProgramFolder folder(o);
+    TmainFrm& w = OpenWorkspace(folder);
+    EXPECT_EQ(w.edt_ProjName->text(), "2021年度Corvessa科研计划项目申报表");
+    EXPECT_TRUE(w.windowTitle().startsWith("Corvessa科研")) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.windowTitle().endsWith("申报软件(V2021.05.08)"));
+    EXPECT_FALSE(w.windowTitle().contains("评审"));
+    EXPECT_FALSE(w.FbIsOpenProj);
+
+    const auto cols = w.DBGridEh_projs->ExportColumns();
+    ASSERT_EQ(cols.size(), 22);
+    EXPECT_EQ(cols.at(0).caption, "项目名称");
+    EXPECT_EQ(cols.at(6).caption, "研究起止时间|立项时间");
+    EXPECT_EQ(cols.at(11).caption, "经费安排|总概算");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cols.at(12 + i).caption, QString("经费安排|%1年度").arg(2021 + i));
+    EXPECT_FALSE(cols.at(20).visible);
+    EXPECT_EQ(cols.at(21).fieldName, "TYSHXYDM");
+    EXPECT_FALSE(cols.at(21).visible);
+    EXPECT_TRUE(cols.at(12).footerSum);
+
+    QStringList toolbar;
+    for (QAction* a : w.ActionToolBar1->actions())
+        toolbar << (a->isSeparator() ? "|" : a->text());
+    EXPECT_EQ(toolbar, QStringList({"新增承研单位(&Z)", "|", "申报立项(&Y)", "导出项目列表(&W)", "|", "制作上报数据(&X)", "接收上报数据(&V)"}));
+    EXPECT_EQ(w.PageControl1->tabText(0), "科研目录");
+    EXPECT_EQ(w.PageControl1->tabText(1), "第一承研单位");
+
+    w.ActMgrSysUpdate();
+    EXPECT_TRUE(w.ActProj_New->isEnabled());
+    EXPECT_TRUE(w.ActProj_View->isEnabled());
+    EXPECT_FALSE(w.ActProj_Del->isEnabled()) << "nothing ticked";
+    EXPECT_FALSE(w.ActProj_Exp->isEnabled());
+    w.DBGridEh_projs->SetRowSelected(1, true);
+    w.ActMgrSysUpdate();
+    EXPECT_TRUE(w.ActProj_Del->isEnabled());
+    EXPECT_TRUE(w.ActProj_Exp->isEnabled());
+    w.ActClearSelectedExecute();
+    w.ActMgrSysUpdate();
+    EXPECT_FALSE(w.ActProj_Del->isEnabled());
+    w.ActSelectAllExecute();
+    EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), dm->MemTblEh_projs.RecordCount());
+
+    dm->MemTblEh_projs.SetRecNo(0);
+    w.PopupMenu_projsPopup();
+    EXPECT_EQ(w.ActProj_View->text(), "查看 " + dm->MemTblEh_projs.FieldByName("XMMC").AsString());
+    EXPECT_FALSE(w.GroupBox1->FieldText("mlmc").isEmpty()) << "the catalog panel shows the current entry";
+    Screenshot(w, "project-workspace.png");
+}
+
+TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
+{
+    ProgramFolder folder("lxps");
+    TmainFrm& w = OpenWorkspace(folder);
+
+    w.ActProj_NewExecute();
+    EXPECT_EQ(Texts(), QStringList{"请先新增承研单位"});
+    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), 0);
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_jwdwxx&>(d);
+        EXPECT_FALSE(w.PageControl1->isVisible()) << "the left pane hides while an editor is open";
+        EXPECT_FALSE(dlg.bIsOpenProj);
+        EXPECT_FALSE(dlg.DBVertGridEh_dwxx->RowVisible("tyshxydm"));
+        EXPECT_TRUE(dlg.DBVertGridEh_dwxx->RowVisible("CWDM"));
+        EXPECT_FALSE(dlg.DocumentGroup->isVisibleTo(&dlg)) << "no documents outside open-project mode";
+        EXPECT_EQ(dlg.DBVertGridEh_dwxx->RowText("dwmc"), "必填项");
+        dlg.DBVertGridEh_dwxx->SetRowText("dwmc", "甲研究所");
+        dlg.DBVertGridEh_dwxx->SetRowText("CWDM", "CW001");
+        Screenshot(dlg, "unit-editor.png");
+        dlg.OKBtnClick();
+    });
+    w.ActDw_newExecute();
+    EXPECT_TRUE(w.PageControl1->isVisible());
+    EXPECT_EQ(Texts(), QStringList{"保存单位信息：甲研究所"});
+    const QString dwid = Value("select DWID from tjl_dw where dwmc = '甲研究所'");
+    ASSERT_FALSE(dwid.isEmpty());
+
+    QString xmid, catalog;
+    const QString report = MakeFile("立项报告.final.PDF");
+    const QString other = MakeFile("补充材料.docx");
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        xmid = dm->MemTblEh_projs.FieldByName("XMID").AsString();
+        EXPECT_EQ(dlg.DBVertGridEh_proj->Label("JFAP_1ND"), "2026年度");
+        EXPECT_EQ(dlg.DBVertGridEh_proj->Label("JFAP_5ND"), "2030年度");
+        EXPECT_EQ(dlg.DBVertGridEh_proj->Label("YJQZSJ_LXSJ"), "立项时间（填2026年6月）");
+        EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("XMMC"), "必填项");
+        dlg.DBVertGridEh_proj->SetRowText("XMMC", "光纤传感研究");
+        catalog = PickCatalogLeaf(dlg);
+        EXPECT_EQ(dm->MemTblEh_projs.FieldByName("FGBM").AsString(), Value("select fgbm from sysgl_zjps_mljbxx where id=?", {catalog}));
+        EXPECT_EQ(dm->MemTblEh_projs.FieldByName("XMLB").AsString(), Value("select xmlb from sysgl_zjps_mljbxx where id=?", {catalog}));
+        EXPECT_FALSE(dm->MemTblEh_projs.FieldByName("YJQZSJ_LXSJ").AsString().isEmpty());
+
+        TDocumentPanel& docs = *dlg.Documents;
+        ASSERT_EQ(docs.FFileDataClient->RecordCount(), 3) << "the stage's checklist";
+        AttachTo(docs, 0, report);
+        EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {TDlg_Proj::kPlaceholderId}), 1)
+            << "a new project's documents wait under the placeholder";
+        docs.spdBtnFileAddClick();
+        AttachTo(docs, docs.FFileDataClient->RecordCount() - 1, other);
+        EXPECT_EQ(docs.FFileDataClient->RecordCount(), 4);
+
+        dlg.DBVertGridEh_proj->OpenDropDown("ZYCDDW");
+        auto* units = static_cast<TDDFCddw*>(TDropDownForm::GetGlobalRef("TDDFCddw"));
+        EXPECT_EQ(units->FcurXMID, xmid);
+        units->SelectDwid(dwid);
+        units->Accept();
+        EXPECT_EQ(dm->MemTblEh_projs.FieldByName("ZYCDDW").AsString(), "甲研究所");
+        EXPECT_EQ(Value("select dwid from tjl_xmMapping where xmid=?", {xmid}), dwid) << "the picker links at once";
+        Screenshot(dlg, "project-editor.png");
+        dlg.OKBtnClick();
+    });
+    w.ActProj_NewExecute();
+    EXPECT_EQ(Texts(), QStringList({"保存单位信息：甲研究所", "立项报告已导入！", "其他文档已导入！", "数据已保存"}));
+    EXPECT_EQ(Value("select XMMC from tjl_xm where XMID=?", {xmid}), "光纤传感研究");
+    EXPECT_EQ(Value("select MLCCDM from tjl_xm where XMID=?", {xmid}), Value("select mlccdm from sysgl_zjps_mljbxx where id=?", {catalog}));
+    EXPECT_EQ(Value("select TYSHXYDM from tjl_xm where XMID=?", {xmid}), "CW001") << "the unit's financial code outside open-project mode";
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {xmid}), 2) << "documents moved to the project on save";
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {TDlg_Proj::kPlaceholderId}), 0);
+    EXPECT_EQ(Value("select fext from tjl_files f join tjl_filesMapping m on f.FileID=m.FileID where m.id=? and m.ftype='01'", {xmid}),
+              ".PDF");
+    EXPECT_EQ(StoreFileCount(), 2);
+    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), 1);
+}
+
+TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefused)
+{
+    ProgramFolder folder(Sample("lxps", 11));
+    TmainFrm& w = OpenWorkspace(folder);
+    const QString before = folder.Fingerprint();
+    const int storeBefore = StoreFileCount();
+    const int rows = dm->MemTblEh_projs.RecordCount();
+
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        AttachTo(*dlg.Documents, 1, MakeFile("预算.xlsx"));
+        EXPECT_EQ(StoreFileCount(), storeBefore + 1);
+        dlg.CancelBtnClick();
+    });
+    w.ActProj_NewExecute();
+    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), rows);
+    EXPECT_EQ(StoreFileCount(), storeBefore);
+    EXPECT_EQ(folder.Fingerprint(), before) << "nothing is left under the placeholder";
+
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        const QString xmid = dm->MemTblEh_projs.FieldByName("XMID").AsString();
+        dlg.DBVertGridEh_proj->SetRowText("XMMC", "   ");
+        dlg.OKBtnClick();
+        EXPECT_TRUE(dlg.isVisible()) << "the editor stays open";
+        EXPECT_EQ(Texts(), QStringList{"必须填写项目名称！" + xmid});
+        // Closing with the close box asks about saving; No reverts.
+        TMessageBox::QueueAnswer(QMessageBox::No);
+        dlg.reject();
+    });
+    w.ActProj_NewExecute();
+    EXPECT_EQ(TMessageBox::Shown().last().text, "当前数据已发生变化，是否保存？");
+    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), rows);
+    EXPECT_EQ(folder.Fingerprint(), before);
+}
+
+TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
+{
+    ProgramFolder folder(Sample("lxps", 12));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->MemTblEh_projs;
+    projs.SetRecNo(0);
+    const QString xmid = projs.FieldByName("XMID").AsString();
+    const QString ssml = projs.FieldByName("SSML").AsString();
+    dm->UniConn.Exec("update sysgl_zjps_mljbxx set MLJF = 10 where id = ?", {ssml});
+
+    struct Case {
+        double y1, y2;
+        QList<QMessageBox::StandardButton> answers;
+        bool saved;
+    };
+    for (const Case& c : {Case{8, 3, {QMessageBox::No}, false}, Case{8, 3, {QMessageBox::Yes}, true}, Case{6, 4, {}, true} /* equal to the budget: no question */}) {
+        TMessageBox::Reset();
+        TMessageBox::SetScripted(true);
+        TModal::Queue([&](QDialog& d) {
+            auto& dlg = static_cast<TDlg_Proj&>(d);
+            dlg.DBVertGridEh_proj->SetRowText("JFAP_1ND", QString::number(c.y1));
+            dlg.DBVertGridEh_proj->SetRowText("JFAP_2ND", QString::number(c.y2));
+            for (const char* f : {"JFAP_3ND", "JFAP_4ND", "JFAP_5ND"})
+                dlg.DBVertGridEh_proj->SetRowText(f, "0");
+            for (auto a : c.answers)
+                TMessageBox::QueueAnswer(a);
+            dlg.OKBtnClick();
+            EXPECT_EQ(dlg.isVisible(), !c.saved);
+            if (dlg.isVisible())
+                dlg.CancelBtnClick();
+        });
+        const double stored = Value("select coalesce(JFAP_1ND,0) from tjl_xm where XMID=?", {xmid}).toDouble();
+        w.ActProj_ViewExecute();
+        const bool asked = !c.answers.isEmpty();
+        ASSERT_EQ(TMessageBox::Shown().isEmpty(), !asked && !c.saved);
+        if (asked) {
+            EXPECT_EQ(TMessageBox::Shown().at(0).text, "项目总概算已大于目录经费，仍要保存吗？");
+            EXPECT_EQ(TMessageBox::Shown().at(0).defaultButton, QMessageBox::No);
+        }
+        if (c.saved)
+            EXPECT_EQ(TMessageBox::Shown().last().text, "数据已保存");
+        EXPECT_DOUBLE_EQ(Value("select coalesce(JFAP_1ND,0) from tjl_xm where XMID=?", {xmid}).toDouble(), c.saved ? c.y1 : stored);
+        if (c.saved)
+            EXPECT_DOUBLE_EQ(Value("select JFAP_ZGS from tjl_xm where XMID=?", {xmid}).toDouble(), c.y1 + c.y2) << "the total is stored";
+        projs.Locate("XMID", xmid);
+    }
+}
+} // namespace
