@@ -334,4 +334,163 @@ TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
         projs.Locate("XMID", xmid);
     }
 }
+
+TEST_F(ProjectWorkspaceTest, UnitEditorInOpenProjectModeNeedsTheCreditCode)
+{
+    SampleOptions o = Sample("lxps", 13);
+    o.openProjects = true;
+    ProgramFolder folder(o);
+    TmainFrm& w = OpenWorkspace(folder);
+    EXPECT_TRUE(w.FbIsOpenProj);
+    const qint64 units = Count("select count(*) from tjl_dw");
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_jwdwxx&>(d);
+        EXPECT_TRUE(dlg.bIsOpenProj);
+        for (const char* hidden : {"CWDM", "dwjb", "dwlx", "dwls", "gydw"})
+            EXPECT_FALSE(dlg.DBVertGridEh_dwxx->RowVisible(hidden)) << hidden;
+        EXPECT_TRUE(dlg.DBVertGridEh_dwxx->RowVisible("tyshxydm"));
+        EXPECT_TRUE(dlg.DocumentGroup->isVisibleTo(&dlg));
+        EXPECT_EQ(dlg.Documents->FFileDataClient->RecordCount(), 4) << "every unit document type";
+        AttachTo(*dlg.Documents, 0, MakeFile("资质.pdf"));
+        dlg.DBVertGridEh_dwxx->SetRowText("dwmc", "乙公司");
+        dlg.OKBtnClick();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(Texts(), QStringList({"承研单位资质调查表已导入！", "保存单位信息：乙公司", "开放项目必须填写单位统一社会信用代码！"}));
+        EXPECT_EQ(Count("select count(*) from tjl_dw"), units) << "nothing posted";
+        dlg.DBVertGridEh_dwxx->SetRowText("tyshxydm", "91110000MA01ABCDEF");
+        dlg.OKBtnClick();
+    });
+    w.ActDw_newExecute();
+    EXPECT_EQ(Count("select count(*) from tjl_dw"), units + 1);
+    const QString dwid = Value("select DWID from tjl_dw where dwmc='乙公司'");
+    EXPECT_EQ(Value("select tyshxydm from tjl_dw where DWID=?", {dwid}), "91110000MA01ABCDEF");
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=? and ftype='02'", {dwid}), 1);
+
+    // A new unit refused by the credit-code check and then cancelled keeps no documents.
+    const QString before = folder.Fingerprint();
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_jwdwxx&>(d);
+        AttachTo(*dlg.Documents, 1, MakeFile("认证.pdf"));
+        dlg.OKBtnClick();
+        dlg.CancelBtnClick();
+    });
+    w.ActDw_newExecute();
+    EXPECT_EQ(folder.Fingerprint(), before);
+}
+
+TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
+{
+    ProgramFolder folder(Sample("lxps", 14));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->MemTblEh_projs;
+    const QString a = projs.Value(0, "XMID").toString(), b = projs.Value(2, "XMID").toString(), keep = projs.Value(1, "XMID").toString();
+    const qint64 keepDocs = Count("select count(*) from tjl_filesMapping where id=?", {keep});
+    ASSERT_GT(Count("select count(*) from tjl_filesMapping where id in (?, ?)", {a, b}), 0);
+    w.DBGridEh_projs->SetRowSelected(0, true);
+    w.DBGridEh_projs->SetRowSelected(2, true);
+
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    w.ActProj_DelExecute();
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?)", {a, b}), 2);
+    EXPECT_EQ(TMessageBox::Shown().at(0).text, "是否删除选中的 2 个项目？");
+    EXPECT_EQ(TMessageBox::Shown().at(0).defaultButton, QMessageBox::No);
+
+    const int storeBefore = StoreFileCount();
+    const qint64 docs = Count("select count(*) from tjl_filesMapping where id in (?, ?)", {a, b});
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActProj_DelExecute();
+    EXPECT_EQ(TMessageBox::Shown().last().text, "已删除 2 个项目！");
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?)", {a, b}), 0);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id in (?, ?)", {a, b}), 0);
+    EXPECT_EQ(StoreFileCount(), storeBefore - docs);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {keep}), keepDocs);
+    EXPECT_EQ(projs.RecordCount(), 2);
+
+    TMemTable& units = dm->MemTblEh_jwdw;
+    units.SetRecNo(0);
+    const QString dwid = units.FieldByName("DWID").AsString();
+    const QString dwmc = units.FieldByName("dwmc").AsString();
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActDw_delExecute();
+    EXPECT_EQ(TMessageBox::Shown().last().text, "是否删除 " + dwmc + "？");
+    EXPECT_EQ(Count("select count(*) from tjl_dw where DWID=?", {dwid}), 0);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {dwid}), 0);
+}
+
+TEST_F(ProjectWorkspaceTest, CatalogAndUnitFilters)
+{
+    ProgramFolder folder(Sample("lxps", 15));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->MemTblEh_projs;
+    const int all = projs.RecordCount();
+    projs.SetRecNo(0);
+    const QString ssml = projs.FieldByName("SSML").AsString();
+    const QString unit = projs.FieldByName("ZYCDDW").AsString();
+
+    // A top-level entry filters to every project below it.
+    TMemTable& tree = dm->MemTblEh_catalog;
+    const int leaf = tree.RowOfKey(ssml);
+    int top = leaf;
+    while (tree.TreeParentRow(top) >= 0)
+        top = tree.TreeParentRow(top);
+    tree.SetRecNo(top);
+    w.DBGridEh_catalogDblClick();
+    const QString prefix = Value("select mlccdm from sysgl_zjps_mljbxx where id=?", {tree.FieldByName("dm").AsString()});
+    EXPECT_EQ(projs.RecordCount(), Count("select count(*) from tjl_xm where mlccdm like ?", {prefix + "%"}));
+    EXPECT_GT(projs.RecordCount(), 0);
+    tree.SetRecNo(leaf);
+    w.DBGridEh_catalogDblClick();
+    EXPECT_EQ(projs.RecordCount(), Count("select count(*) from tjl_xm where SSML=?", {ssml}));
+
+    w.ActDw_ShowAllProjsExecute();
+    EXPECT_EQ(projs.RecordCount(), all);
+    TMemTable& units = dm->MemTblEh_jwdw;
+    units.Locate("dwmc", unit);
+    w.DBGridEh_dwDblClick();
+    EXPECT_EQ(projs.RecordCount(), Count("select count(*) from tjl_xm where ZYCDDW like ?", {unit + "%"}));
+    units.Edit();
+    units.SetFieldValue("dwmc", "");
+    units.Post();
+    const int shown = projs.RecordCount();
+    w.DBGridEh_dwDblClick();
+    EXPECT_EQ(projs.RecordCount(), shown) << "an empty unit name leaves the list";
+}
+
+TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
+{
+    ProgramFolder folder(Sample("lxps", 16));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->MemTblEh_projs;
+    EXPECT_EQ(w.VerifyDB(), "") << "nothing selected, nothing found in a sound sample";
+
+    const QString xmid = projs.Value(0, "XMID").toString();
+    const QString xmmc = projs.Value(0, "XMMC").toString();
+    const QString unit = projs.Value(0, "ZYCDDW").toString();
+    w.DBGridEh_projs->SetRowSelected(0, true);
+    // A checklist type held twice, no main unit link, two units of one name.
+    const QString fileId = Value("select FileID from tjl_filesMapping where id=? and ftype='01'", {xmid});
+    ASSERT_FALSE(fileId.isEmpty());
+    dm->UniConn.Exec("insert into tjl_filesMapping (ID, FileID, ftype) values (?, ?, '0102')", {xmid, fileId});
+    dm->UniConn.Exec("delete from tjl_xmMapping where xmid=?", {xmid});
+    dm->UniConn.Exec("update tjl_dw set dwmc=(select dwmc from tjl_dw order by dwmc limit 1)");
+    const QString report = w.VerifyDB();
+    ASSERT_FALSE(report.isEmpty());
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("[存在相同的单位名称]：")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[附件数量不足]，项目名称：" + xmmc + "；第一承研单位：" + unit + "\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[主要承研单位设置错误]，项目名称：" + xmmc + "；\r\n"));
+    EXPECT_FALSE(text.contains("[无附件]"));
+    EXPECT_TRUE(QFileInfo(report).fileName().startsWith("数据问题2026-12-12[10：30]"));
+
+    // Before a package the report is offered and the package is not made.
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    w.ActMgrSysUpdate();
+    w.ActProj_ExpExecute();
+    EXPECT_EQ(Texts(), QStringList{"数据完整性存在问题，是否立即查看？"});
+    EXPECT_TRUE(TFileDialog::Shown().isEmpty());
+}
 } // namespace
