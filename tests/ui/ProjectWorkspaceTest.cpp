@@ -9,6 +9,7 @@
 #include "ui/common/Modal.h"
 #include "ui/common/PropertyGrid.h"
 #include "ui/common/Shell.h"
+#include "exchange/impProjsDlg.h"
 #include "ui/common/TreeGrid.h"
 #include "ui/project/CatalogInfoPanel.h"
 #include "ui/project/cddwDDF.h"
@@ -492,5 +493,178 @@ TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
     w.ActProj_ExpExecute();
     EXPECT_EQ(Texts(), QStringList{"数据完整性存在问题，是否立即查看？"});
     EXPECT_TRUE(TFileDialog::Shown().isEmpty());
+}
+
+TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
+{
+    ProgramFolder sender(Sample("lxps", 17));
+    TmainFrm& w = OpenWorkspace(sender);
+    TMemTable& projs = dm->MemTblEh_projs;
+    const QString left = projs.Value(3, "XMID").toString();
+    for (int r = 0; r < 3; ++r)
+        w.DBGridEh_projs->SetRowSelected(r, true);
+    QStringList sent;
+    for (int r = 0; r < 3; ++r)
+        sent << projs.Value(r, "XMID").toString();
+    const QString zip = out.filePath("上报数据.zip");
+    TFileDialog::QueueFileName(zip);
+    w.ActProj_ExpExecute();
+    EXPECT_EQ(Texts(), QStringList{"上报数据制作完毕！"});
+    ASSERT_TRUE(QFile::exists(zip));
+    EXPECT_EQ(TFileDialog::Shown().at(0).title, "制作上报数据...");
+    EXPECT_EQ(TFileDialog::Shown().at(0).filter, "上报数据(zip)|*.zip|上报数据|*.xmData");
+    EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 3) << "the selection stays";
+    EXPECT_TRUE(projs.Active());
+    const qint64 docsSent = Count("select count(*) from tjl_filesMapping where id in (?, ?, ?)", {sent[0], sent[1], sent[2]});
+
+    // The receiving office: another program folder, the same stage.
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    TFileDialog::Reset();
+    ProgramFolder receiver(Sample("lxps", 18));
+    TmainFrm& r = OpenWorkspace(receiver);
+    const int before = dm->MemTblEh_projs.RecordCount();
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_ImpProjs&>(d);
+        EXPECT_EQ(dlg.FsDataType, "dtLXXM");
+        TFileDialog::QueueFileName(zip);
+        dlg.bnFileClick();
+        ASSERT_EQ(dlg.Qry_imp.RecordCount(), 3) << "only the selected projects travel";
+        dlg.N1Click();
+        dlg.OKBtnClick();
+    });
+    r.ActProj_ImpExecute();
+    EXPECT_EQ(Texts().last(), "数据已导入！");
+    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), before + 3);
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?, ?)", {sent[0], sent[1], sent[2]}), 3);
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID=?", {left}), 0);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id in (?, ?, ?)", {sent[0], sent[1], sent[2]}), docsSent);
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?, ?) and (mlccdm is null or mlccdm = '')", {sent[0], sent[1], sent[2]}),
+              Count("select count(*) from tjl_xm x where XMID in (?, ?, ?) and not exists (select 1 from sysgl_zjps_mljbxx m where m.id = x.SSML)",
+                    {sent[0], sent[1], sent[2]}))
+        << "received projects get their hierarchy codes";
+}
+
+TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
+{
+    ProgramFolder folder(Sample("lxps", 19));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->MemTblEh_projs;
+
+    // The list: every row, opened with the shell.
+    w.ActProj_xlsExecute();
+    const QString list = GetExpPath() + "科研项目表-2026-12-12[10：30].xls";
+    ASSERT_TRUE(QFile::exists(list));
+    EXPECT_EQ(TShell::Opened(), QStringList{list});
+    TXlsReadBack x(list);
+    ASSERT_EQ(x.Error(), "");
+    EXPECT_EQ(x.Text(1, 1), w.edt_ProjName->text());
+    EXPECT_EQ(x.Cols(), 21) << "TYSHXYDM only in open-project mode";
+    EXPECT_EQ(x.Rows(), 3 + projs.RecordCount() + 1);
+
+    // Review folder: the selected projects in grid order, numbered, with their documents.
+    const QString second = projs.Value(1, "XMID").toString();
+    const QString third = projs.Value(2, "XMID").toString();
+    const QString otherFile = MakeFile("会议纪要.v2.txt");
+    dm->UniConn.Exec("update tjl_xm set XMMC = ? where XMID = ?", {"结构/健康:监测 v1.2", third});
+    projs.Refresh();
+    const QString zz = dm->AttachFile(second, otherFile, "ZZ0123456789ABCDEF0123456789ABCDEF");
+    ASSERT_FALSE(zz.isEmpty());
+    w.DBGridEh_projs->SetRowSelected(2, true);
+    w.DBGridEh_projs->SetRowSelected(1, true);
+    w.ActProjs_reviewExecute();
+    const QString review = GetExpPath() + "评审项目-2026-12-12[10：30]/";
+    ASSERT_TRUE(QFile::exists(review + "评审项目列表.xls"));
+    TXlsReadBack rx(review + "评审项目列表.xls");
+    EXPECT_EQ(rx.Rows(), 3 + 2 + 1);
+    EXPECT_EQ(rx.Cols(), 22);
+    const QStringList subs = QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QString secondName = WashFileName(projs.Value(1, "XMMC").toString().trimmed());
+    ASSERT_EQ(subs, QStringList({"001、" + secondName, "002、结构-健康-监测 v1.2"}));
+    const QStringList secondDocs = QDir(review + subs[0]).entryList(QDir::Files, QDir::Name);
+    EXPECT_TRUE(secondDocs.contains(secondName + "-会议纪要.v2-20261212103005.txt")) << secondDocs.join(", ").toStdString();
+    EXPECT_TRUE(secondDocs.contains(secondName + "-立项报告-20261212103005" + Value("select fext from tjl_files f join tjl_filesMapping m on "
+                                                                                     "f.FileID=m.FileID where m.id=? and m.ftype='01'", {second})));
+    EXPECT_EQ(secondDocs.size(), Count("select count(*) from tjl_filesMapping where id=?", {second}));
+    const QStringList thirdDocs = QDir(review + subs[1]).entryList(QDir::Files);
+    for (const QString& f : thirdDocs)
+        EXPECT_TRUE(f.startsWith("结构-健康-监测 v1.2-")) << f.toStdString();
+    EXPECT_FALSE(w.DBGridEh_projs->Columns().at(20).visible) << "XMID is hidden again";
+    EXPECT_TRUE(Texts().isEmpty()) << "no message at the end";
+
+    // Unit documents: every unit, names washed so they stay inside the folder.
+    TMemTable& units = dm->MemTblEh_jwdw;
+    units.SetRecNo(0);
+    const QString dwid = units.FieldByName("DWID").AsString();
+    units.Edit();
+    units.SetFieldValue("dwmc", "../甲:研究所");
+    units.Post();
+    dm->AttachFile(dwid, MakeFile("调查表.pdf"), "02");
+    w.ActExp_UnitFilesExecute();
+    const QString unitsFolder = GetExpPath() + "承研单位-2026-12-12[10：30]/";
+    const QStringList unitDirs = QDir(unitsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(unitDirs.size(), units.RecordCount()) << unitDirs.join(", ").toStdString();
+    const int at = units.RowOfKey(dwid);
+    const QString unitDir = unitsFolder + QString("%1、..-甲-研究所").arg(at + 1, 3, 10, QChar('0'));
+    EXPECT_EQ(QDir(unitDir).entryList(QDir::Files | QDir::Hidden), QStringList{"..-甲-研究所-承研单位资质调查表.pdf"})
+        << unitDir.toStdString() << " in " << unitDirs.join(", ").toStdString();
+    EXPECT_FALSE(QFile::exists(GetExpPath() + "甲")) << "nothing escaped the export folder";
+}
+
+TEST_F(ProjectWorkspaceTest, DocumentPanelReplaceSizeLimitAndView)
+{
+    ProgramFolder folder(Sample("lxps", 20));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->MemTblEh_projs;
+    projs.SetRecNo(0);
+    const QString xmid = projs.FieldByName("XMID").AsString();
+    const QString oldFile = Value("select FileID from tjl_filesMapping where id=? and ftype='01'", {xmid});
+    ASSERT_FALSE(oldFile.isEmpty());
+    const QString big = out.filePath("big.pdf");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(201) * 1024 * 1024)); // sparse: no disk used
+    }
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        TDocumentPanel& docs = *dlg.Documents;
+        // Replacing with a file that cannot be stored keeps the document.
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        AttachTo(docs, 0, out.filePath("gone.pdf"));
+        EXPECT_EQ(Value("select FileID from tjl_filesMapping where id=? and ftype='01'", {xmid}), oldFile);
+        EXPECT_TRUE(dm->hasFile(xmid, "01"));
+        // 201 MiB and more are refused.
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        AttachTo(docs, 0, big);
+        EXPECT_EQ(Texts().last(), "文件大小超过要求（200MB）");
+        // A real replacement: the new file in, the old one out of the store.
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        AttachTo(docs, 0, MakeFile("新版立项报告.docx"));
+        const QString newFile = Value("select FileID from tjl_filesMapping where id=? and ftype='01'", {xmid});
+        EXPECT_NE(newFile, oldFile);
+        EXPECT_EQ(Count("select count(*) from tjl_files where FileID=?", {oldFile}), 0);
+        EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=? and ftype='01'", {xmid}), 1);
+        // View: a copy in the export folder with the catalog name, type and stamp.
+        docs.FFileDataClient->SetRecNo(0);
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        docs.DBGridEh1CellClick(TDocumentPanel::ColView);
+        const QString copy = GetExpPath() + WashFileName(dlg.DBVertGridEh_proj->RowText("SSML")) + "-立项报告2026-12-12[10：30].docx";
+        EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
+        EXPECT_EQ(TShell::Opened(), QStringList{copy});
+        EXPECT_EQ(Texts().last(), "立项报告 已导出至" + GetExpPath() + "，\r\n是否立即查看？");
+        // Remove: asked, then gone.
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        docs.DBGridEh1CellClick(TDocumentPanel::ColDel);
+        EXPECT_EQ(Texts().last(), "确定要移出 立项报告 文档吗？");
+        EXPECT_FALSE(dm->hasFile(xmid, "01"));
+        // An other-document row without a file goes from the list only.
+        const int rows = docs.FFileDataClient->RecordCount();
+        docs.spdBtnFileAddClick();
+        docs.spdBtnFileDelClick();
+        EXPECT_EQ(docs.FFileDataClient->RecordCount(), rows);
+        dlg.CancelBtnClick();
+    });
+    w.ActProj_ViewExecute();
 }
 } // namespace

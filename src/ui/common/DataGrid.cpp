@@ -371,7 +371,8 @@ QStringList TDataGrid::SelectedBookmarks() const
 
 void TDataGrid::PruneTicks()
 {
-    if (!m_table || m_ticked.isEmpty() || m_table->ControlsDisabled())
+    // A closed table is being reloaded: its ticks wait for the rows to come back.
+    if (!m_table || m_ticked.isEmpty() || m_table->ControlsDisabled() || !m_table->Active())
         return;
     QSet<QString> present;
     for (int r = 0; r < m_table->RecordCount(); ++r)
