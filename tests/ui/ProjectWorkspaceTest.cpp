@@ -2,6 +2,7 @@
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
+#include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
@@ -666,5 +667,61 @@ TEST_F(ProjectWorkspaceTest, DocumentPanelReplaceSizeLimitAndView)
         dlg.CancelBtnClick();
     });
     w.ActProj_ViewExecute();
+}
+
+TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
+{
+    ProgramFolder folder(Sample("lxps", 21));
+    // The sample leaves some projects short of documents; without them it is sound.
+    folder.Exec("delete from tjl_xm where XMID not in (select ID from tjl_filesMapping where ftype in "
+                "(select wdid from sysgl_gcgl_jdwdzjb) group by ID having count(*) >= 3)");
+    TmainFrm& w = OpenWorkspace(folder);
+
+    w.ActVerifyDBExecute();
+    EXPECT_EQ(Texts(), QStringList{"数据校验完毕！"});
+    const QStringList store = folder.StoreFiles();
+    w.ActRelease_FilesExecute();
+    EXPECT_TRUE(dm->MemTblEh_projs.Active()) << "the shared tables are open again";
+    EXPECT_EQ(folder.StoreFiles(), store);
+    EXPECT_FALSE(w.DBGridEh_projs->Overlay()->IsActive());
+    w.ActRepaire_DECfilesExecute();
+    EXPECT_EQ(Texts(), QStringList{"数据校验完毕！"}) << "release and repair say nothing";
+
+    // Catalog picker: a branch cannot be accepted, a leaf can.
+    auto* kyml = static_cast<TDDFKyml*>(TDropDownForm::GetGlobalRef("TDDFKyml"));
+    EXPECT_EQ(kyml, TDropDownForm::GetGlobalRef("TDDFKyml")) << "one instance";
+    TMemTable& tree = dm->MemTblEh_catalog;
+    const QVector<int> roots = tree.TreeRootRows();
+    ASSERT_FALSE(roots.isEmpty());
+    int leaf = roots.first();
+    while (!tree.TreeChildRows(leaf).isEmpty())
+        leaf = tree.TreeChildRows(leaf).first();
+    bool closed = false, accepted = false;
+    QVariantMap values;
+    kyml->Popup(QPoint(0, 0), 300, {}, [&](bool ok, const QVariantMap& v) {
+        closed = true;
+        accepted = ok;
+        values = v;
+    });
+    kyml->Tree()->SelectDataRow(roots.first());
+    kyml->Accept();
+    EXPECT_FALSE(closed) << "a branch entry is refused";
+    kyml->Tree()->SelectDataRow(leaf);
+    kyml->Accept();
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(values.value("SSML").toString(), tree.Value(leaf, "dm").toString());
+
+    // Unit picker: opens on the linked unit; cancel writes nothing.
+    TMemTable& projs = dm->MemTblEh_projs;
+    const QString xmid = projs.Value(0, "XMID").toString();
+    const QString linked = dm->GetDwidBy(xmid);
+    ASSERT_FALSE(linked.isEmpty());
+    auto* cddw = static_cast<TDDFCddw*>(TDropDownForm::GetGlobalRef("TDDFCddw"));
+    cddw->Popup(QPoint(0, 0), 300, {{"XMID", xmid}}, [](bool, const QVariantMap&) {});
+    EXPECT_EQ(cddw->CurrentDwid(), linked);
+    const QString before = folder.Fingerprint();
+    cddw->SelectDwid(dm->MemTblEh_jwdw.Value(dm->MemTblEh_jwdw.RecordCount() - 1, "DWID").toString());
+    cddw->Cancel();
+    EXPECT_EQ(folder.Fingerprint(), before);
 }
 } // namespace
