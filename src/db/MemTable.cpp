@@ -73,23 +73,18 @@ void TMemTable::Open()
 void TMemTable::CreateDataSet(const QVector<TFieldDef>& defs)
 {
     Close();
-    emit aboutToReset();
     m_defs = defs;
-    m_rows.clear();
-    m_state = State::Browse;
-    m_recNo = -1;
-    m_eof = true;
-    m_modified = false;
-    InvalidateTree();
-    emit wasReset();
-    emit stateChanged();
-    NotifyScroll();
+    ResetRows();
 }
 
 void TMemTable::EmptyDataSet()
 {
-    if (!Active())
-        return;
+    if (Active())
+        ResetRows();
+}
+
+void TMemTable::ResetRows()
+{
     emit aboutToReset();
     m_buffer.clear();
     m_rows.clear();

@@ -98,6 +98,7 @@ signals:
     void stateChanged();
 
 private:
+    void ResetRows(); // an open, empty table
     QVariant Coerce(int field, const QVariant& value) const;
     void Calculate(QVariantList& row); // a stored row
     void CalculateBuffer();            // the edit buffer

@@ -1,5 +1,6 @@
 #include "RecordEditor.h"
 
+#include "DocumentPanel.h"
 #include "MessageBox.h"
 #include "db/MemTable.h"
 
@@ -85,4 +86,25 @@ void TRecordEditor::done(int result)
     m_shown = false;
     FormClose();
     QDialog::done(result);
+}
+
+void TRecordEditor::OpenRecord(TDocumentPanel& docs, const QString& keyField, QString& sNewId, QString& oldId)
+{
+    if (Tag == 1) {
+        docs.SetRecord(m_record->FieldByName(keyField).AsString(), true);
+        sNewId = docs.sNewId;
+    } else {
+        sNewId.clear();
+        m_record->Edit();
+        oldId = m_record->FieldByName(keyField).AsString();
+        docs.SetRecord(oldId, false);
+    }
+}
+
+void TRecordEditor::RevertRecord(TDocumentPanel& docs, const QString& sNewId)
+{
+    if (!sNewId.isEmpty())
+        docs.DiscardNewDocuments();
+    if (m_record && m_record->Active())
+        m_record->Cancel();
 }

@@ -9,6 +9,7 @@
 
 class QPushButton;
 class QHBoxLayout;
+class TDocumentPanel;
 class TMemTable;
 
 class TRecordEditor : public QDialog {
@@ -38,6 +39,11 @@ protected:
     virtual void FormShow() {}
     virtual void FormClose() {}
 
+    // Opens the record and its documents: a new record (Tag 1) keeps them under the
+    // panel's placeholder (sNewId); an existing one is put into edit mode (oldId).
+    void OpenRecord(TDocumentPanel& docs, const QString& keyField, QString& sNewId, QString& oldId);
+    // Reverts the record and drops what a new record attached.
+    void RevertRecord(TDocumentPanel& docs, const QString& sNewId);
     QHBoxLayout* ButtonBar() const { return m_buttons; }
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

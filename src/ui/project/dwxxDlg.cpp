@@ -83,15 +83,7 @@ void TDlg_jwdwxx::FormShow()
         DatabaseOpt->MemTblEh_dwls.Open();
     } catch (const EDatabaseError&) {
     }
-    if (Tag == 1) {
-        sNewId = kPlaceholderId;
-        Documents->SetRecord(Record()->FieldByName(QStringLiteral("DWID")).AsString(), true);
-    } else {
-        sNewId.clear();
-        Record()->Edit();
-        strOldDwid = Record()->FieldByName(QStringLiteral("DWID")).AsString();
-        Documents->SetRecord(strOldDwid, false);
-    }
+    OpenRecord(*Documents, QStringLiteral("DWID"), sNewId, strOldDwid);
     DBVertGridEh_dwxx->Refresh();
 }
 
@@ -129,15 +121,12 @@ bool TDlg_jwdwxx::Save()
 
 void TDlg_jwdwxx::CancelRecord()
 {
-    if (!sNewId.isEmpty())
-        Documents->DiscardNewDocuments();
     // A new unit whose documents already moved to its id (a save refused by the
     // credit-code check) and that is never saved would leave them without owner.
     if (!m_movedTo.isEmpty() && Record() && Record()->GetState() == TMemTable::State::Insert)
         DatabaseOpt->DeleteUnitFilesBy(m_movedTo);
     m_movedTo.clear();
-    if (Record() && Record()->Active())
-        Record()->Cancel();
+    RevertRecord(*Documents, sNewId);
 }
 
 void TDlg_jwdwxx::FormClose() { DatabaseOpt->MemTblEh_dwls.Close(); }

@@ -28,7 +28,17 @@ TmainFrm* mainFrm = nullptr;
 
 namespace {
 const char* const kYearFields[] = {"JFAP_1ND", "JFAP_2ND", "JFAP_3ND", "JFAP_4ND", "JFAP_5ND"};
+
+bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
+
+// Opens a record editor modally: Tag 1 on a row just appended, 2 on the current row.
+template <class TEditor> void OpenEditor(QWidget* owner, int tag)
+{
+    TEditor dlg(owner);
+    dlg.Tag = tag;
+    TModal::Exec(dlg);
 }
+} // namespace
 
 TmainFrm::TmainFrm(QWidget* parent) : TStageWindow(QStringLiteral("项目申报"), parent)
 {
@@ -310,7 +320,7 @@ void TmainFrm::DBGridEh_catalogDblClick()
 void TmainFrm::DBGridEh_dwDblClick()
 {
     TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
-    if (!units.Active() || units.RecNo() < 0)
+    if (!HasCurrentRow(units))
         return;
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
     if (dwmc.isEmpty())
@@ -352,19 +362,13 @@ void TmainFrm::ActProj_NewExecute()
     dm.MemTblEh_projs.Append();
     dm.MemTblEh_projs.SetFieldValue(QStringLiteral("xmmc"), QStringLiteral("必填项"));
     dm.MemTblEh_projs.SetFieldValue(QStringLiteral("XMJJJNDJDYQ"), QStringLiteral("（不超过200字）"));
-    TDlg_Proj dlg(this);
-    dlg.Tag = 1;
-    TModal::Exec(dlg);
+    OpenEditor<TDlg_Proj>(this, 1);
 }
 
 void TmainFrm::ActProj_ViewExecute()
 {
-    const TMemTable& t = DatabaseOpt->MemTblEh_projs;
-    if (!t.Active() || t.RecNo() < 0)
-        return;
-    TDlg_Proj dlg(this);
-    dlg.Tag = 2;
-    TModal::Exec(dlg);
+    if (HasCurrentRow(DatabaseOpt->MemTblEh_projs))
+        OpenEditor<TDlg_Proj>(this, 2);
 }
 
 void TmainFrm::ActProj_DelExecute()
@@ -404,25 +408,19 @@ void TmainFrm::ActDw_newExecute()
     TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
     units.Append();
     units.SetFieldValue(QStringLiteral("dwmc"), QStringLiteral("必填项"));
-    TDlg_jwdwxx dlg(this);
-    dlg.Tag = 1;
-    TModal::Exec(dlg);
+    OpenEditor<TDlg_jwdwxx>(this, 1);
 }
 
 void TmainFrm::ActDw_ViewExecute()
 {
-    const TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
-    if (!units.Active() || units.RecNo() < 0)
-        return;
-    TDlg_jwdwxx dlg(this);
-    dlg.Tag = 2;
-    TModal::Exec(dlg);
+    if (HasCurrentRow(DatabaseOpt->MemTblEh_jwdw))
+        OpenEditor<TDlg_jwdwxx>(this, 2);
 }
 
 void TmainFrm::ActDw_delExecute()
 {
     TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
-    if (!units.Active() || units.RecNo() < 0)
+    if (!HasCurrentRow(units))
         return;
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
     if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("是否删除 %1？").arg(dwmc),

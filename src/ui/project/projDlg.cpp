@@ -110,15 +110,7 @@ void TDlg_Proj::FormShow()
         DatabaseOpt->Qry_dw.Open();
     } catch (const EDatabaseError&) {
     }
-    if (Tag == 1) {
-        sNewId = kPlaceholderId;
-        Documents->SetRecord(Record()->FieldByName(QStringLiteral("XMID")).AsString(), true);
-    } else {
-        sNewId.clear();
-        Record()->Edit();
-        strOldXmid = Record()->FieldByName(QStringLiteral("XMID")).AsString();
-        Documents->SetRecord(strOldXmid, false);
-    }
+    OpenRecord(*Documents, QStringLiteral("XMID"), sNewId, strOldXmid);
     DBVertGridEh_proj->Refresh();
 }
 
@@ -197,12 +189,6 @@ bool TDlg_Proj::Save()
     return true;
 }
 
-void TDlg_Proj::CancelRecord()
-{
-    if (!sNewId.isEmpty())
-        Documents->DiscardNewDocuments();
-    if (Record() && Record()->Active())
-        Record()->Cancel();
-}
+void TDlg_Proj::CancelRecord() { RevertRecord(*Documents, sNewId); }
 
 void TDlg_Proj::FormClose() { DatabaseOpt->Qry_dw.Close(); }
