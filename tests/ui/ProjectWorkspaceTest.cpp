@@ -724,4 +724,22 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
     cddw->Cancel();
     EXPECT_EQ(folder.Fingerprint(), before);
 }
+
+TEST_F(ProjectWorkspaceTest, AFailedPackageIsReportedAndTheWindowStaysUsable)
+{
+    ProgramFolder folder(Sample("lxps", 22));
+    folder.Exec("delete from tjl_xm where XMID not in (select ID from tjl_filesMapping where ftype in "
+                "(select wdid from sysgl_gcgl_jdwdzjb) group by ID having count(*) >= 3)");
+    TmainFrm& w = OpenWorkspace(folder);
+    w.ActSelectAllExecute();
+    TFileDialog::QueueFileName(out.filePath("no-such-folder/package.zip"));
+    w.ActProj_ExpExecute();
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts().at(0).startsWith("上报数据制作失败：")) << Texts().at(0).toStdString();
+    EXPECT_EQ(TMessageBox::Shown().at(0).icon, TMessageBox::Icon::Error);
+    EXPECT_TRUE(dm->MemTblEh_projs.Active());
+    EXPECT_TRUE(dm->MemTblEh_jwdw.Active());
+    EXPECT_FALSE(w.DBGridEh_projs->Overlay()->IsActive());
+    EXPECT_FALSE(QFile::exists(out.filePath("no-such-folder")));
+}
 } // namespace

@@ -13,6 +13,27 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace {
+// Runs work that closes the shared sets, and opens them again whatever happened, so
+// the window stays usable. Returns what failed, or empty text.
+QString RunThenReopenSets(const std::function<void()>& work)
+{
+    QString failure;
+    try {
+        work();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    try {
+        DatabaseOpt->OpenDataSet();
+    } catch (const std::exception& e) {
+        if (failure.isEmpty())
+            failure = QString::fromUtf8(e.what());
+    }
+    return failure;
+}
+} // namespace
+
 void TWorkspaceFlows::SelectAll() { m.grid->SelectAll(); }
 
 void TWorkspaceFlows::ClearSelection() { m.grid->ClearSelection(); }
@@ -49,12 +70,18 @@ void TWorkspaceFlows::VerifyData()
 
 void TWorkspaceFlows::ReleaseFiles()
 {
-    TBusyScope busy(m.grid->Overlay(), QStringLiteral("释放所有附件..."));
-    QCoreApplication::processEvents();
-    DatabaseOpt->RelesaeAllFiles();
-    DatabaseOpt->CloseDataSet();
-    DatabaseOpt->CompressDB(QStringLiteral("main"));
-    DatabaseOpt->OpenDataSet();
+    QString failure;
+    {
+        TBusyScope busy(m.grid->Overlay(), QStringLiteral("释放所有附件..."));
+        QCoreApplication::processEvents();
+        failure = RunThenReopenSets([] {
+            DatabaseOpt->RelesaeAllFiles();
+            DatabaseOpt->CloseDataSet();
+            DatabaseOpt->CompressDB(QStringLiteral("main"));
+        });
+    }
+    if (!failure.isEmpty())
+        TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("释放附件失败：") + failure);
 }
 
 void TWorkspaceFlows::RepairDecFiles() { DatabaseOpt->RepaireDEC_files(GetAttachRootPath()); }
@@ -73,20 +100,11 @@ void TWorkspaceFlows::MakePackage()
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("制作上报数据..."));
         QStringList expProjs, delProjs;
         SelectionLists(expProjs, delProjs);
-        try {
+        failure = RunThenReopenSets([&] {
             DatabaseOpt->CloseDataSet();
             DatabaseOpt->CompressDB(QStringLiteral("main"));
             m.exportPackage(file, expProjs, delProjs);
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        // The shared sets come back whatever happened, so the window stays usable.
-        try {
-            DatabaseOpt->OpenDataSet();
-        } catch (const std::exception& e) {
-            if (failure.isEmpty())
-                failure = QString::fromUtf8(e.what());
-        }
+        });
     }
     if (!failure.isEmpty()) {
         TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("上报数据制作失败：") + failure);
