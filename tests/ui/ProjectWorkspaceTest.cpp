@@ -380,6 +380,12 @@ TEST_F(ProjectWorkspaceTest, UnitEditorInOpenProjectModeNeedsTheCreditCode)
     });
     w.ActDw_newExecute();
     EXPECT_EQ(folder.Fingerprint(), before);
+
+    // In open-project mode the list carries the credit code column.
+    w.ActProj_xlsExecute();
+    TXlsReadBack x(GetExpPath() + "科研项目表-2026-12-12[10：30].xls");
+    EXPECT_EQ(x.Cols(), 22);
+    EXPECT_EQ(x.Text(2, 22), "统一社会信用代码");
 }
 
 TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
