@@ -5,7 +5,7 @@
 // Usage: kelvara-bench-package [folder] (default bench-data/store; written once).
 // Needs the sqlite3, zip and unzip commands for the baseline.
 
-#include "SampleDb.h"
+#include "BenchFolder.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 #include "exchange/uDBMgr.h"
@@ -52,18 +52,7 @@ QStringList StoreEntries(const QString& root)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("bench-data/store")).absolutePath();
-    if (!QFileInfo::exists(folder + "/db/drovik.db")) {
-        std::printf("writing %s (5,000 projects, 2,000 units, 20,000 attachments of 50 KiB) ...\n", qPrintable(folder));
-        SampleOptions o;
-        o.folder = folder;
-        o.projects = 5000;
-        o.units = 2000;
-        o.catalogLeaves = 400;
-        o.attachments = 20000;
-        o.attachKiB = 50;
-        WriteSampleFolder(o);
-    }
+    const QString folder = BenchFolder(argc, argv, QStringLiteral("bench-data/store"), LargeSample(20000, 50));
     QTemporaryDir work;
     const QString ours = work.filePath("ours.zip");
     const QString theirs = work.filePath("tools.zip");

@@ -3,7 +3,7 @@
 // peak memory, next to the sqlite3 command reading the same tables in the same run.
 // Usage: kelvara-bench-startup [folder] (default bench-data/startup; written once).
 
-#include "SampleDb.h"
+#include "BenchFolder.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 #include "ui/StartUp.h"
@@ -32,19 +32,10 @@ int main(int argc, char** argv)
     clock.start();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     TKelvaraApplication app(argc, argv);
-    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("bench-data/startup")).absolutePath();
-    if (!QFileInfo::exists(folder + "/db/drovik.db")) {
-        std::printf("writing %s (5,000 projects, 2,000 units) ...\n", qPrintable(folder));
-        SampleOptions o;
-        o.folder = folder;
-        o.projects = 5000;
-        o.units = 2000;
-        o.catalogLeaves = 400;
-        o.attachments = 2000;
-        o.attachKiB = 1;
-        WriteSampleFolder(o);
+    bool written = false;
+    const QString folder = BenchFolder(argc, argv, QStringLiteral("bench-data/startup"), LargeSample(2000, 1), &written);
+    if (written)
         clock.restart(); // the generator is not part of the start-up
-    }
     SetAppPathForTesting(folder);
 
     TDatabaseOpt dataModule;

@@ -3,7 +3,7 @@
 // over tjl_files. Usage: kelvara-bench-store [folder] (default: bench-data/store
 // under the working folder; written once, then reused).
 
-#include "SampleDb.h"
+#include "BenchFolder.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 
@@ -30,18 +30,7 @@ double Seconds(const std::function<void()>& f, int runs = 3)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("bench-data/store");
-    if (!QFileInfo::exists(folder + QStringLiteral("/db/drovik.db"))) {
-        std::printf("writing %s (5,000 projects, 2,000 units, 20,000 attachments of 50 KiB) ...\n", qPrintable(folder));
-        SampleOptions o;
-        o.folder = folder;
-        o.projects = 5000;
-        o.units = 2000;
-        o.catalogLeaves = 400;
-        o.attachments = 20000;
-        o.attachKiB = 50;
-        WriteSampleFolder(o);
-    }
+    const QString folder = BenchFolder(argc, argv, QStringLiteral("bench-data/store"), LargeSample(20000, 50));
     SetAppPathForTesting(folder);
     TDatabaseOpt dm;
     dm.DataModuleCreate();

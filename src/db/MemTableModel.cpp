@@ -5,12 +5,8 @@
 TLookupMap LookupFromQuery(const TQuery& query, const QString& codeField, const QString& nameField)
 {
     TLookupMap map;
-    const int c = query.FieldIndex(codeField);
-    const int n = query.FieldIndex(nameField);
-    if (c < 0 || n < 0)
-        return map;
-    for (const auto& row : query.Rows())
-        map.insert(row.at(c).toString(), row.at(n).toString());
+    for (const auto& [code, name] : DictPairs(query, codeField, nameField))
+        map.insert(code, name);
     return map;
 }
 

@@ -22,7 +22,7 @@ QString TReviewFolder::AddRecordFolder(const QString& name)
 
 QString TReviewFolder::CopyDocument(const QString& owner, const QString& ftype, const QString& target)
 {
-    if (!DatabaseOpt || !DatabaseOpt->hasFile(owner, ftype))
+    if (!DatabaseOpt)
         return {};
     // A placeholder extension for the stored one to replace, so a dot inside a
     // record name is not taken for the start of an extension.

@@ -11,15 +11,9 @@ PackageFixture::~PackageFixture() { dm.reset(); }
 
 SampleOptions PackageFixture::Sample(const QString& stage, unsigned seed)
 {
-    SampleOptions o;
-    o.stage = stage;
+    SampleOptions o = ProgramFolder::Small(stage);
     o.seed = seed;
-    o.projects = 4;
-    o.units = 3;
-    o.catalogLeaves = 6;
-    o.members = 4;
     o.organisations = 3;
-    o.attachKiB = 2;
     o.attachments = -1;
     return o;
 }

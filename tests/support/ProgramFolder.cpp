@@ -8,7 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 
-ProgramFolder::ProgramFolder(const QString& stage, bool withRecords)
+SampleOptions ProgramFolder::Small(const QString& stage, bool withRecords)
 {
     SampleOptions o;
     o.stage = stage;
@@ -19,8 +19,10 @@ ProgramFolder::ProgramFolder(const QString& stage, bool withRecords)
     o.members = 4;
     o.organisations = 2;
     o.attachKiB = 2;
-    Write(o);
+    return o;
 }
+
+ProgramFolder::ProgramFolder(const QString& stage, bool withRecords) { Write(Small(stage, withRecords)); }
 
 ProgramFolder::ProgramFolder(const SampleOptions& options) { Write(options); }
 

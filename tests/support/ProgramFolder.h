@@ -12,6 +12,8 @@ public:
     // Dictionaries, stage rows and catalog of the given stage, without records.
     explicit ProgramFolder(const QString& stage = QStringLiteral("lxps"), bool withRecords = false);
     explicit ProgramFolder(const SampleOptions& options);
+    // The small sample the tests use: a few records of each kind, 2 KiB documents.
+    static SampleOptions Small(const QString& stage, bool withRecords = true);
     ~ProgramFolder();
 
     QString Path() const { return m_dir.path() + QLatin1Char('/'); }

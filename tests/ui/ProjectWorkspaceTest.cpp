@@ -328,11 +328,13 @@ TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
             EXPECT_EQ(TMessageBox::Shown().at(0).text, "项目总概算已大于目录经费，仍要保存吗？");
             EXPECT_EQ(TMessageBox::Shown().at(0).defaultButton, QMessageBox::No);
         }
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(TMessageBox::Shown().last().text, "数据已保存");
+        }
         EXPECT_DOUBLE_EQ(Value("select coalesce(JFAP_1ND,0) from tjl_xm where XMID=?", {xmid}).toDouble(), c.saved ? c.y1 : stored);
-        if (c.saved)
+        if (c.saved) {
             EXPECT_DOUBLE_EQ(Value("select JFAP_ZGS from tjl_xm where XMID=?", {xmid}).toDouble(), c.y1 + c.y2) << "the total is stored";
+        }
         projs.Locate("XMID", xmid);
     }
 }

@@ -93,6 +93,16 @@ protected:
         return file;
     }
 
+    // A file of three bytes standing where a workbook is to go.
+    QString OldFile(const QString& name)
+    {
+        const QString path = out.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("old");
+        return path;
+    }
+
     ProgramFolder folder;
     std::unique_ptr<TMemTable> table;
     std::unique_ptr<TDataGrid> grid;
@@ -329,11 +339,8 @@ TEST_F(WorkbookExportTest, TargetFileQuestions)
     TFileDialog::Reset();
 
     // An existing file: No keeps it, Yes replaces it.
-    const QString file = out.filePath("exists.xls");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("old");
-    f.close();
+    const QString file = OldFile("exists.xls");
+    ASSERT_EQ(QFileInfo(file).size(), 3);
     exporter.SetFileName(file);
     TMessageBox::QueueAnswer(QMessageBox::No);
     exporter.ExportToExcel(true);
@@ -398,11 +405,8 @@ TEST_F(WorkbookExportTest, ClosedDatasetAndUnwritableTarget)
                      "select 'R' || i, 'x' from n");
     table->Refresh();
     ASSERT_EQ(table->RecordCount(), 65603);
-    const QString old = out.filePath("old.xls");
-    QFile f(old);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("old");
-    f.close();
+    const QString old = OldFile("old.xls");
+    ASSERT_EQ(QFileInfo(old).size(), 3);
     exporter.SetFileName(old);
     exporter.FExpAll = true;
     try {

@@ -67,6 +67,25 @@ void TXlsBuffer::Record(uint16_t id, const QByteArray& data)
     m_data.append(data);
 }
 
+void TXlsBuffer::U16Record(uint16_t id, uint16_t value)
+{
+    TXlsBuffer b;
+    b.U16(value);
+    Record(id, b);
+}
+
+void TXlsBuffer::Bof(uint16_t substreamType)
+{
+    TXlsBuffer b;
+    b.U16(0x0600); // BIFF8
+    b.U16(substreamType);
+    b.U16(0x0DBB);
+    b.U16(0x07CC);
+    b.U32(0x00000001);
+    b.U32(0x00000006);
+    Record(0x0809, b);
+}
+
 void TXlsBuffer::PatchU32(int offset, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)

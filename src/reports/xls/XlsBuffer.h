@@ -29,6 +29,10 @@ public:
     // Appends a complete record; throws when the data is longer than the limit.
     void Record(uint16_t id, const QByteArray& data);
     void Record(uint16_t id, const TXlsBuffer& data) { Record(id, data.m_data); }
+    // A record holding one 16-bit value.
+    void U16Record(uint16_t id, uint16_t value);
+    // The BOF record that opens a substream (0x0005 globals, 0x0010 worksheet).
+    void Bof(uint16_t substreamType);
 
     void PatchU32(int offset, uint32_t v);
     int Size() const { return int(m_data.size()); }

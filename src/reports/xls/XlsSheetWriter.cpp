@@ -9,7 +9,6 @@
 
 namespace {
 enum : uint16_t {
-    kBof = 0x0809,
     kEof = 0x000A,
     kCalcMode = 0x000D,
     kCalcCount = 0x000C,
@@ -44,29 +43,10 @@ constexpr uint16_t kDefaultRowTwips = 285;
 constexpr int kRowsPerBlock = 32;
 constexpr int kMergesPerRecord = 1026;
 
-void U16Record(TXlsBuffer& out, uint16_t id, uint16_t value)
-{
-    TXlsBuffer b;
-    b.U16(value);
-    out.Record(id, b);
-}
-
-void Bof(TXlsBuffer& out, uint16_t type)
-{
-    TXlsBuffer b;
-    b.U16(0x0600);
-    b.U16(type);
-    b.U16(0x0DBB);
-    b.U16(0x07CC);
-    b.U32(0x00000001);
-    b.U32(0x00000006);
-    out.Record(kBof, b);
-}
-
 void PageRecords(TXlsBuffer& out, const TXlsPageSetup& page)
 {
     const bool fit = page.fitWide > 0 || page.fitTall > 0;
-    U16Record(out, kWsBool, fit ? 0x05C1 : 0x04C1);
+    out.U16Record(kWsBool, fit ? 0x05C1 : 0x04C1);
     out.Record(kHeader, QByteArray());
     if (page.centreFooter.isEmpty()) {
         out.Record(kFooter, QByteArray());
@@ -75,8 +55,8 @@ void PageRecords(TXlsBuffer& out, const TXlsPageSetup& page)
         b.UnicodeString(QStringLiteral("&C") + page.centreFooter.left(253));
         out.Record(kFooter, b);
     }
-    U16Record(out, kHCenter, 0);
-    U16Record(out, kVCenter, 0);
+    out.U16Record(kHCenter, 0);
+    out.U16Record(kVCenter, 0);
     TXlsBuffer s;
     s.U16(9);   // A4
     s.U16(100); // scale, unused when fitting
@@ -170,20 +150,20 @@ void CellRecords(TXlsBuffer& out, const QVector<TXlsCell>& cells, int row0, TXls
 QByteArray TXlsSheetWriter::Write(const TXlsSheet& sheet, bool active, TXlsStyleTable& styles, TXlsStringTable& strings)
 {
     TXlsBuffer out;
-    Bof(out, 0x0010);
-    U16Record(out, kCalcMode, 1);
-    U16Record(out, kCalcCount, 100);
-    U16Record(out, kRefMode, 1);
-    U16Record(out, kIteration, 0);
+    out.Bof(0x0010);
+    out.U16Record(kCalcMode, 1);
+    out.U16Record(kCalcCount, 100);
+    out.U16Record(kRefMode, 1);
+    out.U16Record(kIteration, 0);
     {
         TXlsBuffer b;
         b.F64(0.001);
         out.Record(kDelta, b);
     }
-    U16Record(out, kSaveRecalc, 1);
-    U16Record(out, kPrintHeaders, 0);
-    U16Record(out, kPrintGridLines, 0);
-    U16Record(out, kGridSet, 1);
+    out.U16Record(kSaveRecalc, 1);
+    out.U16Record(kPrintHeaders, 0);
+    out.U16Record(kPrintGridLines, 0);
+    out.U16Record(kGridSet, 1);
     {
         TXlsBuffer b;
         b.Zeros(8);
@@ -196,7 +176,7 @@ QByteArray TXlsSheetWriter::Write(const TXlsSheet& sheet, bool active, TXlsStyle
         out.Record(kDefaultRowHeight, b);
     }
     PageRecords(out, sheet.PageSetup());
-    U16Record(out, kDefColWidth, 8);
+    out.U16Record(kDefColWidth, 8);
     for (auto it = sheet.ColumnWidths().cbegin(); it != sheet.ColumnWidths().cend(); ++it) {
         TXlsBuffer b;
         b.U16(uint16_t(it.key() - 1));

@@ -10,7 +10,6 @@
 
 namespace {
 enum : uint16_t {
-    kBof = 0x0809,
     kEof = 0x000A,
     kInterfaceHdr = 0x00E1,
     kMms = 0x00C1,
@@ -41,12 +40,6 @@ enum : uint16_t {
     kName = 0x0018,
 };
 
-void U16Record(TXlsBuffer& out, uint16_t id, uint16_t value)
-{
-    TXlsBuffer b;
-    b.U16(value);
-    out.Record(id, b);
-}
 } // namespace
 
 TXlsWorkbook::TXlsWorkbook(const TXlsFont& defaultFont) : m_styles(defaultFont) {}
@@ -92,18 +85,9 @@ TXlsSheet& TXlsWorkbook::AddSheet(const QString& name)
 QByteArray TXlsWorkbook::BuildGlobals(const std::vector<QByteArray>& sheets, TXlsStringTable& strings)
 {
     TXlsBuffer g;
-    {
-        TXlsBuffer b;
-        b.U16(0x0600);
-        b.U16(0x0005);
-        b.U16(0x0DBB);
-        b.U16(0x07CC);
-        b.U32(0x00000001);
-        b.U32(0x00000006);
-        g.Record(kBof, b);
-    }
-    U16Record(g, kInterfaceHdr, 1200);
-    U16Record(g, kMms, 0);
+    g.Bof(0x0005);
+    g.U16Record(kInterfaceHdr, 1200);
+    g.U16Record(kMms, 0);
     g.Record(kInterfaceEnd, QByteArray());
     {
         TXlsBuffer b;
@@ -111,17 +95,17 @@ QByteArray TXlsWorkbook::BuildGlobals(const std::vector<QByteArray>& sheets, TXl
         b.Bytes(QByteArray(112 - b.Size(), ' '));
         g.Record(kWriteAccess, b);
     }
-    U16Record(g, kCodePage, 1200);
-    U16Record(g, kDsf, 0);
+    g.U16Record(kCodePage, 1200);
+    g.U16Record(kDsf, 0);
     {
         TXlsBuffer b;
         for (size_t i = 0; i < sheets.size(); ++i)
             b.U16(uint16_t(i + 1));
         g.Record(kTabId, b);
     }
-    U16Record(g, kFnGroupCount, 14);
+    g.U16Record(kFnGroupCount, 14);
     for (uint16_t id : {kWindowProtect, kProtect, kPassword, kProt4Rev, kProt4RevPass})
-        U16Record(g, id, 0);
+        g.U16Record(id, 0);
     {
         TXlsBuffer b;
         b.U16(0x01E0);
@@ -135,12 +119,12 @@ QByteArray TXlsWorkbook::BuildGlobals(const std::vector<QByteArray>& sheets, TXl
         b.U16(600);
         g.Record(kWindow1, b);
     }
-    U16Record(g, kBackup, 0);
-    U16Record(g, kHideObj, 0);
-    U16Record(g, kDateMode, 0);
-    U16Record(g, kPrecision, 1);
-    U16Record(g, kRefreshAll, 0);
-    U16Record(g, kBookBool, 0);
+    g.U16Record(kBackup, 0);
+    g.U16Record(kHideObj, 0);
+    g.U16Record(kDateMode, 0);
+    g.U16Record(kPrecision, 1);
+    g.U16Record(kRefreshAll, 0);
+    g.U16Record(kBookBool, 0);
     m_styles.WriteFonts(g);
     m_styles.WriteFormats(g);
     m_styles.WriteXfs(g);
@@ -151,7 +135,7 @@ QByteArray TXlsWorkbook::BuildGlobals(const std::vector<QByteArray>& sheets, TXl
         b.U8(0xFF);
         g.Record(kStyle, b);
     }
-    U16Record(g, kUseSelfs, 1);
+    g.U16Record(kUseSelfs, 1);
     QVector<int> sheetOffsetPositions;
     for (const auto& sheet : m_sheets) {
         TXlsBuffer b;

@@ -273,14 +273,7 @@ void TDocumentPanel::MoveToRecord(const QString& recordId)
 
 void TDocumentPanel::DiscardNewDocuments()
 {
-    if (!IsNewRecord() || !DatabaseOpt)
-        return;
     // Every document still under the placeholder, whatever the list shows.
-    QStringList types;
-    TQuery& q = DatabaseOpt->RunSQL(QStringLiteral("select distinct ftype from tjl_filesMapping where id=?"), {sNewId});
-    for (q.First(); !q.Eof(); q.Next())
-        types << q.Fields(0).AsString();
-    q.Close();
-    for (const QString& t : types)
-        DatabaseOpt->DeleteProjFilesBy(sNewId, t);
+    if (IsNewRecord() && DatabaseOpt)
+        DatabaseOpt->DeleteProjFilesBy(sNewId);
 }

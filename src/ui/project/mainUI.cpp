@@ -226,7 +226,6 @@ void TmainFrm::BuildProjectGrid()
     g.SetFooterVisible(true, true);
     g.SetAllowEdit(true);
     g.SetContextMenu(PopupMenu_projs);
-    connect(g.SelectAllBox(), &QCheckBox::clicked, this, [this] { chkboxSelectClick(); });
 
     TGridColumn unit = TGridColumn::Field("dwmc", "单位名称", 220);
     unit.footer = TFooterKind::Count;
@@ -374,20 +373,16 @@ void TmainFrm::ActProj_ViewExecute()
 void TmainFrm::ActProj_DelExecute()
 {
     TMemTable& t = DatabaseOpt->MemTblEh_projs;
-    QStringList keys, others;
-    Flows->SelectionLists(keys, others);
-    const int n = int(keys.size());
-    if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("是否删除选中的 %1 个项目？").arg(n),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    QStringList ids;
+    for (int row = 0; row < t.RecordCount(); ++row)
+        if (DBGridEh_projs->IsRowSelected(row))
+            ids << t.Value(row, QStringLiteral("XMID")).toString();
+    const int n = int(ids.size());
+    if (!TMessageBox::Question(this, QStringLiteral("提示"), QStringLiteral("是否删除选中的 %1 个项目？").arg(n)))
         return;
     {
         TBusyScope busy(DBGridEh_projs->Overlay(), QStringLiteral("删除选定项目..."));
         t.DisableControls();
-        QStringList ids;
-        const int key = t.FieldIndex(QStringLiteral("XMID"));
-        for (int row = 0; row < t.RecordCount(); ++row)
-            if (DBGridEh_projs->IsRowSelected(row))
-                ids << t.Value(row, key).toString();
         for (const QString& id : ids)
             DatabaseOpt->DeleteProjFilesBy(id);
         for (const QString& id : ids) {
@@ -423,8 +418,7 @@ void TmainFrm::ActDw_delExecute()
     if (!HasCurrentRow(units))
         return;
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
-    if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("是否删除 %1？").arg(dwmc),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!TMessageBox::Question(this, QStringLiteral("提示"), QStringLiteral("是否删除 %1？").arg(dwmc)))
         return;
     DatabaseOpt->DeleteUnitFilesBy(units.FieldByName(QStringLiteral("DWID")).AsString());
     units.Delete();
