@@ -118,17 +118,11 @@ void TMemTable::Close()
 void TMemTable::Refresh()
 {
     const QString bookmark = Active() ? Bookmark() : QString();
-    DisableControls();
-    try {
-        Close();
-        Open();
-        if (!bookmark.isEmpty())
-            GotoBookmark(bookmark);
-    } catch (...) {
-        EnableControls();
-        throw;
-    }
-    EnableControls();
+    const TControlsDisabled still(*this);
+    Close();
+    Open();
+    if (!bookmark.isEmpty())
+        GotoBookmark(bookmark);
 }
 
 void TMemTable::RequireBrowse(const char* what) const

@@ -134,3 +134,16 @@ private:
     mutable QVector<int> m_parentRow;
     mutable QVector<QVector<int>> m_children; // index 0: roots, i + 1: children of row i
 };
+
+// Views of a table stay still for the life of the scope (one reset when it ends),
+// whether the walk inside finishes or throws.
+class TControlsDisabled {
+public:
+    explicit TControlsDisabled(TMemTable& table) : m_table(table) { m_table.DisableControls(); }
+    ~TControlsDisabled() { m_table.EnableControls(); }
+    TControlsDisabled(const TControlsDisabled&) = delete;
+    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+private:
+    TMemTable& m_table;
+};

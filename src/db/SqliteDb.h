@@ -3,22 +3,17 @@
 // bind every value, scripts and transactions. Errors are thrown as EDatabaseError;
 // callers that must stay silent catch them.
 
+#include "app/KelvaraError.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-#include <stdexcept>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public EKelvaraError {
 public:
-    explicit EDatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EKelvaraError::EKelvaraError;
 };
 
 class SqliteDb {

@@ -16,7 +16,7 @@ TDatabaseOpt::TDatabaseOpt()
         t->SetConnection(db);
     for (TQuery* q : LookupQueries())
         q->SetConnection(db);
-    for (TQuery* q : {&Qry_dw, &UniQuery_xmml, &GlobQry, &UniQuery_tmp, &qryFieldValue})
+    for (TQuery* q : {&Qry_dw, &UniQuery_xmml, &UniQuery_tmp, &qryFieldValue})
         q->SetConnection(db);
 
     MemTblEh_projs.SetSQL(ProjsBaseSQL + QStringLiteral(" Order by SSML, ZYCDDW"));
@@ -146,16 +146,16 @@ void TDatabaseOpt::RefreshDataSet()
     OpenDataSet();
 }
 
-TQuery& TDatabaseOpt::RunSQL(const QString& strSQL, const QVariantList& params)
+TQuery TDatabaseOpt::RunSQL(const QString& strSQL, const QVariantList& params)
 {
-    GlobQry.Close();
-    GlobQry.SetSQL(strSQL, params);
+    TQuery q(&UniConn);
+    q.SetSQL(strSQL, params);
     try {
-        GlobQry.Open();
+        q.Open();
     } catch (const EDatabaseError&) {
-        GlobQry.Close();
+        q.Close();
     }
-    return GlobQry;
+    return q;
 }
 
 bool TDatabaseOpt::RunSQLNoSel(const QString& aSQL, const QVariantList& params)
@@ -224,7 +224,7 @@ void TDatabaseOpt::SetDictDm(TDictList& cxCbb, const QString& strDm)
 
 bool TDatabaseOpt::hasUnit()
 {
-    TQuery& q = RunSQL(QStringLiteral("Select count(*) from tjl_dw"));
+    TQuery q = RunSQL(QStringLiteral("Select count(*) from tjl_dw"));
     const bool result = q.Active() && q.Fields(0).AsInteger() > 0;
     q.Close();
     return result;
@@ -232,7 +232,7 @@ bool TDatabaseOpt::hasUnit()
 
 QString TDatabaseOpt::GetDwidBy(const QString& xmid)
 {
-    TQuery& q = RunSQL(QStringLiteral("select dwid from tjl_xmMapping where xmid = ? "), {xmid});
+    TQuery q = RunSQL(QStringLiteral("select dwid from tjl_xmMapping where xmid = ? "), {xmid});
     QString result;
     if (q.Active() && !q.IsEmpty())
         result = q.FieldByName(QStringLiteral("DWID")).AsString();

@@ -10,6 +10,7 @@
 #include "DictList.h"
 #include "MemTable.h"
 #include "Query.h"
+#include "RecordKinds.h"
 #include "SqliteDb.h"
 
 #include <QStringList>
@@ -38,8 +39,9 @@ public:
     void CloseDataSet();
     void RefreshDataSet();
 
-    // The one shared cursor: each call closes the previous result. Closed on failure.
-    TQuery& RunSQL(const QString& strSQL, const QVariantList& params = {});
+    // A result of its own for each call, so a nested call cannot overwrite a walk
+    // in progress. Closed on failure.
+    TQuery RunSQL(const QString& strSQL, const QVariantList& params = {});
     bool RunSQLNoSel(const QString& aSQL, const QVariantList& params = {});
     // Runs every statement in one transaction; on error nothing is committed and
     // the error is thrown.
@@ -63,6 +65,10 @@ public:
     void DeleteProjFilesBy(const QString& xmid, const QString& ftype);
     void DeleteUnitFilesBy(const QString& dwid) { DeleteProjFilesBy(dwid); }
     void DeleteUnitFilesBy(const QString& dwid, const QString& ftype) { DeleteProjFilesBy(dwid, ftype); }
+    // Deletes records of a kind with their own rows, certificates and documents in
+    // one transaction; the store files go only after the commit. Throws
+    // EDatabaseError, and then nothing has changed.
+    void DeleteRecords(const TRecordKind& kind, const QStringList& ids);
     // Stores a file as the owner's document of a type and only then removes the
     // type's earlier documents, so a failed store keeps them. New file id, or empty.
     QString ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype);
@@ -116,7 +122,6 @@ public:
     TQuery UniQuery_xmml;
 
     // Scratch executors.
-    TQuery GlobQry;
     TQuery UniQuery_tmp;
     TQuery qryFieldValue;
 

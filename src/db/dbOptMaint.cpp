@@ -80,7 +80,7 @@ QString TDatabaseOpt::VerifyDB()
          "[需重新导入附件]，项目名称：%1；第一承研单位：%2", "XMMC", "ZYCDDW"},
     };
     for (const auto& rule : rules) {
-        TQuery& q = RunSQL(QString::fromUtf8(rule.sql));
+        TQuery q = RunSQL(QString::fromUtf8(rule.sql));
         if (!q.Active())
             throw EDatabaseError(QStringLiteral("数据校验失败，无法执行：%1").arg(QString::fromUtf8(rule.sql)));
         for (q.First(); !q.Eof(); q.Next()) {
@@ -120,7 +120,7 @@ void TDatabaseOpt::CheckFiles()
     if (files.isEmpty())
         return; // an empty store deletes nothing, not even rows
 
-    TQuery& q = RunSQL(QStringLiteral("Select FileID from tjl_files"));
+    TQuery q = RunSQL(QStringLiteral("Select FileID from tjl_files"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     QStringList missing;
@@ -141,7 +141,7 @@ void TDatabaseOpt::CheckFiles()
 
 void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
 {
-    TQuery& q = RunSQL(QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
+    TQuery q = RunSQL(QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
                                       "ftype HAVING count(*) > 1 ORDER BY ID, ftype"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件对应关系"));
@@ -153,7 +153,7 @@ void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
     const QString root = GetAttachRootPath();
     for (const auto& [id, ftype] : pairs) {
         aList << QString(48, QLatin1Char('>'));
-        TQuery& d = RunSQL(QStringLiteral("SELECT c.XMMC, c.ZYCDDW, a.FileID, d.fext, b.mc as ftypemc FROM "
+        TQuery d = RunSQL(QStringLiteral("SELECT c.XMMC, c.ZYCDDW, a.FileID, d.fext, b.mc as ftypemc FROM "
                                           "tjl_filesMapping a, tbm_ftype b, tjl_xm c, tjl_files d WHERE (a.ID = ?) and "
                                           "(a.ftype = ?) and (a.ID = c.XMID) and (a.ftype = b.dm) and (a.FileID = "
                                           "d.FileID)"),
@@ -185,7 +185,8 @@ void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
 void TDatabaseOpt::CleanAloneData()
 {
     RunSQLNoSel(QStringLiteral("delete from tjl_xmMapping where XMID not in (select XMID from tjl_xm)"));
-    RunSQLNoSel(QStringLiteral("delete from tjl_dw where DWID not in (select DWID from tjl_xmMapping)"));
+    // A unit no project has chosen yet stays: clerks enter units first. Packages
+    // carry only the units of the projects they carry.
     RunSQLNoSel(QStringLiteral("DELETE from tjl_filesMapping WHERE ID not in (select XMID from tjl_xm UNION select DWID from tjl_dw)"));
     RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where FileID not in (select FileID from tjl_files)"));
     RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID not in (select FileID from tjl_filesMapping)"));
@@ -211,7 +212,7 @@ void TDatabaseOpt::AddXmmlccdm()
 
 void TDatabaseOpt::UpdateXmmlccdm()
 {
-    TQuery& q = RunSQL(QStringLiteral("SELECT * from sysgl_zjps_mljbxx where (case when pid is null then '' else pid "
+    TQuery q = RunSQL(QStringLiteral("SELECT * from sysgl_zjps_mljbxx where (case when pid is null then '' else pid "
                                       "end) not in(SELECT id from sysgl_zjps_mljbxx)"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取科研目录"));

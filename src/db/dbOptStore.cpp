@@ -82,7 +82,7 @@ QString TDatabaseOpt::AttachFile(const QString& aID, const QString& aFilename, c
 
 QString TDatabaseOpt::GetFileIDBy(const QString& xm_or_dw, const QString& ftype)
 {
-    TQuery& q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
+    TQuery q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
     QString result;
     if (q.Active() && !q.IsEmpty())
         result = q.FieldByName(QStringLiteral("FileID")).AsString();
@@ -92,7 +92,7 @@ QString TDatabaseOpt::GetFileIDBy(const QString& xm_or_dw, const QString& ftype)
 
 bool TDatabaseOpt::hasFile(const QString& xm_or_dw, const QString& ftype)
 {
-    TQuery& q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
+    TQuery q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
     const bool result = q.Active() && !q.IsEmpty();
     q.Close();
     return result;
@@ -106,7 +106,7 @@ QString TDatabaseOpt::ExportFils(const QString& xm_or_dw, const QString& ftype, 
 
 QString TDatabaseOpt::ExportFile(const QString& AFileID, const QString& aFilename)
 {
-    TQuery& q = RunSQL(QStringLiteral("Select FileID, fext from tjl_files where FileID = ? "), {AFileID});
+    TQuery q = RunSQL(QStringLiteral("Select FileID, fext from tjl_files where FileID = ? "), {AFileID});
     if (!q.Active() || q.IsEmpty()) {
         q.Close();
         return {};
@@ -135,7 +135,7 @@ qint64 TDatabaseOpt::GetFileSize(const QString& Filename)
 
 void TDatabaseOpt::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params)
 {
-    TQuery& q = RunSQL(SQL_For_Tjl_Files, params);
+    TQuery q = RunSQL(SQL_For_Tjl_Files, params);
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     QStringList paths;
@@ -184,10 +184,51 @@ void TDatabaseOpt::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
     UnmappingFilesByID(xmid, type);
 }
 
+void TDatabaseOpt::DeleteRecords(const TRecordKind& kind, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return;
+    QStringList paths;
+    {
+        Transaction tr(UniConn);
+        for (const QString& id : ids) {
+            QStringList owners{id};
+            for (const QString& child : kind.childTables) {
+                TQuery q(&UniConn);
+                q.SetSQL(QStringLiteral("select id from %1 where sbdwzzdcbId = ?").arg(child), {id});
+                q.Open();
+                for (; !q.Eof(); q.Next())
+                    owners << q.Fields(0).AsString();
+            }
+            for (const QString& owner : owners) {
+                TQuery q(&UniConn);
+                q.SetSQL(QStringLiteral("select FileID, fext from tjl_files where FileID in (select FileID from tjl_filesMapping where ID = ?)"),
+                         {owner});
+                q.Open();
+                for (; !q.Eof(); q.Next()) {
+                    const QString path = AttachStore::FilePathOrEmpty(GetAttachRootPath(), q.Fields(0).AsString(), q.Fields(1).AsString());
+                    if (!path.isEmpty())
+                        paths << path;
+                }
+                UniConn.Exec(QStringLiteral("delete from tjl_files where FileID in (select FileID from tjl_filesMapping where ID = ?)"), {owner});
+                UniConn.Exec(QStringLiteral("delete from tjl_filesMapping where ID = ?"), {owner});
+            }
+            for (const QString& child : kind.childTables)
+                UniConn.Exec(QStringLiteral("delete from %1 where sbdwzzdcbId = ?").arg(child), {id});
+            for (const QString& sql : kind.ownedRowDeletes)
+                UniConn.Exec(sql, {id});
+            UniConn.Exec(QStringLiteral("delete from %1 where %2 = ?").arg(kind.mainTable, kind.keyField), {id});
+        }
+        tr.Commit();
+    }
+    for (const QString& p : std::as_const(paths))
+        QFile::remove(p); // a file that cannot go (in use) stays as a stray; the rows are gone
+}
+
 QString TDatabaseOpt::ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype)
 {
     QStringList earlier;
-    TQuery& q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ?"), {aID, aFtype});
+    TQuery q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ?"), {aID, aFtype});
     for (q.First(); !q.Eof(); q.Next())
         earlier << q.Fields(0).AsString();
     q.Close();
@@ -206,7 +247,7 @@ QString TDatabaseOpt::ReplaceProjFile(const QString& aID, const QString& aFilena
 
 void TDatabaseOpt::AddFilesOfQuery(const QString& sql, QStringList& aFilesList)
 {
-    TQuery& q = RunSQL(sql);
+    TQuery q = RunSQL(sql);
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件清单"));
     QSet<QString> names;
@@ -307,7 +348,7 @@ void TDatabaseOpt::BlobField2File(const QByteArray& aField, const QString& aFile
 
 void TDatabaseOpt::RelesaeAllFiles()
 {
-    TQuery& q = RunSQL(QStringLiteral("Select FileID, fname, fext, nr is not null as hasnr from tjl_files"));
+    TQuery q = RunSQL(QStringLiteral("Select FileID, fname, fext, nr is not null as hasnr from tjl_files"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     struct Row {

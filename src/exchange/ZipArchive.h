@@ -3,19 +3,15 @@
 // name flag, read back with limits that stop broken or hostile archives (entries
 // that claim more than they hold, or expand far beyond any real document).
 
+#include "app/KelvaraError.h"
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 struct zip;
 
-class EZipError : public std::runtime_error {
+class EZipError : public EKelvaraError {
 public:
-    explicit EZipError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EKelvaraError::EKelvaraError;
 };
 
 class TZipWriter {

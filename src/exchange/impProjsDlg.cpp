@@ -187,12 +187,14 @@ void TDlg_ImpProjs::OKBtnClick()
     QStringList selected, unselected;
     {
         TBusyScope busy(DBGridEh_Imp->Overlay(), QStringLiteral("接收上报数据..."));
-        Qry_imp.DisableControls();
-        for (int r = 0; r < Qry_imp.RecordCount(); ++r) {
-            const QString id = QuotedStr(Qry_imp.Value(r, idField).toString());
-            (DBGridEh_Imp->IsRowSelected(r) ? selected : unselected) << id;
+        {
+            // Only ticked rows the user can see arrive; everything else stays out.
+            const TControlsDisabled still(Qry_imp);
+            for (int r = 0; r < Qry_imp.RecordCount(); ++r) {
+                const QString id = QuotedStr(Qry_imp.Value(r, idField).toString());
+                (DBGridEh_Imp->IsRowSelected(r) ? selected : unselected) << id;
+            }
         }
-        Qry_imp.EnableControls();
         FImp->DeleteUnselected(unselected);
         try {
             m_missing = FImp->Receive(selected);

@@ -2,6 +2,7 @@
 
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
+#include "db/RecordKinds.h"
 #include "db/dbOpt.h"
 
 #include <QDir>
@@ -44,23 +45,6 @@ bool HasTable(SqliteDb& db, const QString& table)
     return q.Fields(0).AsInteger() > 0;
 }
 
-QString MainTableOf(const QString& dataType)
-{
-    if (dataType == QLatin1String("dtML"))
-        return QStringLiteral("sysgl_zjps_mljbxx");
-    if (dataType == QLatin1String("dtTGXM"))
-        return QStringLiteral("sysgl_jhys_tgxmjbxx");
-    if (dataType == QLatin1String("dtMLCY"))
-        return QStringLiteral("sysgl_sbdwxx_xmzcy");
-    if (dataType == QLatin1String("dtSBDW"))
-        return QStringLiteral("sysgl_sbdwxx_sbdwzzdcb");
-    return QStringLiteral("tjl_xm");
-}
-
-const char* const kUnitOwners =
-    "select id from %2sysgl_sbdwxx_yyzz where sbdwzzdcbId in(%1) union select id from %2sysgl_sbdwxx_bmzzzs where "
-    "sbdwzzdcbId in(%1) union select id from %2sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId in(%1) union select id from "
-    "%2sysgl_sbdwxx_cwsjbb where sbdwzzdcbId in(%1) union select id from %2sysgl_sbdwxx_sbdwzzdcb where Id in(%1)";
 } // namespace
 
 // ---------------------------------------------------------------- TBizDB
@@ -114,7 +98,7 @@ void TBizDB::UnAttachDB()
 
 QString TBizDB::GetBizFieldsName(const QString& aTbl_Name) const
 {
-    TQuery& q = Db().RunSQL(QStringLiteral("select * from %1 where 1>2").arg(aTbl_Name));
+    TQuery q = Db().RunSQL(QStringLiteral("select * from %1 where 1>2").arg(aTbl_Name));
     QStringList names;
     for (const auto& d : q.FieldDefs())
         names << d.name;
@@ -132,7 +116,7 @@ void TBizExport::Compress()
 
 void TBizExport::DropTablesLike(const QString& pattern)
 {
-    TQuery& q = Db().RunSQL(
+    TQuery q = Db().RunSQL(
         QStringLiteral("select name from cling.sqlite_master where type = 'table' and name like ?"), {pattern});
     if (!q.Active())
         throw EPackageError(QStringLiteral("无法读取数据库副本的表清单"));
@@ -146,35 +130,52 @@ void TBizExport::DropTablesLike(const QString& pattern)
 void TBizExport::DelDicTbm() { DropTablesLike(QStringLiteral("tbm_%")); }
 void TBizExport::DelDwDicSbdwxx() { DropTablesLike(QStringLiteral("sbdwxx_%")); }
 
-void TBizExport::Export(const Variant& v, const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs)
+void TBizExport::Export(const QString& dataType, const QString& aFileName, const QStringList& expProjs)
 {
     if (expProjs.isEmpty())
         return;
+    const TRecordKind& kind = RecordKindOf(dataType);
     const QString copy = AttachDBFile(GetDBFile());
     if (copy.isEmpty())
         return;
     TDatabaseOpt& db = Db();
     DelDicTbm();
-    if (v.dropUnitDictionaries)
+    if (kind.dropUnitDictionaries)
         DelDwDicSbdwxx();
-    for (const QString& t : v.dropTables)
-        db.RunSQLNoSel(QStringLiteral("drop table cling.%1;").arg(t));
-    if (!delProjs.isEmpty())
-        for (const QString& s : v.deleteUnselected)
-            db.RunSQLNoSel(s.arg(Joined(delProjs)));
-    for (const QString& s : v.alwaysRun)
-        db.RunSQLNoSel(s);
-    const QString owners = QString(v.ownerSet).replace(QStringLiteral("%1"), Joined(expProjs));
-    db.RunSQLNoSel(QStringLiteral("delete from cling.tjl_files where fileid not in(select fileid from cling.tjl_filesMapping where id in(%1));").arg(owners));
-    db.RunSQLNoSel(QStringLiteral("delete from cling.tjl_filesMapping where id not in(%1);").arg(owners));
+    QStringList script;
+    for (const QString& t : kind.dropTables)
+        script << QStringLiteral("drop table if exists cling.%1;").arg(QuotedIdent(t));
+    // The copy keeps exactly the chosen records: what the user did not tick, or
+    // could not see, stays home.
+    const QString ids = Joined(expProjs);
+    script << QStringLiteral("delete from cling.%1 where %2 not in (%3);").arg(kind.mainTable, kind.keyField, ids);
+    for (const QString& t : kind.childTables)
+        script << QStringLiteral("delete from cling.%1 where sbdwzzdcbId not in (%2);").arg(t, ids);
+    for (const QString& s : kind.pruneShared)
+        script << s + QLatin1Char(';');
+    const QString owners = kind.DocOwnersOf(ids, QStringLiteral("cling."));
+    script << QStringLiteral("delete from cling.tjl_filesMapping where id not in(%1);").arg(owners)
+           << QStringLiteral("delete from cling.tjl_files where fileid not in(select fileid from cling.tjl_filesMapping);");
+    db.RunSQLs(script);
+    // The package carries the store files of exactly the document rows it keeps.
+    QStringList files;
+    {
+        TQuery q = db.RunSQL(QStringLiteral("select FileID, fext from cling.tjl_files"));
+        if (!q.Active())
+            throw EPackageError(QStringLiteral("无法读取数据库副本的附件清单"));
+        QSet<QString> entries;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const QString id = q.Fields(0).AsString(), fext = q.Fields(1).AsString();
+            const QString path = AttachStore::FilePathOrEmpty(GetAttachRootPath(), id, fext);
+            const QString entry = AttachStore::EntryName(id, fext);
+            if (!path.isEmpty() && QFileInfo(path).isFile() && !entries.contains(entry.toLower())) {
+                entries.insert(entry.toLower());
+                files << entry + QLatin1Char('=') + path;
+            }
+        }
+    }
     Compress();
     UnAttachDB();
-
-    QStringList files;
-    if (v.fileOwners.isEmpty())
-        db.GetAllFilesBy(expProjs, files);
-    else
-        db.GetAllFilesByDw(QString(v.fileOwners).replace(QStringLiteral("%1"), Joined(expProjs)), files);
 
     // Written beside the target first, so that a failure never leaves half a
     // package under the chosen name and an earlier package is replaced whole.
@@ -205,59 +206,29 @@ void TBizExport::Export(const Variant& v, const QString& aFileName, const QStrin
     }
 }
 
-void TBizExport::exportData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs)
+void TBizExport::exportData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Variant v;
-    v.deleteUnselected = {QStringLiteral("delete from cling.tjl_xm where xmid in ( %1 ) ")};
-    v.alwaysRun = {QStringLiteral("delete from cling.tjl_dw where DWID not in (select DWID from cling.tjl_xmMapping)")};
-    v.ownerSet = QStringLiteral("select xmid from cling.tjl_xm union select dwid from cling.tjl_dw");
-    Export(v, aFileName, expProjs, delProjs);
+    Export(QStringLiteral("dtLXXM"), aFileName, expProjs);
 }
 
-void TBizExport::exportMlxmData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs)
+void TBizExport::exportMlxmData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Variant v;
-    v.dropTables = {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"};
-    v.deleteUnselected = {QStringLiteral("delete from cling.sysgl_zjps_mljbxx where id in ( %1 ) ")};
-    v.ownerSet = QStringLiteral("select id from cling.sysgl_zjps_mljbxx");
-    Export(v, aFileName, expProjs, delProjs);
+    Export(QStringLiteral("dtML"), aFileName, expProjs);
 }
 
-void TBizExport::exportTgxmData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs)
+void TBizExport::exportTgxmData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Variant v;
-    v.dropTables = {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"};
-    v.deleteUnselected = {QStringLiteral("delete from cling.sysgl_jhys_tgxmjbxx where id in ( %1 ) ")};
-    v.ownerSet = QStringLiteral("select id from cling.sysgl_jhys_tgxmjbxx");
-    Export(v, aFileName, expProjs, delProjs);
+    Export(QStringLiteral("dtTGXM"), aFileName, expProjs);
 }
 
-void TBizExport::exportSbdwData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs)
+void TBizExport::exportSbdwData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Variant v;
-    v.dropUnitDictionaries = true;
-    v.dropTables = {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy",
-                    "sysgl_zjps_mljbxx", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"};
-    for (const char* clause : {"sysgl_sbdwxx_yyzz where sbdwzzdcbId in(%1)", "sysgl_sbdwxx_bmzzzs where sbdwzzdcbId in(%1)",
-                               "sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId in(%1)", "sysgl_sbdwxx_cwsjbb where sbdwzzdcbId in(%1)",
-                               "sysgl_sbdwxx_sbdwzzdcb where Id in(%1)"})
-        v.deleteUnselected << QStringLiteral("delete from cling.") + QString::fromLatin1(clause) + QLatin1Char(';');
-    v.ownerSet = QString::fromLatin1(kUnitOwners).replace(QStringLiteral("%2"), QStringLiteral("cling."));
-    v.fileOwners = QString::fromLatin1(kUnitOwners).replace(QStringLiteral("%2"), QString());
-    Export(v, aFileName, expProjs, delProjs);
+    Export(QStringLiteral("dtSBDW"), aFileName, expProjs);
 }
 
-void TBizExport::exportXmcyData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs)
+void TBizExport::exportXmcyData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Variant v;
-    v.dropUnitDictionaries = true;
-    v.dropTables = {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_yyzz",
-                    "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb",
-                    "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"};
-    v.deleteUnselected = {QStringLiteral("delete from cling.sysgl_sbdwxx_xmzcy where id in(%1);")};
-    v.ownerSet = QStringLiteral("select id from cling.sysgl_sbdwxx_xmzcy where id in(%1)");
-    v.fileOwners = QStringLiteral("select id from sysgl_sbdwxx_xmzcy where id in(%1)");
-    Export(v, aFileName, expProjs, delProjs);
+    Export(QStringLiteral("dtMLCY"), aFileName, expProjs);
 }
 
 // ---------------------------------------------------------------- TBizImport
@@ -276,31 +247,13 @@ bool TBizImport::Fail(const QString& message)
 
 TBizImport::ListSpec TBizImport::ListOf(const QString& aDataType)
 {
-    if (aDataType == QLatin1String("dtML"))
-        return {QStringLiteral("select * from cling.sysgl_zjps_mljbxx Order by xh"), "id", "MLMC", "目录名称", "sbdw", "申报单位"};
-    if (aDataType == QLatin1String("dtTGXM"))
-        return {QStringLiteral("select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh"), "id", "XMMC", "项目名称", "zycddw", "主要承担单位"};
-    if (aDataType == QLatin1String("dtSBDW"))
-        return {QStringLiteral("select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc"), "id", "DWMC", "申报单位", "DWDZ", "单位地址"};
-    if (aDataType == QLatin1String("dtMLCY"))
-        return {QStringLiteral("select * from cling.sysgl_sbdwxx_xmzcy Order by id"), "id", "name", "姓名", "zc", "职称"};
-    return {QStringLiteral("select * from cling.tjl_xm Order by SSML, ZYCDDW"), "xmid", "XMMC", "项目名称", "ZYCDDW", "主要承研单位"};
+    const TRecordKind& k = RecordKindOf(aDataType);
+    return {k.listSql, k.listIdField, k.field1, k.title1, k.field2, k.title2};
 }
 
 void TBizImport::GetBizTables(const QString& aDataType)
 {
-    FBizTables.clear();
-    if (aDataType == QLatin1String("dtML"))
-        FBizTables << "sysgl_zjps_mljbxx";
-    else if (aDataType == QLatin1String("dtTGXM"))
-        FBizTables << "sysgl_jhys_tgxmjbxx";
-    else if (aDataType == QLatin1String("dtMLCY"))
-        FBizTables << "sysgl_sbdwxx_xmzcy";
-    else if (aDataType == QLatin1String("dtSBDW"))
-        FBizTables << "sysgl_sbdwxx_sbdwzzdcb" << "sysgl_sbdwxx_yyzz" << "sysgl_sbdwxx_bmzzzs" << "sysgl_sbdwxx_zltxrzzs"
-                   << "sysgl_sbdwxx_cwsjbb";
-    else
-        FBizTables << "tjl_xm" << "tjl_dw" << "tjl_xmMapping";
+    FBizTables = RecordKindOf(aDataType).mergeTables;
     FBizTables << "tjl_files" << "tjl_filesMapping";
 }
 
@@ -332,7 +285,7 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, const QString& aDataType)
     if (!QFileInfo::exists(dbPath))
         return Fail(QStringLiteral("无法解开上报数据"));
     m_dataType = aDataType;
-    const QString mainTable = MainTableOf(aDataType);
+    const QString mainTable = RecordKindOf(aDataType).mainTable;
     try {
         SqliteDb probe;
         probe.Open(dbPath, false, true);
@@ -360,7 +313,7 @@ bool TBizImport::LoadDBFile(const QString& aDBFile, const QString& aDataType)
     try {
         SqliteDb probe;
         probe.Open(aDBFile, false, true);
-        for (const QString& t : {MainTableOf(aDataType), QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
+        for (const QString& t : {RecordKindOf(aDataType).mainTable, QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
             if (!HasTable(probe, t))
                 return Fail(QStringLiteral("所选数据库中没有表 %1，与当前阶段的数据不符").arg(t));
     } catch (const EDatabaseError&) {
@@ -377,25 +330,13 @@ void TBizImport::DeleteUnselected(const QStringList& unselected)
 {
     if (unselected.isEmpty() || !Loaded())
         return;
+    const TRecordKind& kind = RecordKindOf(m_dataType);
     const QString ids = Joined(unselected);
-    QStringList sql;
-    if (m_dataType == QLatin1String("dtML"))
-        sql << "delete from cling.sysgl_zjps_mljbxx where id in ( %1 ) ";
-    else if (m_dataType == QLatin1String("dtTGXM"))
-        sql << "delete from cling.sysgl_jhys_tgxmjbxx where id in ( %1 ) ";
-    else if (m_dataType == QLatin1String("dtMLCY"))
-        sql << "delete from cling.sysgl_sbdwxx_xmzcy where id in ( %1 ) ";
-    else if (m_dataType == QLatin1String("dtSBDW"))
-        sql << "delete from cling.sysgl_sbdwxx_sbdwzzdcb where id in ( %1 ) "
-            << "delete from cling.sysgl_sbdwxx_yyzz where sbdwzzdcbId in ( %1 ) "
-            << "delete from cling.sysgl_sbdwxx_bmzzzs where sbdwzzdcbId in ( %1 ) "
-            << "delete from cling.sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId in ( %1 ) "
-            << "delete from cling.sysgl_sbdwxx_cwsjbb where sbdwzzdcbId in ( %1 ) ";
-    else
-        sql << "delete from cling.tjl_xm where xmid in ( %1 ) "
-            << "delete from cling.tjl_dw where DWID not in (select DWID from cling.tjl_xmMapping)";
-    for (const QString& s : sql)
-        Db().RunSQLNoSel(QString(s).replace(QStringLiteral("%1"), ids));
+    Db().RunSQLNoSel(QStringLiteral("delete from cling.%1 where %2 in ( %3 ) ").arg(kind.mainTable, kind.keyField, ids));
+    for (const QString& t : kind.childTables)
+        Db().RunSQLNoSel(QStringLiteral("delete from cling.%1 where sbdwzzdcbId in ( %2 ) ").arg(t, ids));
+    for (const QString& s : kind.pruneShared)
+        Db().RunSQLNoSel(s);
 }
 
 void TBizImport::CheckIncoming()
@@ -481,7 +422,7 @@ void TBizImport::CleanDuplicatedDataToSBDW(const QStringList& selected)
             DeleteOwnerDocuments(id);
         }
     }
-    PruneIncomingFiles(QString::fromLatin1(kUnitOwners).replace(QStringLiteral("%2"), QStringLiteral("cling.")).replace(QStringLiteral("%1"), ids));
+    PruneIncomingFiles(RecordKindOf(QStringLiteral("dtSBDW")).DocOwnersOf(ids, QStringLiteral("cling.")));
     if (!dup.isEmpty())
         for (const QString& t : tables)
             conn.Exec(QStringLiteral("delete from %1 where id in ( %2 )").arg(t, Joined(dup)));
@@ -517,16 +458,18 @@ void TBizImport::CleanDuplicatedData(const QStringList& selected)
 
 void TBizImport::CleanByType(const QStringList& selected)
 {
-    if (m_dataType == QLatin1String("dtML"))
-        CleanDuplicatedDataToML(selected);
-    else if (m_dataType == QLatin1String("dtTGXM"))
-        CleanDuplicatedDataToTGXM(selected);
-    else if (m_dataType == QLatin1String("dtSBDW"))
-        CleanDuplicatedDataToSBDW(selected);
-    else if (m_dataType == QLatin1String("dtMLCY"))
-        CleanDuplicatedDataToMLCY(selected);
-    else
+    const TRecordKind& kind = RecordKindOf(m_dataType);
+    switch (kind.duplicates) {
+    case TDuplicateCleaning::Projects:
         CleanDuplicatedData(selected);
+        break;
+    case TDuplicateCleaning::Units:
+        CleanDuplicatedDataToSBDW(selected);
+        break;
+    case TDuplicateCleaning::Simple:
+        CleanSimple(kind.mainTable, selected);
+        break;
+    }
 }
 
 int TBizImport::StageAttachments(const QString& stagingDir, QStringList& placed)
@@ -663,7 +606,7 @@ int TBizImport::Receive(const QStringList& selected)
 int TBizImport::mergeAllData()
 {
     // Everything the review did is already in the incoming copy: the whole of it goes in.
-    TQuery& q = Db().RunSQL(ListOf(m_dataType).sql);
+    TQuery q = Db().RunSQL(ListOf(m_dataType).sql);
     QStringList all;
     const int f = q.FieldIndex(ListOf(m_dataType).idField);
     for (q.First(); f >= 0 && !q.Eof(); q.Next())

@@ -4,6 +4,7 @@
 // writes them for the five kinds of records; TBizImport opens one (or a bare
 // database with a "files" folder beside it) and merges it into the live database.
 
+#include "app/KelvaraError.h"
 #include "ZipArchive.h"
 
 #include <QStringList>
@@ -13,13 +14,9 @@
 class TDatabaseOpt;
 
 // Failures of package handling, with a message for the user.
-class EPackageError : public std::runtime_error {
+class EPackageError : public EKelvaraError {
 public:
-    explicit EPackageError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EKelvaraError::EKelvaraError;
 };
 
 class TBizDB {
@@ -49,7 +46,9 @@ protected:
 class TBizExport : public TBizDB {
 public:
     void Compress() override;
-    // Identifier lists hold quoted ids ("'id'"), as made by QuotedStr.
+    // Identifier lists hold quoted ids ("'id'"), as made by QuotedStr. The package
+    // holds exactly the records of expProjs; the list of the others is not needed
+    // to prune the copy (rows not shown to the user are in neither list).
     void exportData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs);
     void exportMlxmData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs);
     void exportTgxmData(const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs);
@@ -59,16 +58,11 @@ public:
     void DelDicTbm();
     void DelDwDicSbdwxx();
 
+    // Writes the package of a kind: a copy pruned to exactly the chosen records and
+    // the rows they name, and the store files of its document rows.
+    void Export(const QString& dataType, const QString& aFileName, const QStringList& expProjs);
+
 private:
-    struct Variant {
-        bool dropUnitDictionaries = false;
-        QStringList dropTables;
-        QStringList deleteUnselected; // statements with %1 = unselected ids
-        QStringList alwaysRun;
-        QString ownerSet;             // %1 = exported ids
-        QString fileOwners;           // sub-select over live tables for GetAllFilesByDw; empty: GetAllFilesBy
-    };
-    void Export(const Variant& v, const QString& aFileName, const QStringList& expProjs, const QStringList& delProjs);
     void DropTablesLike(const QString& pattern);
 };
 

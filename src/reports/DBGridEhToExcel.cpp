@@ -30,12 +30,6 @@ struct TExportScope {
     ~TExportScope() { ReportPrompts().EndExport(); }
 };
 
-struct TControlsOff {
-    explicit TControlsOff(TMemTable* t) : table(t) { table->DisableControls(); }
-    ~TControlsOff() { table->EnableControls(); }
-    TMemTable* table;
-};
-
 const QHash<QString, QString>& MemberDocuments()
 {
     static const QHash<QString, QString> docs{{"sfzsmj", "-身份证扫描件-"},
@@ -143,7 +137,7 @@ void TDBGridEhToExcel::WriteRows(TXlsSheet& sheet, const TLayout& layout, const 
                                  QVector<TTotal>& totals)
 {
     TMemTable* ds = FDBGridEh->DataSet();
-    const TControlsOff off(ds);
+    const TControlsDisabled still(*ds);
     QVector<int> fieldOf;
     QVector<TFieldClass> classOf;
     for (const TGridColumnInfo& col : columns) {
@@ -151,7 +145,9 @@ void TDBGridEhToExcel::WriteRows(TXlsSheet& sheet, const TLayout& layout, const 
         fieldOf << f;
         classOf << (f >= 0 ? ds->FieldDefs().at(f).cls : TFieldClass::Other);
     }
-    for (int row = 0; row < ds->RecordCount(); ++row) {
+    const QVector<int> shown = FDBGridEh->RowsShown();
+    for (int done = 0; done < shown.size(); ++done) {
+        const int row = shown.at(done);
         if (FExpAll || FDBGridEh->IsRowSelected(row)) {
             QString memberName;
             for (int i = 0; i < columns.size(); ++i) {
@@ -185,7 +181,7 @@ void TDBGridEhToExcel::WriteRows(TXlsSheet& sheet, const TLayout& layout, const 
                 t.sum += TField(QString(), ds->Value(row, t.field)).AsFloat();
             ++dataRow;
         }
-        ReportPrompts().Progress(row + 1);
+        ReportPrompts().Progress(done + 1);
     }
 }
 
@@ -217,9 +213,8 @@ void TDBGridEhToExcel::CheckRowLimit(const QVector<TGridColumnInfo>& columns) co
     int depth = 1;
     for (const TGridColumnInfo& col : columns)
         depth = std::max(depth, int(col.caption.count(u'|')) + 1);
-    const TMemTable* ds = FDBGridEh->DataSet();
     qint64 rows = 0;
-    for (int row = 0; row < ds->RecordCount(); ++row)
+    for (const int row : FDBGridEh->RowsShown())
         if (FExpAll || FDBGridEh->IsRowSelected(row))
             ++rows;
     if (FFirstTitleRow + depth - 1 + rows + FDBGridEh->FooterRowCount() > TXlsSheet::kMaxRows)
@@ -240,7 +235,7 @@ bool TDBGridEhToExcel::Export(const TLayout& layout, const std::function<void(TX
     if (!PrepareTarget(layout.askInUseOnce))
         return false;
 
-    const TExportScope scope(FShowProgress, FDBGridEh->DataSet()->RecordCount());
+    const TExportScope scope(FShowProgress, int(FDBGridEh->RowsShown().size()));
     TXlsWorkbook book;
     TXlsSheet& sheet = book.AddSheet(layout.sheetName);
     sheet.SetText(1, 1, FTitleName);

@@ -1,6 +1,7 @@
 #pragma once
 // What the workbook exporter reads from a grid: its columns (hidden ones too), the
-// footer rows, the dataset, each row's display text and whether a row is ticked.
+// footer rows, the dataset, the rows shown in their order, each row's display text
+// and whether a row is ticked.
 
 #include <QString>
 #include <QVector>
@@ -26,5 +27,8 @@ public:
     virtual TMemTable* DataSet() const = 0;
     // Display text of a column for a dataset row (lookups show their names).
     virtual QString DisplayText(int dataRow, int column) const = 0;
+    // Dataset rows in the order the user sees them (filtered and sorted).
+    virtual QVector<int> RowsShown() const = 0;
+    // Ticked and shown.
     virtual bool IsRowSelected(int dataRow) const = 0;
 };

@@ -51,7 +51,7 @@ void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsAppli
         // The unit id is bound, never spliced into the statement.
         if (!DatabaseOpt)
             break;
-        TQuery& q = DatabaseOpt->RunSQL(strSql + QStringLiteral(" where sbdwzzdcbId=? "), {unit.text});
+        TQuery q = DatabaseOpt->RunSQL(strSql + QStringLiteral(" where sbdwzzdcbId=? "), {unit.text});
         if (!q.Active())
             continue;
         int recNo = 0;

@@ -161,7 +161,7 @@ TEST_F(MaintenanceTest, DuplicateReportNeedsTheStoreFile)
     EXPECT_THROW(dm.FindDupFtypeFiles(list), EStoreError);
 }
 
-TEST_F(MaintenanceTest, CleanAloneDataRemovesOrphans)
+TEST_F(MaintenanceTest, CleanAloneDataRemovesOrphansButKeepsUnitsNotYetChosen)
 {
     dm.RunSQLNoSel("insert into tjl_dw (DWID, dwmc) values ('U1', '用到的'), ('U2', '没人用的')");
     Project("P1", "项目", "用到的", "U1");
@@ -173,9 +173,11 @@ TEST_F(MaintenanceTest, CleanAloneDataRemovesOrphans)
     dm.RunSQLNoSel("insert into tjl_files (FileID, fname, fext) values ('UNMAPPED', 'u', '.pdf')");
     dm.CleanAloneData();
     EXPECT_EQ(Count("select count(*) from tjl_xmMapping"), 1);
-    EXPECT_EQ(Value("select group_concat(DWID) from tjl_dw"), QString("U1"));
-    EXPECT_EQ(Value("select group_concat(ID) from tjl_filesMapping"), QString("P1"));
-    EXPECT_EQ(Count("select count(*) from tjl_files"), 1);
+    // A unit no project has chosen yet is the clerk's work in progress: it stays,
+    // with its documents.
+    EXPECT_EQ(Value("select group_concat(DWID) from (select DWID from tjl_dw order by DWID)"), QString("U1,U2"));
+    EXPECT_EQ(Value("select group_concat(ID) from (select ID from tjl_filesMapping order by ID)"), QString("P1,U2"));
+    EXPECT_EQ(Count("select count(*) from tjl_files"), 2);
 }
 
 TEST_F(MaintenanceTest, HierarchyCodes)

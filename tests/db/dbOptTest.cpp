@@ -10,7 +10,7 @@ protected:
     DbOptTest() : folder(QStringLiteral("lxps"), true) { dm.DataModuleCreate(); }
     qint64 Count(const QString& sql, const QVariantList& params = {})
     {
-        TQuery& q = dm.RunSQL(sql, params);
+        TQuery q = dm.RunSQL(sql, params);
         return q.Active() ? q.Fields(0).AsInteger() : -1;
     }
     ProgramFolder folder;
@@ -46,16 +46,22 @@ TEST_F(DbOptTest, CreationOpensSharedSetsAndReadsStage)
 
 TEST_F(DbOptTest, RunSQLErrorStyles)
 {
-    TQuery& bad = dm.RunSQL("select * from no_such_table");
+    TQuery bad = dm.RunSQL("select * from no_such_table");
     EXPECT_FALSE(bad.Active());
     EXPECT_FALSE(dm.RunSQLNoSel("delete from no_such_table"));
     EXPECT_TRUE(dm.RunSQLNoSel("delete from tjl_xm where XMID = ?", {"none"}));
 
-    TQuery& first = dm.RunSQL("select count(*) from tjl_xm");
-    ASSERT_TRUE(first.Active());
-    dm.RunSQL("select count(*) from tjl_dw");
-    EXPECT_EQ(&first, &dm.GlobQry) << "one shared cursor";
-    EXPECT_EQ(first.SQL(), QString("select count(*) from tjl_dw"));
+    // A walk keeps its own rows while a nested call runs another statement.
+    TQuery outer = dm.RunSQL("select XMID from tjl_xm order by XMID");
+    ASSERT_TRUE(outer.Active());
+    QStringList walked;
+    for (outer.First(); !outer.Eof(); outer.Next()) {
+        TQuery inner = dm.RunSQL("select count(*) from tjl_dw");
+        ASSERT_TRUE(inner.Active());
+        walked << outer.Fields(0).AsString();
+    }
+    EXPECT_EQ(walked.size(), outer.RecordCount());
+    EXPECT_EQ(outer.SQL(), QString("select XMID from tjl_xm order by XMID"));
 
     EXPECT_TRUE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)"));
     EXPECT_FALSE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)")) << "an existing column fails quietly";

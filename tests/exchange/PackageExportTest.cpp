@@ -27,28 +27,33 @@ TEST_F(PackageExportTest, ProjectPackageHoldsTheChosenRecordsAndTheirDocumentsIn
     ASSERT_EQ(entries.size(), expectedFiles.size() + 1);
     EXPECT_EQ(entries.last().name, QString("expData.db")) << "the database is the last entry";
     static const QRegularExpression form(R"(^[0-9A-F]{2}\\[0-9A-F-]{36}\.pdf$)");
+    QStringList names, expectedNames;
     for (int i = 0; i < entries.size(); ++i) {
         EXPECT_TRUE(entries[i].flags & 0x800) << "UTF-8 name flag on " << entries[i].name.toStdString();
         EXPECT_EQ(entries[i].method, 8) << "deflate";
         if (i + 1 < entries.size()) {
             EXPECT_TRUE(form.match(entries[i].name).hasMatch()) << entries[i].name.toStdString();
-            EXPECT_EQ(entries[i].name, expectedFiles[i].section('=', 0, 0)) << "store list order";
+            names << entries[i].name;
         }
     }
+    for (const QString& line : std::as_const(expectedFiles))
+        expectedNames << line.section('=', 0, 0);
+    names.sort();
+    expectedNames.sort();
+    EXPECT_EQ(names, expectedNames) << "the chosen projects' and their units' documents";
 
     const QString db = PackageDb(zip);
     EXPECT_EQ(CountIn(db, "select count(*) from sqlite_master where type='table' and name like 'tbm_%'"), 0);
     EXPECT_EQ(CountIn(db, "select count(*) from sqlite_master where name = 'sbdwxx_xl'"), 1) << "project packages keep them";
-    QStringList kept = {projects[0], projects[1], projects[3]};
-    kept.sort();
-    EXPECT_EQ(IdsIn(db, "select XMID from tjl_xm"), kept);
-    EXPECT_EQ(CountIn(db, "select count(*) from tjl_xmMapping"), 4) << "links are never deleted";
-    EXPECT_EQ(CountIn(db, "select count(*) from tjl_dw where DWID not in (select DWID from tjl_xmMapping)"), 0);
-    EXPECT_EQ(CountIn(db, "select count(*) from tjl_dw"), 3) << "units stay while a link names them";
+    EXPECT_EQ(IdsIn(db, "select XMID from tjl_xm"), (QStringList{projects[0], projects[1]}))
+        << "exactly the chosen projects; one in neither list (not shown) stays home";
+    EXPECT_EQ(IdsIn(db, "select XMID from tjl_xmMapping order by XMID"), (QStringList{projects[0], projects[1]}));
+    EXPECT_EQ(IdsIn(db, "select DWID from tjl_dw order by DWID"),
+              IdsIn(sender.DbFile(), QString("select distinct DWID from tjl_xmMapping where XMID in (%1) order by DWID").arg(exp.join(','))))
+        << "only the units of the projects carried";
     EXPECT_EQ(CountIn(db, "select count(*) from tjl_filesMapping where ID not in (select XMID from tjl_xm union select DWID from tjl_dw)"), 0);
-    EXPECT_EQ(CountIn(db, "select count(*) from tjl_filesMapping where ID = '" + projects[2] + "'"), 0);
-    EXPECT_GT(CountIn(db, "select count(*) from tjl_filesMapping where ID = '" + projects[3] + "'"), 0)
-        << "a record in neither list keeps its rows";
+    for (const QString& away : {projects[2], projects[3]})
+        EXPECT_EQ(CountIn(db, "select count(*) from tjl_filesMapping where ID = '" + away + "'"), 0);
     EXPECT_EQ(IdsIn(db, "pragma integrity_check"), QStringList{"ok"});
     EXPECT_EQ(CountIn(db, "select count(*) from sysgl_zjps_mljbxx"), CountIn(sender.DbFile(), "select count(*) from sysgl_zjps_mljbxx"));
     EXPECT_FALSE(QFileInfo::exists(zip + ".part"));
@@ -93,7 +98,7 @@ TEST_F(PackageExportTest, UnitPackageCarriesCertificatesOfChosenUnitsOnly)
     const QString zip = out.filePath("units.zip");
     TBizExport().exportSbdwData(zip, {QuotedStr(units[0])}, {QuotedStr(units[1])});
     const QString db = PackageDb(zip);
-    EXPECT_EQ(IdsIn(db, "select id from sysgl_sbdwxx_sbdwzzdcb"), (QStringList{units[0], units[2]}));
+    EXPECT_EQ(IdsIn(db, "select id from sysgl_sbdwxx_sbdwzzdcb"), QStringList{units[0]}) << "exactly the chosen unit";
     for (const char* t : {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb"}) {
         EXPECT_EQ(CountIn(db, QString("select count(*) from %1 where sbdwzzdcbId = '%2'").arg(t, units[0])), 1) << t;
         EXPECT_EQ(CountIn(db, QString("select count(*) from %1 where sbdwzzdcbId = '%2'").arg(t, units[1])), 0) << t;
@@ -136,7 +141,7 @@ TEST_F(PackageExportTest, CatalogProcessAndMemberPackagesDropOtherStagesTables)
         else
             e.exportXmcyData(zip, ids.mid(0, 2), ids.mid(2, 1));
         const QString db = PackageDb(zip);
-        EXPECT_EQ(CountIn(db, QString("select count(*) from %1").arg(k.table)), ids.size() - 1);
+        EXPECT_EQ(CountIn(db, QString("select count(*) from %1").arg(k.table)), 2) << "exactly the chosen records";
         EXPECT_EQ(CountIn(db, QString("select count(*) from sqlite_master where name = '%1'").arg(k.gone)), 0);
         EXPECT_EQ(CountIn(db, QString("select count(*) from sqlite_master where name = '%1'").arg(k.kept)), 1);
         EXPECT_EQ(CountIn(db, QString("select count(*) from tjl_filesMapping where ID not in (select id from %1)").arg(k.table)), 0);

@@ -63,7 +63,7 @@ protected:
         if (!imp.LoadZipFile(zip, dataType))
             throw EPackageError(imp.LastError());
         QStringList all;
-        TQuery& q = dm->RunSQL(TBizImport::ListOf(dataType).sql);
+        TQuery q = dm->RunSQL(TBizImport::ListOf(dataType).sql);
         const int f = q.FieldIndex(TBizImport::ListOf(dataType).idField);
         for (q.First(); !q.Eof(); q.Next())
             all << QuotedStr(q.Fields(f).AsString());

@@ -149,9 +149,15 @@ TEST_F(DataGridTest, TicksSurviveFilteringAndReloadingAndFollowKeys)
     EXPECT_FALSE(grid.SelectAllBox()->isChecked());
     QTest::mouseClick(grid.SelectAllBox(), Qt::LeftButton);
     EXPECT_TRUE(grid.SelectAllBox()->isChecked());
-    EXPECT_EQ(grid.SelectedCount(), 3) << "select all ticks the rows shown";
+    EXPECT_EQ(grid.SelectedCount(), 1) << "select all ticks the rows shown; hidden ticks take part in nothing";
+    EXPECT_EQ(grid.HiddenTickCount(), 2);
+    EXPECT_FALSE(grid.IsRowSelected(table.RowOfKey("A")));
+    EXPECT_TRUE(grid.IsRowTicked(table.RowOfKey("A")));
+    EXPECT_TRUE(grid.SummaryText().startsWith("显示 1 / 4 条，选中 1 条")) << grid.SummaryText().toStdString();
+    EXPECT_TRUE(grid.SummaryText().contains("另有 2 条")) << grid.SummaryText().toStdString();
     grid.Header()->FilterEdit(0)->clear();
     EXPECT_EQ(grid.VisibleRowCount(), 4);
+    EXPECT_EQ(grid.SelectedCount(), 3) << "shown again, the ticks count again";
     EXPECT_FALSE(grid.SelectAllBox()->isChecked());
 
     // Reloading keeps ticks by key; a row that went away loses its tick.

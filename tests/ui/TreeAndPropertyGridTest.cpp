@@ -27,7 +27,7 @@ protected:
         table.Close();
         table.Open();
         grid.AddRow(TPropRow::Text("name", "项目名称", 8));
-        grid.AddRow(TPropRow::Dict("dept", "分管部门", {{"01", "科技处"}, {"02", "装备处"}}));
+        grid.AddRow(TPropRow::Dict("dept", "分管部门", {{"01", "科技处"}, {"02", "装备处"}}).WithEmptyChoice());
         grid.AddRow(TPropRow::Make("started", "立项时间（填2020年6月）", TPropKind::Date));
         grid.AddRow(TPropRow::Make("y1", "2026年度", TPropKind::Number));
         grid.AddRow(TPropRow::Make("y2", "2027年度", TPropKind::Number));

@@ -11,8 +11,11 @@
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
@@ -56,16 +59,28 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     m_selectAll->setToolTip(QStringLiteral("全选 / 全不选"));
     m_selectAll->hide();
     m_overlay = new TBusyOverlay(m_view);
+    m_editTimer = new QTimer(this);
+    m_editTimer->setSingleShot(true);
+    connect(m_editTimer, &QTimer::timeout, this, [this] {
+        if (m_editIndex.isValid() && m_allowEdit) {
+            QTableView* view = m_frozen && m_editIndex.column() == 0 && m_frozen->isVisible() ? m_frozen : m_view;
+            view->edit(m_editIndex);
+        }
+    });
 
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) { checked ? SelectAll() : ClearSelection(); });
     connect(m_indicator, &TGridIndicator::tickClicked, this, [this](int viewRow) {
         const int row = DataRowOfView(viewRow);
         SetRowSelected(row, !IsRowSelected(row));
     });
+    // The header flips its own indicator before this signal; the grid keeps the
+    // order itself: a new column sorts ascending, the same column alternates.
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
-        if (logical < 0 || logical >= m_columns.size() || !m_columns.at(logical).sortable)
+        if (logical < 0 || logical >= m_columns.size() || !m_columns.at(logical).sortable) {
+            m_header->setSortIndicator(m_sortColumn, m_sortOrder);
             return;
-        const bool again = m_header->sortIndicatorSection() == logical && m_header->sortIndicatorOrder() == Qt::AscendingOrder;
+        }
+        const bool again = m_sortColumn == logical && m_sortOrder == Qt::AscendingOrder;
         SortByColumn(logical, again ? Qt::DescendingOrder : Qt::AscendingOrder);
     });
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& i) { emit cellClicked(i.column()); });
@@ -77,10 +92,12 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { CurrentFromView(current); });
     auto refresh = [this] {
+        RebuildShown();
         m_footer->update();
         m_indicator->updateGeometry();
         SyncSelectAllBox();
         PlaceOverlays();
+        emit viewChanged();
     };
     connect(m_filter, &QAbstractItemModel::modelReset, this, [this, refresh] {
         PruneTicks();
@@ -102,6 +119,8 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     connect(m_header, &QHeaderView::geometriesChanged, this, &TDataGrid::PlaceOverlays);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     m_view->installEventFilter(this);
+    WatchViewport(m_view);
+    connect(this, &TDataGrid::selectionChanged, this, &TDataGrid::viewChanged);
 }
 
 TDataGrid::~TDataGrid()
@@ -116,6 +135,7 @@ void TDataGrid::SetDataSet(TMemTable* table)
 {
     m_table = table;
     TMemTableModel* old = m_model;
+    disconnect(m_tableRowConnection);
     m_model = table ? new TMemTableModel(table, this) : nullptr;
     if (m_model) {
         m_model->SetEditable(m_allowEdit);
@@ -126,10 +146,11 @@ void TDataGrid::SetDataSet(TMemTable* table)
         for (const auto& c : std::as_const(m_columns))
             if (c.hasLookup && !c.fieldName.isEmpty())
                 m_model->SetLookup(c.fieldName, c.lookup);
-        connect(table, &TMemTable::currentRowChanged, this, &TDataGrid::CurrentFromTable);
+        m_tableRowConnection = connect(table, &TMemTable::currentRowChanged, this, &TDataGrid::CurrentFromTable);
     }
     m_filter->setSourceModel(m_model);
     delete old;
+    RebuildShown();
     ApplyColumns();
     if (m_table)
         CurrentFromTable(m_table->RecNo());
@@ -265,6 +286,7 @@ void TDataGrid::SetupFrozenView()
     connect(m_frozenHeader, &QHeaderView::sectionClicked, m_header, &QHeaderView::sectionClicked);
     connect(m_header, &QHeaderView::sortIndicatorChanged, m_frozenHeader, &QHeaderView::setSortIndicator);
     m_frozen->installEventFilter(this);
+    WatchViewport(m_frozen);
     m_frozen->show();
 }
 
@@ -279,8 +301,9 @@ void TDataGrid::SetAllowEdit(bool allow)
     m_allowEdit = allow;
     if (m_model)
         m_model->SetEditable(allow);
-    const auto triggers = allow ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-                                      QAbstractItemView::SelectedClicked
+    // A click on the current cell edits it through the grid's own delayed edit
+    // (ViewportMouse), which a double-click cancels.
+    const auto triggers = allow ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                 : QAbstractItemView::NoEditTriggers;
     m_view->setEditTriggers(triggers);
     if (m_frozen)
@@ -317,10 +340,60 @@ QString TDataGrid::RowKey(int dataRow) const
     return m_table->Value(dataRow, key).toString();
 }
 
-bool TDataGrid::IsRowSelected(int dataRow) const
+void TDataGrid::RebuildShown()
+{
+    // While a walk has the controls disabled the view is mid-reset: the rows it
+    // showed before are still the rows the user sees.
+    if (m_table && m_table->ControlsDisabled())
+        return;
+    const int n = VisibleRowCount();
+    m_shown.resize(n);
+    m_viewOf.fill(-1, m_model ? m_model->rowCount() : 0);
+    for (int r = 0; r < n; ++r) {
+        const int dataRow = DataRowOfView(r);
+        m_shown[r] = dataRow;
+        if (dataRow >= 0 && dataRow < m_viewOf.size())
+            m_viewOf[dataRow] = r;
+    }
+}
+
+bool TDataGrid::IsRowTicked(int dataRow) const
 {
     const QString key = RowKey(dataRow);
     return !key.isEmpty() && m_ticked.contains(key);
+}
+
+bool TDataGrid::IsRowSelected(int dataRow) const { return IsRowTicked(dataRow) && IsRowShown(dataRow); }
+
+QVector<int> TDataGrid::SelectedRows() const
+{
+    QVector<int> rows;
+    if (m_ticked.isEmpty())
+        return rows;
+    for (const int dataRow : m_shown)
+        if (IsRowTicked(dataRow))
+            rows << dataRow;
+    return rows;
+}
+
+int TDataGrid::HiddenTickCount() const
+{
+    if (!m_table || m_ticked.isEmpty())
+        return 0;
+    int hidden = 0;
+    for (int r = 0; r < m_table->RecordCount(); ++r)
+        if (IsRowTicked(r) && !IsRowShown(r))
+            ++hidden;
+    return hidden;
+}
+
+QString TDataGrid::SummaryText() const
+{
+    const int total = m_table && m_table->Active() ? m_table->RecordCount() : 0;
+    QString text = QStringLiteral("显示 %1 / %2 条，选中 %3 条").arg(VisibleRowCount()).arg(total).arg(SelectedCount());
+    if (const int hidden = HiddenTickCount())
+        text += QStringLiteral("（另有 %1 条已勾选但被筛选隐藏，不参与操作）").arg(hidden);
+    return text;
 }
 
 bool TDataGrid::CurrentRowSelected() const { return m_table && IsRowSelected(m_table->RecNo()); }
@@ -396,12 +469,15 @@ void TDataGrid::SetFilterText(int column, const QString& text)
 {
     m_filter->SetFilterText(column, text);
     SyncSelectAllBox();
+    emit viewChanged();
 }
 
 void TDataGrid::ClearFilters() { m_filter->ClearFilters(); }
 
 void TDataGrid::SortByColumn(int column, Qt::SortOrder order)
 {
+    m_sortColumn = column;
+    m_sortOrder = order;
     m_filter->sort(column, order);
     m_header->setSortIndicator(column, order);
 }
@@ -519,8 +595,46 @@ void TDataGrid::PlaceOverlays()
     }
 }
 
+void TDataGrid::WatchViewport(QTableView* view)
+{
+    view->viewport()->installEventFilter(this);
+}
+
+bool TDataGrid::ViewportMouse(QTableView* view, QEvent* event)
+{
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QModelIndex at = view->indexAt(mouse->position().toPoint());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_editTimer->stop();
+        m_pressIndex = at;
+        m_pressOnCurrent = at.isValid() && at == view->currentIndex();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_allowEdit && m_pressOnCurrent && at.isValid() && at == m_pressIndex) {
+            m_editIndex = at;
+            m_editTimer->start(QApplication::doubleClickInterval());
+        }
+        m_pressOnCurrent = false;
+        break;
+    case QEvent::MouseButtonDblClick:
+        m_editTimer->stop();
+        m_pressOnCurrent = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 bool TDataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == m_view->viewport() || (m_frozen && watched == m_frozen->viewport())) &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick))
+        return ViewportMouse(watched == m_view->viewport() ? m_view : m_frozen, event);
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         PlaceOverlays();
     // Keys reach the view only while no cell editor has the focus.

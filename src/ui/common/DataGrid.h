@@ -5,16 +5,22 @@
 // numbers, a frozen first column, a filter row in the titles, sorting on title
 // click, footers, two-level titles, lookup columns, cell buttons, drop-down
 // editors, a loading overlay. It is also what the workbook exporter reads.
+//
+// What the user sees is what every action uses: walks go through RowsShown() or
+// SelectedRows(), in the order on screen; a ticked row hidden by a filter keeps its
+// tick but takes part in nothing until it is shown again.
 
 #include "GridColumn.h"
 #include "reports/GridSource.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
 class QMenu;
 class QTableView;
+class QTimer;
 class TBusyOverlay;
 class TGridDelegate;
 class TGridFilterModel;
@@ -55,21 +61,36 @@ public:
     int VisibleRowCount() const;
     int DataRowOfView(int viewRow) const;
     int ViewRowOfData(int dataRow) const;
+    // Whether a dataset row is shown, and the dataset rows in the order on screen.
+    // Both hold still while the table's controls are disabled, so a walk can ask
+    // them at every row.
+    bool IsRowShown(int dataRow) const { return dataRow >= 0 && dataRow < m_viewOf.size() && m_viewOf.at(dataRow) >= 0; }
+    QVector<int> RowsShown() const override { return m_shown; }
 
-    // The selection: ticked rows.
+    // The selection: ticked rows that are shown.
     bool IsRowSelected(int dataRow) const override;
+    // Ticked, shown or hidden by a filter.
+    bool IsRowTicked(int dataRow) const;
     bool CurrentRowSelected() const;
     void SetRowSelected(int dataRow, bool selected);
     void ToggleCurrentRow();
     void SelectAll();      // every row shown
     void ClearSelection();
-    int SelectedCount() const { return int(m_ticked.size()); }
+    // Selected rows in the order on screen, and their number.
+    QVector<int> SelectedRows() const;
+    int SelectedCount() const { return int(SelectedRows().size()); }
+    // Ticks of rows that a filter hides now.
+    int HiddenTickCount() const;
     QStringList SelectedBookmarks() const;
     QCheckBox* SelectAllBox() const { return m_selectAll; }
+    // "显示 N / M 条，选中 K 条" for the window's status line.
+    QString SummaryText() const;
 
     void SetFilterText(int column, const QString& text);
     void ClearFilters();
     void SortByColumn(int column, Qt::SortOrder order);
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
 
     QString FooterText(int column) const;
 
@@ -97,6 +118,8 @@ signals:
     void cellClicked(int column);
     void rowDoubleClicked();
     void selectionChanged();
+    // The rows shown or the ticks changed: the summary text is new.
+    void viewChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +133,9 @@ private:
     void CurrentFromView(const QModelIndex& current);
     void CurrentFromTable(int dataRow);
     void SetupFrozenView();
+    void WatchViewport(QTableView* view);
+    void RebuildShown();
+    bool ViewportMouse(QTableView* view, QEvent* event);
 
     TMemTable* m_table = nullptr;
     TMemTableModel* m_model = nullptr;
@@ -126,6 +152,17 @@ private:
     QPointer<QMenu> m_menu;
     QVector<TGridColumn> m_columns;
     QSet<QString> m_ticked;
+    QMetaObject::Connection m_tableRowConnection;
+    QVector<int> m_shown;  // dataset rows in view order
+    QVector<int> m_viewOf; // view row of each dataset row, -1 when hidden
+    // Click on the current cell edits it after the double-click time, unless a
+    // double-click (which opens the record editor) comes first.
+    QTimer* m_editTimer;
+    QPersistentModelIndex m_pressIndex;
+    QPersistentModelIndex m_editIndex;
+    bool m_pressOnCurrent = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_keyField;
     int m_rowHeight = 25;
     bool m_allowEdit = false;

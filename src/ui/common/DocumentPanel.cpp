@@ -130,31 +130,32 @@ void TDocumentPanel::RefreshFileData(const QString& ownerId)
 
 void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
 {
-    list.DisableControls();
-    list.EmptyDataSet();
-    auto append = [&list](const TQuery& q, const QString& isMust) {
-        for (const QVariantList& row : q.Rows()) {
-            list.Append();
-            for (int f = 0; f < q.FieldCount(); ++f)
-                if (list.FieldIndex(q.FieldDefs().at(f).name) >= 0)
-                    list.SetFieldValue(q.FieldDefs().at(f).name, row.at(f).isNull() ? QVariant() : QVariant(row.at(f).toString()));
-            list.SetFieldValue(QStringLiteral("ismust"), isMust);
-            list.Post();
+    {
+        const TControlsDisabled still(list);
+        list.EmptyDataSet();
+        auto append = [&list](const TQuery& q, const QString& isMust) {
+            for (const QVariantList& row : q.Rows()) {
+                list.Append();
+                for (int f = 0; f < q.FieldCount(); ++f)
+                    if (list.FieldIndex(q.FieldDefs().at(f).name) >= 0)
+                        list.SetFieldValue(q.FieldDefs().at(f).name, row.at(f).isNull() ? QVariant() : QVariant(row.at(f).toString()));
+                list.SetFieldValue(QStringLiteral("ismust"), isMust);
+                list.Post();
+            }
+        };
+        if (UniQuery_xmfile->Active())
+            append(*UniQuery_xmfile, QStringLiteral("1"));
+        TQuery others(&DatabaseOpt->UniConn);
+        others.SetSQL(QStringLiteral("select fm.id,'其他文档' as wdlx,999 as wdsx,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,"
+                                     "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and ftype like 'ZZ%' "),
+                      {ownerId});
+        try {
+            others.Open();
+            append(others, QStringLiteral("0"));
+        } catch (const EDatabaseError&) {
         }
-    };
-    if (UniQuery_xmfile->Active())
-        append(*UniQuery_xmfile, QStringLiteral("1"));
-    TQuery others(&DatabaseOpt->UniConn);
-    others.SetSQL(QStringLiteral("select fm.id,'其他文档' as wdlx,999 as wdsx,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,"
-                                 "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and ftype like 'ZZ%' "),
-                  {ownerId});
-    try {
-        others.Open();
-        append(others, QStringLiteral("0"));
-    } catch (const EDatabaseError&) {
+        list.First();
     }
-    list.First();
-    list.EnableControls();
     if (DBGridEh1->DataSet() != &list)
         DBGridEh1->SetDataSet(&list);
 }

@@ -117,7 +117,7 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     opt.textAlignment = Qt::AlignCenter;
     opt.sortIndicator = QStyleOptionHeader::None;
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
-        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+        opt.sortIndicator = SortArrow(sortIndicatorOrder());
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
 
     if (m_filterRow) {
@@ -167,4 +167,10 @@ void TGridHeader::paintEvent(QPaintEvent* e)
         style()->drawControl(QStyle::CE_Header, &opt, &p, this);
         visual = next;
     }
+}
+
+QStyleOptionHeader::SortIndicator TGridHeader::SortArrow(Qt::SortOrder order)
+{
+    // Ascending points up (smallest first, growing downwards), descending down.
+    return order == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
 }

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyleOptionHeader>
 #include <QVector>
 
 class TGridFilterModel;
@@ -24,6 +25,8 @@ public:
     bool HasGroups() const;
 
     QSize sizeHint() const override;
+    // The arrow drawn for a sort order.
+    static QStyleOptionHeader::SortIndicator SortArrow(Qt::SortOrder order);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -2,7 +2,7 @@
 
 #include "MessageBox.h"
 #include "ReportDialogs.h"
-#include "db/SqliteDb.h"
+#include "app/KelvaraError.h"
 
 TKelvaraApplication::TKelvaraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -18,10 +18,8 @@ bool TKelvaraApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EDatabaseError& e) {
-        ShowApplicationError(e.Message());
     } catch (const std::exception& e) {
-        ShowApplicationError(QString::fromLocal8Bit(e.what()));
+        ShowApplicationError(ErrorMessage(e));
     }
     return false;
 }

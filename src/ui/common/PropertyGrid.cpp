@@ -76,7 +76,8 @@ QWidget* TPropertyGrid::MakeEditor(const TPropRow& spec)
     case TPropKind::Dict: {
         auto* box = new QComboBox(this);
         box->setMaxVisibleItems(spec.dropDownRows);
-        box->addItem(QString::fromUtf8(kEmptyChoice), QString());
+        if (spec.emptyChoice)
+            box->addItem(QString::fromUtf8(kEmptyChoice), QString());
         for (const QString& code : spec.lookupCodes)
             box->addItem(spec.lookup.value(code), code);
         connect(box, &QComboBox::activated, this, [this, box, field](int i) {
@@ -160,7 +161,8 @@ void TPropertyGrid::Show(const Row& row)
         v = m_table->FieldByName(row.spec.field).Value();
     const QSignalBlocker block(row.editor);
     if (auto* box = qobject_cast<QComboBox*>(row.editor)) {
-        box->setCurrentIndex(std::max(0, box->findData(v.toString())));
+        // A code the list does not hold (or an empty one without "<空>") shows blank.
+        box->setCurrentIndex(box->findData(v.toString()));
         return;
     }
     auto* edit = qobject_cast<QLineEdit*>(row.editor);
@@ -209,7 +211,7 @@ void TPropertyGrid::SetRowText(const QString& field, const QString& text)
     if (!r)
         return;
     if (auto* box = qobject_cast<QComboBox*>(r->editor)) {
-        const int i = text == QString::fromUtf8(kEmptyChoice) ? 0 : box->findText(text);
+        const int i = box->findText(text);
         if (i >= 0) {
             box->setCurrentIndex(i);
             emit box->activated(i);

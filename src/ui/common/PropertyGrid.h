@@ -24,12 +24,19 @@ struct TPropRow {
     QStringList lookupCodes;    // Dict rows: codes in the list's order
     int dropDownRows = 14;
     QString dropDownForm;       // Picker rows: class name of the drop-down form
+    bool emptyChoice = false;   // Dict rows: the list offers "<空>", which clears the field
 
     static TPropRow Text(const QString& field, const QString& label, int maxLength = 0)
     {
         return {field, label, TPropKind::Text, maxLength, {}, {}, 14, {}};
     }
     static TPropRow Dict(const QString& field, const QString& label, const QList<QPair<QString, QString>>& codeNames);
+    TPropRow WithEmptyChoice() const
+    {
+        TPropRow r = *this;
+        r.emptyChoice = true;
+        return r;
+    }
     static TPropRow Make(const QString& field, const QString& label, TPropKind kind)
     {
         return {field, label, kind, 0, {}, {}, 14, {}};

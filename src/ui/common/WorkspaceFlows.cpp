@@ -6,9 +6,13 @@
 #include "MessageBox.h"
 #include "Modal.h"
 #include "Shell.h"
+#include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 #include "exchange/impProjsDlg.h"
+#include "exchange/uDBMgr.h"
+#include "reports/DBGridEhToExcel.h"
+#include "reports/ReviewFolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,17 +26,45 @@ QString RunThenReopenSets(const std::function<void()>& work)
     try {
         work();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = ErrorMessage(e);
     }
     try {
         DatabaseOpt->OpenDataSet();
     } catch (const std::exception& e) {
         if (failure.isEmpty())
-            failure = QString::fromUtf8(e.what());
+            failure = ErrorMessage(e);
     }
     return failure;
 }
+
+QVector<TReviewDocument> MappedDocuments(const QString& key)
+{
+    QVector<TReviewDocument> docs;
+    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext,c.wdlx from tjl_filesMapping a left join "
+                                                  "tjl_files b on a.FileID=b.FileID left join sysgl_gcgl_wdxx c on a.ftype=c.id "
+                                                  "where a.ID=? "),
+                                   {key});
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString wdlx = q.FieldByName(QStringLiteral("wdlx")).AsString();
+        docs.append({q.FieldByName(QStringLiteral("ftype")).AsString(), wdlx.isEmpty() ? q.FieldByName(QStringLiteral("fname")).AsString() : wdlx});
+    }
+    return docs;
+}
 } // namespace
+
+TMemTable* TWorkspaceFlows::Table() const { return m.grid->DataSet(); }
+
+QStringList TWorkspaceFlows::SelectedKeys() const
+{
+    QStringList keys;
+    TMemTable* t = Table();
+    if (!t || !t->Active())
+        return keys;
+    const int key = t->FieldIndex(Kind().keyField);
+    for (const int row : m.grid->SelectedRows())
+        keys << t->Value(row, key).toString();
+    return keys;
+}
 
 void TWorkspaceFlows::SelectAll() { m.grid->SelectAll(); }
 
@@ -40,14 +72,13 @@ void TWorkspaceFlows::ClearSelection() { m.grid->ClearSelection(); }
 
 void TWorkspaceFlows::SelectionLists(QStringList& selected, QStringList& others) const
 {
-    TMemTable* t = m.grid->DataSet();
+    TMemTable* t = Table();
     if (!t || !t->Active())
         return;
-    const int key = t->FieldIndex(m.keyField);
-    t->DisableControls();
-    for (int row = 0; row < t->RecordCount(); ++row)
-        (m.grid->IsRowSelected(row) ? selected : others) << QuotedStr(t->Value(row, key).toString());
-    t->EnableControls();
+    const int key = t->FieldIndex(Kind().keyField);
+    const TControlsDisabled still(*t);
+    for (const int row : m.grid->RowsShown())
+        (m.grid->IsRowTicked(row) ? selected : others) << QuotedStr(t->Value(row, key).toString());
 }
 
 bool TWorkspaceFlows::VerificationPrompt(const QString& path)
@@ -61,9 +92,21 @@ bool TWorkspaceFlows::VerificationPrompt(const QString& path)
     return false;
 }
 
+void TWorkspaceFlows::CleanOrphans()
+{
+    if (Kind().cleanOrphans)
+        DatabaseOpt->CleanAloneData();
+}
+
+bool TWorkspaceFlows::GuardBeforeOutput()
+{
+    CleanOrphans();
+    return !m.ownCheck || VerificationPrompt(m.ownCheck());
+}
+
 void TWorkspaceFlows::VerifyData()
 {
-    DatabaseOpt->CleanAloneData();
+    CleanOrphans();
     if (VerificationPrompt(DatabaseOpt->VerifyDB()))
         TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("数据校验完毕！"));
 }
@@ -88,8 +131,7 @@ void TWorkspaceFlows::RepairDecFiles() { DatabaseOpt->RepaireDEC_files(GetAttach
 
 void TWorkspaceFlows::MakePackage()
 {
-    DatabaseOpt->CleanAloneData();
-    if (m.ownCheck && !VerificationPrompt(m.ownCheck()))
+    if (!GuardBeforeOutput())
         return;
     const QString file = TFileDialog::GetSaveFileName(m.window, QStringLiteral("制作上报数据..."),
                                                       QStringLiteral("上报数据(zip)|*.zip|上报数据|*.xmData"), QStringLiteral("zip"));
@@ -103,7 +145,7 @@ void TWorkspaceFlows::MakePackage()
         failure = RunThenReopenSets([&] {
             DatabaseOpt->CloseDataSet();
             DatabaseOpt->CompressDB(QStringLiteral("main"));
-            m.exportPackage(file, expProjs, delProjs);
+            TBizExport().Export(m.dataType, file, expProjs);
         });
     }
     if (!failure.isEmpty()) {
@@ -122,4 +164,67 @@ void TWorkspaceFlows::ReceivePackage()
     }
     if (m.afterReceive)
         m.afterReceive();
+}
+
+void TWorkspaceFlows::DeleteSelected()
+{
+    TMemTable* t = Table();
+    const QStringList ids = SelectedKeys();
+    const int n = int(ids.size());
+    if (!t || n == 0)
+        return;
+    if (!TMessageBox::Question(m.window, QStringLiteral("提示"), m.deleteQuestion.arg(n)))
+        return;
+    QString failure;
+    {
+        TBusyScope busy(m.grid->Overlay(), m.deleteBusy);
+        const TControlsDisabled still(*t);
+        try {
+            DatabaseOpt->DeleteRecords(Kind(), ids);
+        } catch (const std::exception& e) {
+            failure = ErrorMessage(e);
+        }
+        try {
+            t->Refresh();
+        } catch (const std::exception& e) {
+            if (failure.isEmpty())
+                failure = ErrorMessage(e);
+        }
+    }
+    if (!failure.isEmpty()) {
+        TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("删除失败，没有删除任何记录：") + failure);
+        return;
+    }
+    m.grid->ClearSelection();
+    TMessageBox::Warning(m.window, QStringLiteral("提示"), m.deleteDone.arg(n));
+}
+
+void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
+{
+    if (!GuardBeforeOutput())
+        return;
+    TMemTable* t = Table();
+    if (!t || !t->Active())
+        return;
+    TReviewFolder folder(spec.folderPrefix);
+    TBusyScope busy(m.grid->Overlay(), spec.busyText);
+    {
+        TDBGridEhToExcel exporter(m.window);
+        exporter.SetDBGridEh(m.grid);
+        exporter.SetFileName(folder.Path() + spec.workbookName);
+        exporter.FExpAll = false;
+        spec.writeWorkbook(exporter);
+    }
+    const int key = t->FieldIndex(Kind().keyField);
+    const int nameField = t->FieldIndex(spec.nameField);
+    const QString stamp = CurrentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const TControlsDisabled still(*t);
+    for (const int row : m.grid->SelectedRows()) {
+        const QString id = t->Value(row, key).toString();
+        const QString name = WashFileName(t->Value(row, nameField).toString().trimmed());
+        const QString recordFolder = folder.AddRecordFolder(name);
+        const QVector<TReviewDocument> docs = spec.documents ? spec.documents(id) : MappedDocuments(id);
+        for (const TReviewDocument& d : docs)
+            TReviewFolder::CopyDocument(id, d.ftype, recordFolder + WashFileName(name + "-" + d.label + "-" + stamp));
+    }
 }

@@ -2,44 +2,84 @@
 // The flows every stage workspace shares: busy indication on its record grid, the
 // selection, the verification prompt, data verification, releasing the stored
 // documents, repairing de-watermarked files, making and receiving a submission
-// package. Each workspace passes its grid, record key, package kind and checks.
+// package, deleting the selected records and exporting the review folder. Each
+// workspace passes its grid, its record kind and its own check; every walk goes
+// over the rows the user sees, in the order on screen.
+
+#include "db/RecordKinds.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 
 class QWidget;
 class TDataGrid;
+class TDBGridEhToExcel;
+class TMemTable;
+
+// A document of a record copied into its review folder: the type and the label
+// that names the copy ("<name>-<label>-<stamp>").
+struct TReviewDocument {
+    QString ftype, label;
+};
+
+struct TReviewFolderSpec {
+    QString folderPrefix;     // "评审项目" → export/评审项目-<stamp>/
+    QString workbookName;     // file name of the list inside the folder
+    QString nameField;        // names the numbered record folders
+    QString busyText;
+    // Writes the workbook of the selected rows (layout of the stage).
+    std::function<void(TDBGridEhToExcel&)> writeWorkbook;
+    // The documents of one record; empty: every mapped document, labelled by its type.
+    std::function<QVector<TReviewDocument>(const QString& key)> documents;
+};
 
 struct TWorkspaceSetup {
     QWidget* window = nullptr;
-    TDataGrid* grid = nullptr;  // the record grid
-    QString keyField;           // the record key
-    QString dataType;           // kind of package the import dialog takes ("dtLXXM", ...)
-    // The workspace's own check before a package: report path or empty.
+    TDataGrid* grid = nullptr; // the record grid, over the workspace's own table
+    QString dataType;          // record kind ("dtLXXM", ...): key, package, clean-up
+    // The workspace's own check before a package or a review folder: report path or empty.
     std::function<QString()> ownCheck;
-    // Writes the package of the kind: file, selected keys, the other keys (quoted).
-    std::function<void(const QString&, const QStringList&, const QStringList&)> exportPackage;
     // After the import dialog: reopen what the workspace shows.
     std::function<void()> afterReceive;
+    // Texts of "delete selected" (%1: the number of records).
+    QString deleteQuestion = QStringLiteral("是否删除选中的 %1 个项目？");
+    QString deleteBusy = QStringLiteral("删除选定项目...");
+    QString deleteDone = QStringLiteral("已删除 %1 个项目！");
 };
 
 class TWorkspaceFlows {
 public:
     explicit TWorkspaceFlows(TWorkspaceSetup setup) : m(std::move(setup)) {}
 
+    const TRecordKind& Kind() const { return RecordKindOf(m.dataType); }
+    TMemTable* Table() const;
+    // Keys of the selected rows, in the order on screen.
+    QStringList SelectedKeys() const;
+
     void SelectAll();
     void ClearSelection();
-    // Keys of the table's rows in table order, quoted ("'id'"): selected ones, the others.
+    // Keys of the rows shown, in the order on screen, quoted ("'id'"): the selected
+    // ones and the others. Rows hidden by a filter are in neither list.
     void SelectionLists(QStringList& selected, QStringList& others) const;
     // A report at path: asks to open it, refreshes the shared sets, and returns false
     // (the running operation stops). No report: true.
     bool VerificationPrompt(const QString& path);
+    // The orphan clean-up, where the record kind has one.
+    void CleanOrphans();
+    // Clean-up and own check before a package or review folder; false stops it.
+    bool GuardBeforeOutput();
     void VerifyData();
     void ReleaseFiles();
     void RepairDecFiles();
     void MakePackage();
     void ReceivePackage();
+    // Deletes the selected records with their documents, all or nothing.
+    void DeleteSelected();
+    // The review folder of the selected records: a workbook and one numbered folder
+    // of document copies per record, in the order on screen.
+    void ExportReviewFolder(const TReviewFolderSpec& spec);
 
     const TWorkspaceSetup& Setup() const { return m; }
 

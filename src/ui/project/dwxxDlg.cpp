@@ -60,7 +60,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     layout->addLayout(ButtonBar());
 
     // FormCreate: open-project mode decides rows and documents.
-    TQuery& q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
+    TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
     bIsOpenProj = !q.Active() || q.IsEmpty();
     q.Close();
     if (bIsOpenProj) {

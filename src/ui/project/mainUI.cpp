@@ -30,83 +30,54 @@ namespace {
 const char* const kYearFields[] = {"JFAP_1ND", "JFAP_2ND", "JFAP_3ND", "JFAP_4ND", "JFAP_5ND"};
 
 bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
-
-// Opens a record editor modally: Tag 1 on a row just appended, 2 on the current row.
-template <class TEditor> void OpenEditor(QWidget* owner, int tag)
-{
-    TEditor dlg(owner);
-    dlg.Tag = tag;
-    TModal::Exec(dlg);
-}
 } // namespace
 
-TmainFrm::TmainFrm(QWidget* parent) : TStageWindow(QStringLiteral("项目申报"), parent)
+TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申报"), parent)
 {
     setObjectName(QStringLiteral("TmainFrm"));
     mainFrm = this;
     BuildActions();
     BuildLayout();
     TWorkspaceSetup setup;
-    setup.window = this;
     setup.grid = DBGridEh_projs;
-    setup.keyField = QStringLiteral("XMID");
     setup.dataType = QStringLiteral("dtLXXM");
     setup.ownCheck = [this] { return VerifyDB(); };
-    setup.exportPackage = [](const QString& file, const QStringList& exp, const QStringList& del) {
-        TBizExport().exportData(file, exp, del);
-    };
     setup.afterReceive = [this] { AfterReceive(); };
-    Flows = std::make_unique<TWorkspaceFlows>(setup);
-    TRecordEditor::SetWorkspacePaneHook([](bool shown) {
-        if (mainFrm)
-            mainFrm->SetLeftPaneShown(shown);
-    });
-    ActMgrSys = new TIdleUpdater(this, [this] { ActMgrSysUpdate(); });
+    InitWorkspace(setup);
     if (DatabaseOpt)
         FormCreate();
 }
 
 TmainFrm::~TmainFrm()
 {
-    TRecordEditor::SetWorkspacePaneHook(nullptr);
     if (mainFrm == this)
         mainFrm = nullptr;
 }
 
 void TmainFrm::BuildActions()
 {
-    ActDw_new = MakeAction(this, "ActDw_new", "新增承研单位(&Z)", "contact-new", [this] { ActDw_newExecute(); });
-    ActDw_View = MakeAction(this, "ActDw_View", "查看承研单位", "document-properties", [this] { ActDw_ViewExecute(); });
-    ActDw_del = MakeAction(this, "ActDw_del", "删除承研单位", "edit-delete", [this] { ActDw_delExecute(); });
-    ActProj_New = MakeAction(this, "ActProj_New", "申报立项(&Y)", "document-new", [this] { ActProj_NewExecute(); });
-    ActProj_View = MakeAction(this, "ActProj_View", "查看项目", "document-open", [this] { ActProj_ViewExecute(); });
-    ActProj_Del = MakeAction(this, "ActProj_Del", "删除选中项目", "edit-delete", [this] { ActProj_DelExecute(); });
-    ActProj_Exp = MakeAction(this, "ActProj_Exp", "制作上报数据(&X)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProj_Imp = MakeAction(this, "ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActProj_xls = MakeAction(this, "ActProj_xls", "导出项目列表(&W)", "x-office-spreadsheet", [this] { ActProj_xlsExecute(); });
-    ActSelectAll = MakeAction(this, "ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = MakeAction(this, "ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActProjs_review = MakeAction(this, "ActProjs_review", "导出评审项目", "folder-new", [this] { ActProjs_reviewExecute(); });
-    ActDw_ShowAllProjs = MakeAction(this, "ActDw_ShowAllProjs", "显示所有项目", "view-list-details", [this] { ActDw_ShowAllProjsExecute(); });
-    ActExp_UnitFiles = MakeAction(this, "ActExp_UnitFiles", "导出单位附件", "folder-new", [this] { ActExp_UnitFilesExecute(); });
-    ActRelease_Files = MakeAction(this, "ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
-    ActVerifyDB = MakeAction(this, "ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
-    ActRepaire_DECfiles = MakeAction(this, "ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
+    ActDw_new = AddAction("ActDw_new", "新增承研单位(&Z)", "contact-new", [this] { ActDw_newExecute(); });
+    ActDw_View = AddAction("ActDw_View", "查看承研单位", "document-properties", [this] { ActDw_ViewExecute(); });
+    ActDw_del = AddAction("ActDw_del", "删除承研单位", "edit-delete", [this] { ActDw_delExecute(); });
+    ActProj_New = AddAction("ActProj_New", "申报立项(&Y)", "document-new", [this] { ActProj_NewExecute(); });
+    ActProj_View = AddAction("ActProj_View", "查看项目", "document-open", [this] { ActProj_ViewExecute(); });
+    ActProj_Del = AddAction("ActProj_Del", "删除选中项目", "edit-delete", [this] { ActProj_DelExecute(); });
+    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&X)", "document-send", [this] { ActProj_ExpExecute(); });
+    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
+    ActProj_xls = AddAction("ActProj_xls", "导出项目列表(&W)", "x-office-spreadsheet", [this] { ActProj_xlsExecute(); });
+    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
+    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
+    ActProjs_review = AddAction("ActProjs_review", "导出评审项目", "folder-new", [this] { ActProjs_reviewExecute(); });
+    ActDw_ShowAllProjs = AddAction("ActDw_ShowAllProjs", "显示所有项目", "view-list-details", [this] { ActDw_ShowAllProjsExecute(); });
+    ActExp_UnitFiles = AddAction("ActExp_UnitFiles", "导出单位附件", "folder-new", [this] { ActExp_UnitFilesExecute(); });
+    ActRelease_Files = AddAction("ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
+    ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
+    ActRepaire_DECfiles = AddAction("ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
 }
 
 void TmainFrm::BuildLayout()
 {
-    ActionToolBar1 = addToolBar(QStringLiteral("ActionToolBar1"));
-    ActionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
-    ActionToolBar1->setMovable(false);
-    ActionToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ActionToolBar1->addAction(ActDw_new);
-    ActionToolBar1->addSeparator();
-    ActionToolBar1->addAction(ActProj_New);
-    ActionToolBar1->addAction(ActProj_xls);
-    ActionToolBar1->addSeparator();
-    ActionToolBar1->addAction(ActProj_Exp);
-    ActionToolBar1->addAction(ActProj_Imp);
+    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActDw_new, nullptr, ActProj_New, ActProj_xls, nullptr, ActProj_Exp, ActProj_Imp});
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -148,17 +119,10 @@ void TmainFrm::BuildLayout()
     Splitter1->setSizes({257, 1088});
     setCentralWidget(Splitter1);
 
-    PopupMenu_projs = new QMenu(this);
-    PopupMenu_projs->addActions({ActProj_New, ActProj_View, ActProj_Del});
-    PopupMenu_projs->addSeparator();
-    PopupMenu_projs->addActions({ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
-    PopupMenu_projs->addSeparator();
-    PopupMenu_projs->addActions({ActRelease_Files, ActRepaire_DECfiles});
+    PopupMenu_projs = BuildMenu({ActProj_New, ActProj_View, ActProj_Del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB,
+                                 ActProjs_review, nullptr, ActRelease_Files, ActRepaire_DECfiles});
     connect(PopupMenu_projs, &QMenu::aboutToShow, this, [this] { PopupMenu_projsPopup(); });
-    PpMenu_dwxx = new QMenu(this);
-    PpMenu_dwxx->addActions({ActDw_new, ActDw_View, ActDw_del});
-    PpMenu_dwxx->addSeparator();
-    PpMenu_dwxx->addActions({ActDw_ShowAllProjs, ActExp_UnitFiles});
+    PpMenu_dwxx = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActDw_ShowAllProjs, ActExp_UnitFiles});
 
     connect(DBGridEh_catalog, &TTreeGrid::rowDoubleClicked, this, [this] { DBGridEh_catalogDblClick(); });
     connect(DBGridEh_dw, &TDataGrid::rowDoubleClicked, this, [this] { DBGridEh_dwDblClick(); });
@@ -272,7 +236,7 @@ void TmainFrm::FormCreate()
             DBGridEh_projs->SetColumnTitle(c, QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd : QString::number(year + i)) +
                                                   QStringLiteral("年度"));
     }
-    TQuery& q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
+    TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
     FbIsOpenProj = !q.Active() || q.IsEmpty();
     q.Close();
 }
@@ -310,7 +274,7 @@ void TmainFrm::DBGridEh_catalogDblClick()
     if (!tree.Active() || tree.RecNo() < 0)
         return;
     const QString dm = tree.FieldByName(QStringLiteral("dm")).AsString();
-    TQuery& q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {dm});
+    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {dm});
     const QString mlccdm = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("mlccdm")).AsString() : QString();
     q.Close();
     DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ?"), {mlccdm + QLatin1Char('%')});
@@ -361,41 +325,13 @@ void TmainFrm::ActProj_NewExecute()
     dm.MemTblEh_projs.Append();
     dm.MemTblEh_projs.SetFieldValue(QStringLiteral("xmmc"), QStringLiteral("必填项"));
     dm.MemTblEh_projs.SetFieldValue(QStringLiteral("XMJJJNDJDYQ"), QStringLiteral("（不超过200字）"));
-    OpenEditor<TDlg_Proj>(this, 1);
+    OpenEditor<TDlg_Proj>(1);
 }
 
 void TmainFrm::ActProj_ViewExecute()
 {
     if (HasCurrentRow(DatabaseOpt->MemTblEh_projs))
-        OpenEditor<TDlg_Proj>(this, 2);
-}
-
-void TmainFrm::ActProj_DelExecute()
-{
-    TMemTable& t = DatabaseOpt->MemTblEh_projs;
-    QStringList ids;
-    for (int row = 0; row < t.RecordCount(); ++row)
-        if (DBGridEh_projs->IsRowSelected(row))
-            ids << t.Value(row, QStringLiteral("XMID")).toString();
-    const int n = int(ids.size());
-    if (!TMessageBox::Question(this, QStringLiteral("提示"), QStringLiteral("是否删除选中的 %1 个项目？").arg(n)))
-        return;
-    {
-        TBusyScope busy(DBGridEh_projs->Overlay(), QStringLiteral("删除选定项目..."));
-        t.DisableControls();
-        for (const QString& id : ids)
-            DatabaseOpt->DeleteProjFilesBy(id);
-        for (const QString& id : ids) {
-            const int row = t.RowOfKey(id);
-            if (row >= 0) {
-                t.SetRecNo(row);
-                t.Delete();
-            }
-        }
-        t.EnableControls();
-    }
-    DBGridEh_projs->ClearSelection();
-    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("已删除 %1 个项目！").arg(n));
+        OpenEditor<TDlg_Proj>(2);
 }
 
 void TmainFrm::ActDw_newExecute()
@@ -403,13 +339,13 @@ void TmainFrm::ActDw_newExecute()
     TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
     units.Append();
     units.SetFieldValue(QStringLiteral("dwmc"), QStringLiteral("必填项"));
-    OpenEditor<TDlg_jwdwxx>(this, 1);
+    OpenEditor<TDlg_jwdwxx>(1);
 }
 
 void TmainFrm::ActDw_ViewExecute()
 {
     if (HasCurrentRow(DatabaseOpt->MemTblEh_jwdw))
-        OpenEditor<TDlg_jwdwxx>(this, 2);
+        OpenEditor<TDlg_jwdwxx>(2);
 }
 
 void TmainFrm::ActDw_delExecute()

@@ -4,10 +4,7 @@
 // right; projects and units are created, viewed and deleted through their editors,
 // checked, exported, packed and received.
 
-#include "ui/common/StageWindow.h"
-#include "ui/common/WorkspaceFlows.h"
-
-#include <memory>
+#include "ui/common/WorkspaceWindow.h"
 
 class QAction;
 class QLineEdit;
@@ -18,9 +15,8 @@ class QToolBar;
 class TDataGrid;
 class TTreeGrid;
 class TCatalogInfoPanel;
-class TIdleUpdater;
 
-class TmainFrm : public TStageWindow {
+class TmainFrm : public TWorkspaceWindow {
     Q_OBJECT
 public:
     explicit TmainFrm(QWidget* parent = nullptr);
@@ -39,7 +35,7 @@ public:
     void ActDw_delExecute();
     void ActProj_NewExecute();
     void ActProj_ViewExecute();
-    void ActProj_DelExecute();
+    void ActProj_DelExecute() { Flows->DeleteSelected(); }
     void ActProj_ExpExecute() { Flows->MakePackage(); }
     void ActProj_ImpExecute() { Flows->ReceivePackage(); }
     void ActSelectAllExecute() { Flows->SelectAll(); }
@@ -56,7 +52,7 @@ public:
     // The window's own check: the report path, or empty when nothing was found.
     QString VerifyDB();
     // Hides (false) or shows (true) the left pane while an editor is open.
-    void SetLeftPaneShown(bool shown);
+    void SetLeftPaneShown(bool shown) override;
 
     bool FbIsOpenProj = false;
 
@@ -75,14 +71,14 @@ public:
         *ActProj_xls, *ActSelectAll, *ActClearSelected, *ActProjs_review, *ActDw_ShowAllProjs, *ActExp_UnitFiles,
         *ActRelease_Files, *ActVerifyDB, *ActRepaire_DECfiles;
 
-    std::unique_ptr<TWorkspaceFlows> Flows;
+protected:
+    void UpdateActions() override { ActMgrSysUpdate(); }
 
 private:
     void BuildActions();
     void BuildLayout();
     void BuildProjectGrid();
     void AfterReceive();
-    TIdleUpdater* ActMgrSys = nullptr;
 };
 
 // The one project application workspace of the run (null when none).

@@ -13,22 +13,20 @@ QString TmainFrm::VerifyDB()
     dm.CheckFiles();
     QStringList problems;
     {
-        TQuery& q = dm.RunSQL(QStringLiteral("select dwmc from tjl_dw Group by dwmc having count(dwmc) > 1"));
+        TQuery q = dm.RunSQL(QStringLiteral("select dwmc from tjl_dw Group by dwmc having count(dwmc) > 1"));
         for (q.First(); !q.Eof(); q.Next())
             problems << QStringLiteral("[存在相同的单位名称]：") + q.Fields(0).AsString();
         q.Close();
     }
     auto exists = [&dm](const QString& sql, const QString& id) {
-        TQuery& q = dm.RunSQL(sql, {id});
+        TQuery q = dm.RunSQL(sql, {id});
         const bool found = q.Active() && !q.IsEmpty();
         q.Close();
         return found;
     };
     TMemTable& t = dm.MemTblEh_projs;
-    t.DisableControls();
-    for (int row = 0; row < t.RecordCount(); ++row) {
-        if (!DBGridEh_projs->IsRowSelected(row))
-            continue;
+    const TControlsDisabled still(t);
+    for (const int row : DBGridEh_projs->SelectedRows()) {
         const QString xmid = t.Value(row, QStringLiteral("XMID")).toString();
         const QString xmmc = t.Value(row, QStringLiteral("XMMC")).toString();
         if (exists(QStringLiteral("Select xmmc from tjl_xm where ((ZYCDDW = '') or (ZYCDDW is null)) and xmid=? "), xmid))
@@ -36,7 +34,7 @@ QString TmainFrm::VerifyDB()
         if (!exists(QStringLiteral("SELECT ID FROM tjl_filesMapping where id=? "), xmid))
             problems << QStringLiteral("[无附件]，项目名称：") + xmmc;
         {
-            TQuery& q = dm.RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
+            TQuery q = dm.RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
                                                  "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
                                   {xmid});
             if (q.Active() && q.FieldByName(QStringLiteral("sl")).AsString() != q.FieldByName(QStringLiteral("bzsl")).AsString())
@@ -47,7 +45,6 @@ QString TmainFrm::VerifyDB()
         if (!exists(QStringLiteral("SELECT XMID FROM tjl_xmMapping where xmid=? "), xmid))
             problems << QStringLiteral("[主要承研单位设置错误]，项目名称：") + xmmc + QStringLiteral("；");
     }
-    t.EnableControls();
     dm.FindDupFtypeFiles(problems);
     return dm.WriteProblemReport(problems);
 }

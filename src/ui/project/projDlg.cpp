@@ -47,8 +47,8 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     TPropertyGrid& g = *DBVertGridEh_proj;
     g.AddRow(TPropRow::Text("XMMC", "项目名称", 200));
     g.AddRow(TPropRow::Picker("SSML", "所属目录（区分目录项目和技术革新项目）", "TDDFKyml", LookupFromTable(dm.MemTblEh_catalog, "dm", "mc")));
-    g.AddRow(TPropRow::Dict("FGBM", "分管部门", DictPairs(dm.Qry_fgbm)));
-    g.AddRow(TPropRow::Dict("ZY", "专业", DictPairs(dm.Qry_zy)));
+    g.AddRow(TPropRow::Dict("FGBM", "分管部门", DictPairs(dm.Qry_fgbm)).WithEmptyChoice());
+    g.AddRow(TPropRow::Dict("ZY", "专业", DictPairs(dm.Qry_zy)).WithEmptyChoice());
     g.AddRow(TPropRow::Picker("ZYCDDW", "主要承担单位", "TDDFCddw"));
     g.AddRow(TPropRow::Text("XZDW", "联合申报单位（多个单位间以“、”分隔）", 200));
     g.AddRow(TPropRow::Text("XMFZR", "项目负责人（多人姓名间以“、”分隔）", 100));
@@ -118,9 +118,11 @@ void TDlg_Proj::DBVertGridEh_projRows1CloseDropDownForm()
 {
     TMemTable& t = *Record();
     const QString ssml = t.FieldByName(QStringLiteral("SSML")).AsString();
-    TQuery& q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {ssml});
-    if (!q.Active() || q.IsEmpty())
+    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {ssml});
+    if (!q.Active())
         return;
+    // An SSML that names no entry clears the catalog-derived fields (dates: today).
+    q.First();
     const QString fgbm = q.FieldByName(QStringLiteral("fgbm")).AsString();
     const QString mlzy = q.FieldByName(QStringLiteral("mlzy")).AsString();
     const QString kssj = q.FieldByName(QStringLiteral("kssj")).AsString();
@@ -144,7 +146,7 @@ bool TDlg_Proj::Save()
     QString mlccdm;
     double budget = 0;
     {
-        TQuery& q = dm.RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {ssml});
+        TQuery q = dm.RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {ssml});
         if (q.Active() && !q.IsEmpty()) {
             mlccdm = q.FieldByName(QStringLiteral("mlccdm")).AsString();
             budget = q.FieldByName(QStringLiteral("MLJF")).AsFloat();
@@ -172,7 +174,7 @@ bool TDlg_Proj::Save()
     if (!sNewId.isEmpty())
         Documents->MoveToRecord(xmid);
     const QString dwid = dm.GetFieldValue(QStringLiteral("tjl_xmMapping"), QStringLiteral("xmid=? "), QStringLiteral("dwid"), {xmid});
-    TQuery& q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
+    TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
     const bool openProject = !q.Active() || q.IsEmpty();
     q.Close();
     t.SetFieldValue(QStringLiteral("TYSHXYDM"), dm.GetFieldValue(QStringLiteral("tjl_dw"), QStringLiteral("dwid=? "),
@@ -180,6 +182,9 @@ bool TDlg_Proj::Save()
     try {
         t.Post();
     } catch (const EDatabaseError& e) {
+        // The project was never stored: its documents go back under the placeholder.
+        if (!sNewId.isEmpty())
+            dm.RunSQLNoSel(QStringLiteral("update tjl_filesMapping set id=? where id=? "), {sNewId, xmid});
         TMessageBox::Error(this, QStringLiteral("提示"), e.Message());
         return false;
     }

@@ -1,0 +1,98 @@
+#include "RecordKinds.h"
+
+#include <QHash>
+
+namespace {
+const QStringList kCertificateTables = {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs",
+                                        "sysgl_sbdwxx_cwsjbb"};
+
+TRecordKind Projects()
+{
+    TRecordKind k;
+    k.dataType = QStringLiteral("dtLXXM");
+    k.mainTable = QStringLiteral("tjl_xm");
+    k.keyField = QStringLiteral("XMID");
+    k.ownedRowDeletes = {QStringLiteral("delete from tjl_xmMapping where XMID = ?")};
+    k.listSql = QStringLiteral("select * from cling.tjl_xm Order by SSML, ZYCDDW");
+    k.listIdField = QStringLiteral("xmid");
+    k.field1 = QStringLiteral("XMMC");
+    k.title1 = QStringLiteral("项目名称");
+    k.field2 = QStringLiteral("ZYCDDW");
+    k.title2 = QStringLiteral("主要承研单位");
+    k.mergeTables = {"tjl_xm", "tjl_dw", "tjl_xmMapping"};
+    // A unit travels with the projects that chose it, and only with them.
+    k.pruneShared = {QStringLiteral("delete from cling.tjl_xmMapping where XMID not in (select XMID from cling.tjl_xm)"),
+                     QStringLiteral("delete from cling.tjl_dw where DWID not in (select DWID from cling.tjl_xmMapping)")};
+    k.docOwners = QStringLiteral("select xmid from %2tjl_xm where xmid in(%1) union select dwid from %2tjl_dw where dwid in "
+                                 "(select dwid from %2tjl_xmMapping where xmid in(%1))");
+    k.cleanOrphans = true;
+    k.duplicates = TDuplicateCleaning::Projects;
+    return k;
+}
+
+TRecordKind Simple(const char* dataType, const char* table, const char* listSql, const char* f1, const char* t1, const char* f2,
+                   const char* t2, QStringList dropTables)
+{
+    TRecordKind k;
+    k.dataType = QString::fromLatin1(dataType);
+    k.mainTable = QString::fromLatin1(table);
+    k.keyField = QStringLiteral("id");
+    k.listSql = QString::fromUtf8(listSql);
+    k.listIdField = QStringLiteral("id");
+    k.field1 = QString::fromLatin1(f1);
+    k.title1 = QString::fromUtf8(t1);
+    k.field2 = QString::fromLatin1(f2);
+    k.title2 = QString::fromUtf8(t2);
+    k.mergeTables = {k.mainTable};
+    k.dropTables = std::move(dropTables);
+    k.docOwners = QStringLiteral("select id from %2") + k.mainTable + QStringLiteral(" where id in(%1)");
+    return k;
+}
+
+QHash<QString, TRecordKind> BuildKinds()
+{
+    QHash<QString, TRecordKind> kinds;
+    kinds.insert(QStringLiteral("dtLXXM"), Projects());
+    kinds.insert(QStringLiteral("dtML"), Simple("dtML", "sysgl_zjps_mljbxx", "select * from cling.sysgl_zjps_mljbxx Order by xh", "MLMC",
+                                                "目录名称", "sbdw", "申报单位",
+                                                {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"}));
+    kinds.insert(QStringLiteral("dtTGXM"),
+                 Simple("dtTGXM", "sysgl_jhys_tgxmjbxx", "select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh", "XMMC", "项目名称",
+                        "zycddw", "主要承担单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"}));
+    TRecordKind members = Simple("dtMLCY", "sysgl_sbdwxx_xmzcy", "select * from cling.sysgl_sbdwxx_xmzcy Order by id", "name", "姓名",
+                                 "zc", "职称",
+                                 {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_yyzz",
+                                  "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb",
+                                  "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"});
+    members.dropUnitDictionaries = true;
+    kinds.insert(members.dataType, members);
+    TRecordKind units = Simple("dtSBDW", "sysgl_sbdwxx_sbdwzzdcb", "select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc", "DWMC",
+                               "申报单位", "DWDZ", "单位地址",
+                               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy",
+                                "sysgl_zjps_mljbxx", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"});
+    units.dropUnitDictionaries = true;
+    units.childTables = kCertificateTables;
+    units.duplicates = TDuplicateCleaning::Units;
+    units.mergeTables = QStringList{units.mainTable} + kCertificateTables;
+    // The unit itself and each of its certificates own documents.
+    QStringList owners;
+    for (const QString& t : kCertificateTables)
+        owners << QStringLiteral("select id from %2") + t + QStringLiteral(" where sbdwzzdcbId in(%1)");
+    owners << QStringLiteral("select id from %2sysgl_sbdwxx_sbdwzzdcb where Id in(%1)");
+    units.docOwners = owners.join(QStringLiteral(" union "));
+    kinds.insert(units.dataType, units);
+    return kinds;
+}
+} // namespace
+
+QString TRecordKind::DocOwnersOf(const QString& quotedIds, const QString& schemaPrefix) const
+{
+    return QString(docOwners).replace(QStringLiteral("%2"), schemaPrefix).replace(QStringLiteral("%1"), quotedIds);
+}
+
+const TRecordKind& RecordKindOf(const QString& dataType)
+{
+    static const QHash<QString, TRecordKind> kinds = BuildKinds();
+    const auto it = kinds.constFind(dataType);
+    return it != kinds.cend() ? *it : *kinds.constFind(QStringLiteral("dtLXXM"));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The five kinds of records a workspace keeps and a package carries, in one table:
+// the main table and key, the rows that belong to a record, who owns its
+// documents, the incoming list of the import review, the tables a receive merges
+// and how a package copy is pruned. Package code, deletes and checks read this
+// table instead of switching on the data type.
+
+#include <QString>
+#include <QStringList>
+
+// How a receive removes the local copies of incoming records: projects take their
+// linked units along, units their certificates, the others only their own row.
+enum class TDuplicateCleaning { Projects, Units, Simple };
+
+struct TRecordKind {
+    QString dataType;  // "dtLXXM", "dtML", "dtTGXM", "dtSBDW", "dtMLCY"
+    QString mainTable; // one row per record
+    QString keyField;
+    // Tables whose rows belong to a record through "sbdwzzdcbId" (certificates).
+    QStringList childTables;
+    // Statements (one "?" = record key) removing the record's own rows besides the
+    // main row and the children.
+    QStringList ownedRowDeletes;
+
+    // Incoming list of the import review: statement over "cling", id column and the
+    // two shown columns with their titles.
+    QString listSql, listIdField, field1, title1, field2, title2;
+
+    // Business tables a receive merges (the two document tables come on top).
+    QStringList mergeTables;
+
+    // Package copy: drop the unit dictionaries, drop these tables, then (after the
+    // records not chosen are gone) run these statements on "cling" so that shared
+    // rows arrive only with a record that names them.
+    bool dropUnitDictionaries = false;
+    QStringList dropTables;
+    QStringList pruneShared;
+
+    // Sub-select of the document owners of the records in %1 (a quoted id list),
+    // over the schema prefix %2 ("cling." or empty).
+    QString docOwners;
+
+    TDuplicateCleaning duplicates = TDuplicateCleaning::Simple;
+
+    // Projects and units: orphan mappings, documents and links are cleaned before
+    // checks and packages. Other stages keep documents of tables this does not know.
+    bool cleanOrphans = false;
+
+    // The document owners statement for a schema and a list of quoted ids.
+    QString DocOwnersOf(const QString& quotedIds, const QString& schemaPrefix) const;
+};
+
+// The kind of a data type; the project kind for anything unknown.
+const TRecordKind& RecordKindOf(const QString& dataType);

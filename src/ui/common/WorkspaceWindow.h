@@ -1,0 +1,56 @@
+#pragma once
+// Base of the stage workspaces. A stage window configures it rather than
+// re-implementing it: its actions (caption with accelerator, icon, handler) placed
+// on the tool bar and in context menus, its record grid and record kind for the
+// shared flows, the editor it opens for a record, and its idle-time action update.
+// The status line shows how many rows the record grid shows and how many are ticked.
+
+#include "Modal.h"
+#include "StageWindow.h"
+#include "WorkspaceFlows.h"
+
+#include <initializer_list>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class TIdleUpdater;
+
+class TWorkspaceWindow : public TStageWindow {
+    Q_OBJECT
+public:
+    TWorkspaceWindow(const QString& workspaceName, QWidget* parent = nullptr);
+    ~TWorkspaceWindow() override;
+
+    std::unique_ptr<TWorkspaceFlows> Flows;
+    QLabel* StatusSummary;
+
+    // Hides (false) or shows (true) the window's side pane while an editor is open.
+    virtual void SetLeftPaneShown(bool shown) { Q_UNUSED(shown); }
+
+protected:
+    // Hands the record grid and kind to the shared flows and follows the grid in
+    // the status line.
+    void InitWorkspace(TWorkspaceSetup setup);
+    QAction* AddAction(const char* name, const char* caption, const char* icon, std::function<void()> handler);
+    // The tool bar along the top; a null item is a separator.
+    QToolBar* BuildToolBar(const char* name, std::initializer_list<QAction*> items);
+    QMenu* BuildMenu(std::initializer_list<QAction*> items);
+    // Runs whenever the application is idle: enables and disables the actions.
+    virtual void UpdateActions() {}
+    void UpdateActionsNow();
+
+    // Opens a record editor modally: Tag 1 on a record just appended, 2 on the current one.
+    template <class TEditor> void OpenEditor(int tag)
+    {
+        TEditor dlg(this);
+        dlg.Tag = tag;
+        TModal::Exec(dlg);
+    }
+
+private:
+    void ShowSummary();
+    TIdleUpdater* m_idle = nullptr;
+};
