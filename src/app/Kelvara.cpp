@@ -12,6 +12,8 @@ int main(int argc, char** argv)
     TKelvaraApplication app(argc, argv);
     TDatabaseOpt dataModule;
     std::unique_ptr<QMainWindow> mainWindow = StartUp(dataModule);
+    if (!mainWindow)
+        return 1; // the reason was shown
     mainWindow->show();
     return app.exec();
 }

@@ -49,6 +49,11 @@ void TMemTable::Open()
     TQuery q(m_db, m_sql);
     q.SetSQL(m_sql, m_params);
     q.Open();
+    Load(q);
+}
+
+void TMemTable::Load(const TQuery& q)
+{
     emit aboutToReset();
     m_defs = q.FieldDefs();
     for (auto& d : m_defs)
@@ -118,9 +123,14 @@ void TMemTable::Close()
 void TMemTable::Refresh()
 {
     const QString bookmark = Active() ? Bookmark() : QString();
+    // The rows are read before anything is dropped: a failed read (a locked
+    // database) leaves the table as it was, and the error goes to the caller.
+    TQuery q(m_db, m_sql);
+    q.SetSQL(m_sql, m_params);
+    q.Open();
     const TControlsDisabled still(*this);
     Close();
-    Open();
+    Load(q);
     if (!bookmark.isEmpty())
         GotoBookmark(bookmark);
 }

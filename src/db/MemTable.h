@@ -7,6 +7,8 @@
 #include "Field.h"
 #include "SqliteDb.h"
 
+class TQuery;
+
 #include <QObject>
 #include <QVector>
 #include <functional>
@@ -99,6 +101,7 @@ signals:
 
 private:
     void ResetRows(); // an open, empty table
+    void Load(const TQuery& q); // the rows of a query just run
     QVariant Coerce(int field, const QVariant& value) const;
     void Calculate(QVariantList& row); // a stored row
     void CalculateBuffer();            // the edit buffer

@@ -26,7 +26,15 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
 #include <QToolBar>
+#include "ui/common/GridHeader.h"
+#include "ui/common/GridIndicator.h"
+#include "db/SqliteDb.h"
 
 namespace {
 const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
@@ -662,6 +670,8 @@ TEST_F(ProjectWorkspaceTest, DocumentPanelReplaceSizeLimitAndView)
         EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
         EXPECT_EQ(TShell::Opened(), QStringList{copy});
         EXPECT_EQ(Texts().last(), "立项报告 已导出至" + GetExpPath() + "，\r\n是否立即查看？");
+        EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information);
+        EXPECT_EQ(TMessageBox::Shown().last().defaultButton, QMessageBox::No);
         // Remove: asked, then gone.
         TMessageBox::QueueAnswer(QMessageBox::Yes);
         docs.DBGridEh1CellClick(TDocumentPanel::ColDel);
@@ -751,3 +761,291 @@ TEST_F(ProjectWorkspaceTest, AFailedPackageIsReportedAndTheWindowStaysUsable)
     EXPECT_FALSE(QFile::exists(out.filePath("no-such-folder")));
 }
 } // namespace
+
+namespace {
+// The first line of a column title, where a click sorts (the filter row lies below).
+QPoint TitlePoint(TDataGrid& g, int column)
+{
+    TGridHeader* h = g.Header();
+    return {h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->TitleLineHeight() / 2};
+}
+
+QStringList ShownValues(TDataGrid& g, const QString& field)
+{
+    QStringList out;
+    for (const int row : g.RowsShown())
+        out << g.DataSet()->Value(row, field).toString();
+    return out;
+}
+} // namespace
+
+// Three rows carry "keep" in their note, one "hide"; everything ticked, then the
+// filter hides one ticked row, one shown row is unticked again, and the names are
+// sorted descending by two clicks on the real title. What every action must use:
+// the two shown ticked rows, in the order on screen.
+TEST_F(ProjectWorkspaceTest, FilterThenTickThenActUsesExactlyTheShownTickedRowsInScreenOrder)
+{
+    struct TCase {
+        const char* action;
+        std::function<void(TmainFrm&, const QStringList& expectedIds, const QStringList& expectedNames, const QStringList& shownNames,
+                           const QString& hiddenId)>
+            run;
+    };
+    const TCase cases[] = {
+        {"delete",
+         [&](TmainFrm& w, const QStringList& ids, const QStringList&, const QStringList&, const QString& hidden) {
+             TMessageBox::QueueAnswer(QMessageBox::Yes);
+             w.ActProj_DelExecute();
+             EXPECT_EQ(TMessageBox::Shown().at(0).text, "是否删除选中的 2 个项目？");
+             EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?)", {ids[0], ids[1]}), 0);
+             EXPECT_EQ(Count("select count(*) from tjl_xm where XMID = ?", {hidden}), 1) << "ticked but filtered out: kept";
+             EXPECT_EQ(Count("select count(*) from tjl_xm"), 2);
+         }},
+        {"package",
+         [&](TmainFrm& w, const QStringList& ids, const QStringList&, const QStringList&, const QString&) {
+             const QString zip = out.filePath("shown.zip");
+             TFileDialog::QueueFileName(zip);
+             w.ActProj_ExpExecute();
+             ASSERT_EQ(Texts(), QStringList{"上报数据制作完毕！"});
+             QStringList sorted = ids;
+             sorted.sort();
+             EXPECT_EQ(IdsIn(PackageDb(zip), "select XMID from tjl_xm order by XMID"), sorted);
+         }},
+        {"review folder",
+         [&](TmainFrm& w, const QStringList&, const QStringList& names, const QStringList&, const QString&) {
+             w.ActProjs_reviewExecute();
+             const QString review = GetExpPath() + "评审项目-2026-12-12[10：30]/";
+             const QStringList subs = QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+             EXPECT_EQ(subs, (QStringList{"001、" + WashFileName(names[0]), "002、" + WashFileName(names[1])}));
+             TXlsReadBack x(review + "评审项目列表.xls");
+             ASSERT_EQ(x.Error(), "");
+             EXPECT_EQ(x.Text(4, 1), names[0]);
+             EXPECT_EQ(x.Text(5, 1), names[1]);
+         }},
+        {"list workbook",
+         [&](TmainFrm& w, const QStringList&, const QStringList&, const QStringList& shown, const QString&) {
+             w.ActProj_xlsExecute();
+             TXlsReadBack x(GetExpPath() + "科研项目表-2026-12-12[10：30].xls");
+             ASSERT_EQ(x.Error(), "");
+             EXPECT_EQ(x.Rows(), 3 + int(shown.size()) + 1) << "every row shown, none hidden";
+             for (int i = 0; i < shown.size(); ++i)
+                 EXPECT_EQ(x.Text(4 + i, 1), shown[i]) << "screen order";
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.action);
+        TMessageBox::Reset();
+        TMessageBox::SetScripted(true);
+        TFileDialog::Reset();
+        TShell::Reset();
+        ProgramFolder folder(Sample("lxps", 31));
+        TmainFrm& w = OpenWorkspace(folder);
+        const QStringList all = Ids("select XMID from tjl_xm order by XMID");
+        ASSERT_EQ(all.size(), 4);
+        const QString hidden = all[1];
+        dm->UniConn.Exec("update tjl_xm set BZ = case when XMID = ? then 'hide' else 'keep' end", {hidden});
+        dm->MemTblEh_projs.Refresh();
+        TDataGrid& g = *w.DBGridEh_projs;
+        QTest::mouseClick(g.SelectAllBox(), Qt::LeftButton);
+        ASSERT_EQ(g.SelectedCount(), 4);
+        QLineEdit* noteFilter = g.Header()->FilterEdit(g.ColumnByField("BZ"));
+        ASSERT_NE(noteFilter, nullptr);
+        noteFilter->setFocus();
+        QTest::keyClicks(noteFilter, "keep");
+        QTRY_COMPARE(g.VisibleRowCount(), 3);
+        const int nameColumn = g.ColumnByField("XMMC");
+        QTest::mouseClick(g.Header()->viewport(), Qt::LeftButton, {}, TitlePoint(g, nameColumn));
+        QTest::mouseClick(g.Header()->viewport(), Qt::LeftButton, {}, TitlePoint(g, nameColumn));
+        ASSERT_EQ(g.SortOrder(), Qt::DescendingOrder);
+        // Untick the middle row on screen with a click in its tick box.
+        const QRect tick(0, g.Indicator()->sectionViewportPosition(1), 20, g.Indicator()->sectionSize(1));
+        QTest::mouseClick(g.Indicator()->viewport(), Qt::LeftButton, {}, tick.center());
+        const QStringList shownNames = ShownValues(g, "XMMC");
+        QStringList sortedDesc = shownNames;
+        std::sort(sortedDesc.begin(), sortedDesc.end(), std::greater<>());
+        ASSERT_EQ(shownNames, sortedDesc) << "sorted descending on screen";
+        QStringList ids, names;
+        for (const int row : g.SelectedRows()) {
+            ids << g.DataSet()->Value(row, "XMID").toString();
+            names << g.DataSet()->Value(row, "XMMC").toString();
+        }
+        ASSERT_EQ(ids.size(), 2);
+        EXPECT_EQ(names, (QStringList{shownNames[0], shownNames[2]}));
+        EXPECT_FALSE(ids.contains(hidden));
+        EXPECT_TRUE(w.StatusSummary->text().startsWith("显示 3 / 4 条，选中 2 条")) << w.StatusSummary->text().toStdString();
+        EXPECT_TRUE(w.StatusSummary->text().contains("另有 1 条"));
+        c.run(w, ids, names, shownNames, hidden);
+    }
+}
+
+TEST_F(ProjectWorkspaceTest, TitleClicksAlternateTheSortWithTheMatchingArrow)
+{
+    ProgramFolder folder(Sample("lxps", 32));
+    TmainFrm& w = OpenWorkspace(folder);
+    TDataGrid& g = *w.DBGridEh_projs;
+    const int nameColumn = g.ColumnByField("XMMC");
+    QStringList ascending = ShownValues(g, "XMMC");
+    std::sort(ascending.begin(), ascending.end());
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    const Qt::SortOrder expected[] = {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder, Qt::DescendingOrder};
+    for (const Qt::SortOrder order : expected) {
+        QTest::mouseClick(g.Header()->viewport(), Qt::LeftButton, {}, TitlePoint(g, nameColumn));
+        EXPECT_EQ(g.SortOrder(), order);
+        EXPECT_EQ(g.Header()->sortIndicatorOrder(), order) << "the header shows what the rows are";
+        EXPECT_EQ(ShownValues(g, "XMMC"), order == Qt::AscendingOrder ? ascending : descending);
+    }
+    EXPECT_EQ(TGridHeader::SortArrow(Qt::AscendingOrder), QStyleOptionHeader::SortUp);
+    EXPECT_EQ(TGridHeader::SortArrow(Qt::DescendingOrder), QStyleOptionHeader::SortDown);
+    // Another column starts ascending again.
+    QTest::mouseClick(g.Header()->viewport(), Qt::LeftButton, {}, TitlePoint(g, g.ColumnByField("XMFZR")));
+    EXPECT_EQ(g.SortColumn(), g.ColumnByField("XMFZR"));
+    EXPECT_EQ(g.SortOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(ProjectWorkspaceTest, DoubleClickOpensTheRecordEditorOnlyAndAClickStillEditsTheCell)
+{
+    ProgramFolder folder(Sample("lxps", 33));
+    TmainFrm& w = OpenWorkspace(folder);
+    TDataGrid& g = *w.DBGridEh_projs;
+    QTableView* view = g.View();
+    const int column = g.ColumnByField("ZYCDDW");
+    const QPoint cell = view->visualRect(view->model()->index(0, column)).center();
+    auto openEditors = [&] {
+        int n = 0;
+        for (QWidget* child : view->viewport()->findChildren<QWidget*>())
+            n += child->isVisible() ? 1 : 0;
+        return n;
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    ASSERT_EQ(openEditors(), 0) << "the first click only makes the row current";
+
+    int opened = 0;
+    TModal::Queue([&](QDialog& d) {
+        ++opened;
+        EXPECT_EQ(d.objectName(), "Dlg_Proj");
+        // The delayed cell edit of the double-click's first click would fire here.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        static_cast<TDlg_Proj&>(d).CancelBtnClick();
+    });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(openEditors(), 0) << "no cell editor behind or after the record editor";
+
+    // A single click on the current cell edits it once the double-click time has passed.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QTRY_COMPARE(openEditors(), 1);
+    for (QWidget* child : view->viewport()->findChildren<QWidget*>())
+        if (child->isVisible()) {
+            QTest::keyClick(child, Qt::Key_Escape);
+            break;
+        }
+    QTRY_COMPARE(openEditors(), 0);
+}
+
+TEST_F(ProjectWorkspaceTest, DeleteIsAllOrNothingAndALockedDatabaseLeavesAWorkingGrid)
+{
+    ProgramFolder folder(Sample("lxps", 34));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->MemTblEh_projs;
+    TDataGrid& g = *w.DBGridEh_projs;
+    g.SelectAll();
+    const QStringList ids = Ids("select XMID from tjl_xm order by XMID");
+    const int storeBefore = StoreFileCount();
+    const qint64 docsBefore = Count("select count(*) from tjl_filesMapping");
+
+    // A failure at the third project: nothing of the first two is gone either.
+    dm->UniConn.Exec(QString("create trigger stop_third before delete on tjl_xm when old.XMID = '%1' "
+                             "begin select raise(abort, 'refused'); end")
+                         .arg(projs.Value(2, "XMID").toString()));
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActProj_DelExecute();
+    EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("删除失败，没有删除任何记录")) << TMessageBox::Shown().last().text.toStdString();
+    EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Error);
+    EXPECT_EQ(Ids("select XMID from tjl_xm order by XMID"), ids);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping"), docsBefore);
+    EXPECT_EQ(StoreFileCount(), storeBefore) << "store files go only after the commit";
+    dm->UniConn.Exec("drop trigger stop_third");
+
+    // Another program holds the database: the delete fails, the grid keeps working.
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    {
+        SqliteDb other;
+        other.Open(folder.DbFile());
+        other.Exec("begin exclusive");
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        w.ActProj_DelExecute();
+        ASSERT_EQ(TMessageBox::Shown().size(), 2);
+        EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("删除失败")) << TMessageBox::Shown().last().text.toStdString();
+        other.Exec("rollback");
+    }
+    EXPECT_EQ(g.View()->model()->rowCount(), 4) << "the view shows the rows again";
+    EXPECT_EQ(g.VisibleRowCount(), projs.RecordCount());
+    EXPECT_FALSE(projs.ControlsDisabled());
+    EXPECT_EQ(g.SelectedCount(), 4);
+    projs.Refresh();
+    EXPECT_EQ(g.VisibleRowCount(), 4);
+
+    // And the next delete goes through, with its documents.
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    g.ClearSelection();
+    g.SetRowSelected(0, true);
+    const QString gone = projs.Value(0, "XMID").toString();
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActProj_DelExecute();
+    EXPECT_EQ(TMessageBox::Shown().last().text, "已删除 1 个项目！");
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID = ?", {gone}), 0);
+    EXPECT_EQ(Count("select count(*) from tjl_xmMapping where XMID = ?", {gone}), 0);
+    EXPECT_EQ(g.VisibleRowCount(), 3);
+}
+
+TEST_F(ProjectWorkspaceTest, EditorListsCatalogFillingAndAFailedSaveOfANewProject)
+{
+    ProgramFolder folder(Sample("lxps", 35));
+    TmainFrm& w = OpenWorkspace(folder);
+    const QString before = folder.Fingerprint();
+    const int storeBefore = StoreFileCount();
+    // The database refuses every new project.
+    dm->UniConn.Exec("create trigger no_new before insert on tjl_xm begin select raise(abort, '不接受新项目'); end");
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        TPropertyGrid& g = *dlg.DBVertGridEh_proj;
+        // Only the department and the speciality can be cleared through the list.
+        for (const char* field : {"FGBM", "ZY", "XMJB", "XMXZ", "XMLB"}) {
+            auto* box = qobject_cast<QComboBox*>(g.Editor(field));
+            ASSERT_NE(box, nullptr) << field;
+            const bool empty = QString(field) == "FGBM" || QString(field) == "ZY";
+            EXPECT_EQ(box->findText("<空>") >= 0, empty) << field;
+        }
+        // A catalog code that names no entry clears what the catalog would fill.
+        TMemTable& t = *dlg.Record();
+        t.SetFieldValue("FGBM", Value("select dm from tbm_fgbm limit 1"));
+        t.SetFieldValue("XMLB", Value("select dm from tbm_xmlb limit 1"));
+        t.SetFieldValue("YJQZSJ_LXSJ", "2001-01-01");
+        t.SetFieldValue("SSML", "NO-SUCH-ENTRY");
+        dlg.DBVertGridEh_projRows1CloseDropDownForm();
+        EXPECT_EQ(t.FieldByName("FGBM").AsString(), "");
+        EXPECT_EQ(t.FieldByName("ZY").AsString(), "");
+        EXPECT_EQ(t.FieldByName("XMLB").AsString(), "");
+        EXPECT_EQ(t.FieldByName("YJQZSJ_LXSJ").AsString(), "2026-12-12") << "today";
+        EXPECT_EQ(t.FieldByName("YJQZSJ_JTSJ").AsString(), "2026-12-12");
+
+        AttachTo(*dlg.Documents, 0, MakeFile("申报书.pdf"));
+        g.SetRowText("XMMC", "存不进去的项目");
+        dlg.OKBtnClick();
+        EXPECT_TRUE(dlg.isVisible()) << "the editor stays open";
+        EXPECT_TRUE(Texts().last().contains("不接受新项目"));
+        const QString xmid = t.FieldByName("XMID").AsString();
+        EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id = ?", {xmid}), 0) << "no documents under an id never saved";
+        EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id = ?", {TDlg_Proj::kPlaceholderId}), 1);
+        dlg.CancelBtnClick();
+    });
+    w.ActProj_NewExecute();
+    EXPECT_EQ(StoreFileCount(), storeBefore);
+    dm->UniConn.Exec("drop trigger no_new");
+    EXPECT_EQ(folder.Fingerprint(), before) << "cancelled after the failed save: nothing left";
+}

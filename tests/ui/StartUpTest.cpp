@@ -102,6 +102,21 @@ TEST(StartUp, UnusableDatabaseShowsTheErrorAndOpensProcessWorkspace)
     }
 }
 
+TEST(StartUp, AWorkYearThatIsNoYearIsRefusedWithAMessage)
+{
+    ProgramFolder folder;
+    for (const char* bad : {"二〇二六", "2026年", "20x6", "202"}) {
+        SCOPED_TRACE(bad);
+        folder.Exec("update sysgl_gcgl_jdcjgl set gznd = ?", {QString::fromUtf8(bad)});
+        TDatabaseOpt dm;
+        EXPECT_EQ(StartUp(dm), nullptr) << "no workspace with year captions like \"1年度\"";
+        ASSERT_EQ(TMessageBox::Shown().size(), 1);
+        EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains(QString::fromUtf8(bad)));
+        EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains("不是有效的年份"));
+        TMessageBox::Reset();
+    }
+}
+
 TEST(StartUp, WindowCaptionNamesStageAndYear)
 {
     ProgramFolder folder("mlps");

@@ -260,7 +260,11 @@ void TDataGrid::SetupFrozenView()
     m_frozen->setHorizontalHeader(m_frozenHeader);
     m_frozen->setModel(m_filter);
     m_frozen->setSelectionModel(m_view->selectionModel());
-    m_frozen->setItemDelegate(m_delegate);
+    // A delegate of its own: a shared one would send the main view's editor
+    // close to the frozen view too.
+    auto* frozenDelegate = new TGridDelegate(&m_columns, m_frozen);
+    frozenDelegate->OnEditButton = m_delegate->OnEditButton;
+    m_frozen->setItemDelegate(frozenDelegate);
     m_frozen->verticalHeader()->hide();
     m_frozen->verticalHeader()->setDefaultSectionSize(m_rowHeight);
     m_frozen->setFocusPolicy(Qt::NoFocus);

@@ -236,7 +236,7 @@ void TDocumentPanel::ViewFile()
     const QString written = DatabaseOpt->ExportFils(Owner(), ftype, target);
     if (written.isEmpty())
         return;
-    if (TMessageBox::Question(this, QStringLiteral("提示"),
+    if (TMessageBox::Offer(this, QStringLiteral("提示"),
                               wdlx + QStringLiteral(" 已导出至") + GetExpPath() + QStringLiteral("，") + QStringLiteral("\r\n") +
                                   QStringLiteral("是否立即查看？")))
         TShell::OpenOrTell(this, written);

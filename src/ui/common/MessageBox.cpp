@@ -83,3 +83,8 @@ void TMessageBox::Reset()
     S().answers.clear();
     S().shown.clear();
 }
+
+bool TMessageBox::Offer(QWidget* parent, const QString& title, const QString& text)
+{
+    return Show(parent, Icon::Information, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}

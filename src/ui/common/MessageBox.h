@@ -29,6 +29,8 @@ public:
     static void Error(QWidget* parent, const QString& title, const QString& text);
     // Yes/No question; true for Yes. Questions that may lose work default to No.
     static bool Question(QWidget* parent, const QString& title, const QString& text, bool defaultYes = false);
+    // Yes/No offer under the information icon ("…是否立即查看？"); true for Yes, No the default.
+    static bool Offer(QWidget* parent, const QString& title, const QString& text);
 
     // Test support.
     static void SetScripted(bool scripted);

@@ -85,8 +85,7 @@ bool TWorkspaceFlows::VerificationPrompt(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return true;
-    if (TMessageBox::Show(m.window, TMessageBox::Icon::Information, QStringLiteral("提示"), QStringLiteral("数据完整性存在问题，是否立即查看？"),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+    if (TMessageBox::Offer(m.window, QStringLiteral("提示"), QStringLiteral("数据完整性存在问题，是否立即查看？")))
         TShell::OpenOrTell(m.window, path);
     DatabaseOpt->RefreshDataSet();
     return false;
@@ -184,11 +183,13 @@ void TWorkspaceFlows::DeleteSelected()
         } catch (const std::exception& e) {
             failure = ErrorMessage(e);
         }
-        try {
-            t->Refresh();
-        } catch (const std::exception& e) {
-            if (failure.isEmpty())
-                failure = ErrorMessage(e);
+        if (failure.isEmpty()) {
+            try {
+                t->Refresh();
+            } catch (const std::exception& e) {
+                // Deleted, but not shown yet: the rows stay until the next reload.
+                TMessageBox::Warning(m.window, QStringLiteral("提示"), QStringLiteral("记录已删除，但列表未能刷新：") + ErrorMessage(e));
+            }
         }
     }
     if (!failure.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "projDlg.h"
 
+#include "app/uSysEnv.h"
+
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
 #include "ui/common/DocumentPanel.h"
@@ -21,7 +23,7 @@ const char* const kYearFields[] = {"JFAP_1ND", "JFAP_2ND", "JFAP_3ND", "JFAP_4ND
 QVariant CatalogDate(const QString& text)
 {
     if (text.trimmed().isEmpty() || text.startsWith(QLatin1String("1899")))
-        return QDate::currentDate().toString(Qt::ISODate);
+        return CurrentDateTime().date().toString(Qt::ISODate);
     return text.left(10);
 }
 } // namespace
