@@ -285,3 +285,22 @@ TEST_F(DataGridTest, TenThousandRowsUseNoWidgetPerRow)
     EXPECT_EQ(grid.VisibleRowCount(), 11); // 999 and 9990–9999
     EXPECT_EQ(grid.FooterText(2), QString("11.00"));
 }
+
+TEST_F(DataGridTest, ANewDataSetLeavesTheOldTableBehind)
+{
+    TMemTable other(&db);
+    other.SetSQL("select * from p where id in ('C', 'D') order by id");
+    other.SetUpdateTable("p", "id");
+    other.Open();
+    table.Locate("id", "D");
+    grid.SetColumns(grid.Columns()); // reconnects to the same table, once
+    grid.SetDataSet(&other);
+    ASSERT_EQ(grid.VisibleRowCount(), 2);
+    other.Locate("id", "D");
+    const QModelIndex shown = grid.View()->currentIndex();
+    ASSERT_EQ(grid.DataRowOfView(shown.row()), other.RowOfKey("D"));
+    // Moving the old table must not move the grid any more.
+    table.Locate("id", "A");
+    EXPECT_EQ(grid.View()->currentIndex().row(), shown.row());
+    grid.SetDataSet(&table);
+}
