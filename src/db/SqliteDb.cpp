@@ -32,6 +32,10 @@ void SqliteDb::Open(const QString& fileName, bool allowCreate, bool readOnly)
     m_fileName = fileName;
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
+    // Databases from elsewhere (packages, attached copies) are data, never code:
+    // no functions of the schema run with trust, and plain SQL cannot corrupt a file.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     try {
         // SQLite opens lazily; reading the schema tells a database from any other file.
         Statement probe(*this, QStringLiteral("select count(*) from sqlite_master"));

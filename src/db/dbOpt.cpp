@@ -1,5 +1,7 @@
 #include "dbOpt.h"
 
+#include "ReceiveJournal.h"
+
 #include "app/uSysEnv.h"
 
 #include <QCoreApplication>
@@ -94,6 +96,8 @@ void TDatabaseOpt::DataModuleCreate()
 void TDatabaseOpt::openDB()
 {
     UniConn.Open(GetDBFullName());
+    // A receive that a kill or power loss interrupted is finished or undone first.
+    TReceiveJournal::Recover(UniConn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
     OpenDataSet();
 }
 

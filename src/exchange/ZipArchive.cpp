@@ -144,6 +144,9 @@ void TZipReader::Open(const QString& fileName)
     m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!m_zip)
         throw EZipError(QStringLiteral("文件不是有效的上报数据（无法作为 zip 压缩包打开）：%1").arg(fileName));
+    const QStringList names = EntryNames();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        m_byLowerName[names.at(i).toLower()].append(i);
 }
 
 void TZipReader::Close()
@@ -152,6 +155,7 @@ void TZipReader::Close()
         zip_discard(m_zip);
         m_zip = nullptr;
     }
+    m_byLowerName.clear();
 }
 
 QStringList TZipReader::EntryNames() const
@@ -167,7 +171,29 @@ qint64 TZipReader::Locate(const QString& entryName) const
 {
     if (!m_zip)
         return -1;
-    return zip_name_locate(m_zip, entryName.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+    const qint64 exact = zip_name_locate(m_zip, entryName.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (exact >= 0)
+        return exact;
+    const QList<qint64> alike = m_byLowerName.value(entryName.toLower());
+    return alike.size() == 1 ? alike.first() : -1;
+}
+
+QByteArray TZipReader::ReadHead(qint64 index, int bytes) const
+{
+    zip_file_t* zf = m_zip ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr;
+    if (!zf)
+        throw EZipError(QStringLiteral("无法读取压缩包条目：%1").arg(ZipError(m_zip)));
+    QByteArray head(bytes, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes) {
+        const zip_int64_t n = zip_fread(zf, head.data() + got, zip_uint64_t(bytes - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    zip_fclose(zf);
+    head.truncate(got);
+    return head;
 }
 
 qint64 TZipReader::EntrySize(qint64 index) const
@@ -179,7 +205,7 @@ qint64 TZipReader::EntrySize(qint64 index) const
     return qint64(st.size);
 }
 
-void TZipReader::Extract(qint64 index, const QString& targetFile) const
+void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize) const
 {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -187,9 +213,11 @@ void TZipReader::Extract(qint64 index, const QString& targetFile) const
         throw EZipError(QStringLiteral("压缩包条目不存在"));
     const QString name = QString::fromUtf8(st.name);
     const qint64 size = qint64(st.size);
-    const qint64 packed = qint64(st.comp_size);
-    if (size < 0 || (size > (qint64(64) << 20) && size > packed * kMaxRatio))
-        throw EZipError(QStringLiteral("压缩包条目 %1 的压缩比异常（疑似恶意压缩包），已拒绝解压").arg(name));
+    if (size < 0 || size > maxSize)
+        throw EZipError(QStringLiteral("压缩包条目 %1 声明的大小（%2 MB）超过允许的上限（%3 MB），已拒绝解压")
+                            .arg(name)
+                            .arg(size >> 20)
+                            .arg(maxSize >> 20));
     zip_file_t* zf = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目 %1：%2").arg(name, ZipError(m_zip)));

@@ -1,9 +1,12 @@
 #pragma once
 // Zip archives of submission packages: entries written with deflate and the UTF-8
-// name flag, read back with limits that stop broken or hostile archives (entries
-// that claim more than they hold, or expand far beyond any real document).
+// name flag, read back with limits that stop broken or hostile archives: an entry
+// never inflates beyond its declared size, and the caller caps what a declared
+// size may be (a document is at most 200 MiB). Highly compressible documents
+// (a mostly white scan) are fine: there is no ratio rule.
 
 #include "app/KelvaraError.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -45,15 +48,17 @@ public:
     void Close();
     bool IsOpen() const { return m_zip != nullptr; }
     QStringList EntryNames() const;
-    // Index of an entry, looked up without regard to letter case; -1 when absent.
+    // Index of an entry: the exact name, else the one entry whose name differs
+    // only in letter case; -1 when absent or when several differ only in case.
     qint64 Locate(const QString& entryName) const;
     qint64 EntrySize(qint64 index) const;
-    // Writes an entry to a file; refuses entries that expand beyond their stated
-    // size or beyond a sane ratio. Throws EZipError; no partial file is left.
-    void Extract(qint64 index, const QString& targetFile) const;
-
-    static constexpr qint64 kMaxRatio = 200;
+    // The first bytes of an entry (fewer when it is shorter); throws EZipError.
+    QByteArray ReadHead(qint64 index, int bytes) const;
+    // Writes an entry to a file; refuses an entry that declares more than maxSize
+    // or inflates beyond what it declares. Throws EZipError; no partial file is left.
+    void Extract(qint64 index, const QString& targetFile, qint64 maxSize) const;
 
 private:
     zip* m_zip = nullptr;
+    QHash<QString, QList<qint64>> m_byLowerName;
 };

@@ -1,5 +1,6 @@
 #include "impProjsDlg.h"
 
+#include "app/KelvaraError.h"
 #include "db/dbOpt.h"
 #include "uDBMgr.h"
 #include "ui/common/Actions.h"
@@ -116,7 +117,8 @@ void TDlg_ImpProjs::myIdleHandler() { OKBtn->setEnabled(Qry_imp.Active() && !Qry
 void TDlg_ImpProjs::bnFileClick()
 {
     const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("选择上报数据..."),
-                                                      QStringLiteral("上报数据(zip)|*.zip|上报数据(DB)|*.db"), QStringLiteral("zip"));
+                                                      QStringLiteral("上报数据|*.zip;*.xmData;*.ZIP;*.XMDATA|上报数据(DB)|*.db;*.DB"),
+                                                      QStringLiteral("zip"));
     if (file.isEmpty())
         return;
     LoadFile(file);
@@ -129,35 +131,44 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     edFile->setText(fileName);
     if (!FImp)
         FImp = std::make_unique<TBizImport>();
-    // Only these two exact extensions are read.
-    const QString suffix = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')));
+    // Whatever the program makes it also takes: a package (.zip or .xmData) or a
+    // bare database (.db), in any letter case.
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
     bool loaded = false;
-    bool tried = false;
-    if (suffix == QLatin1String(".zip")) {
-        tried = true;
-        loaded = FImp->LoadZipFile(fileName, FsDataType);
-    } else if (suffix == QLatin1String(".db")) {
-        tried = true;
-        loaded = FImp->LoadDBFile(fileName, FsDataType);
+    QString failure;
+    try {
+        if (suffix == QLatin1String("zip") || suffix == QLatin1String("xmdata"))
+            loaded = FImp->LoadZipFile(fileName, FsDataType);
+        else if (suffix == QLatin1String("db"))
+            loaded = FImp->LoadDBFile(fileName, FsDataType);
+        else
+            failure = QStringLiteral("不能识别的文件类型：%1（应为 .zip、.xmData 或 .db）").arg(QFileInfo(fileName).fileName());
+        if (!loaded && failure.isEmpty())
+            failure = FImp->LastError();
+        if (loaded)
+            failure = OpenList();
+    } catch (const std::exception& e) {
+        failure = TBizImport::Explain(ErrorMessage(e));
     }
-    if (loaded)
-        OpenList();
     QApplication::restoreOverrideCursor();
-    if (tried && !loaded)
-        TMessageBox::Warning(this, QStringLiteral("提示"), FImp->LastError());
+    if (!failure.isEmpty()) {
+        Qry_imp.Close();
+        TMessageBox::Warning(this, QStringLiteral("提示"), failure);
+    }
     myIdleHandler();
 }
 
-void TDlg_ImpProjs::OpenList()
+QString TDlg_ImpProjs::OpenList()
 {
     Qry_imp.Close();
     Qry_imp.SetSQL(TBizImport::ListOf(FsDataType).sql);
     Qry_imp.SetUpdateTable(QString(), QString());
     try {
         Qry_imp.Open();
-    } catch (const EDatabaseError& e) {
-        TMessageBox::Warning(this, QStringLiteral("提示"), e.Message());
+    } catch (const std::exception& e) {
+        return QStringLiteral("无法读取上报数据中的记录：") + TBizImport::Explain(ErrorMessage(e));
     }
+    return {};
 }
 
 void TDlg_ImpProjs::chkboxSelectClick()
@@ -184,29 +195,38 @@ void TDlg_ImpProjs::OKBtnClick()
         return;
     }
     const QString idField = TBizImport::ListOf(FsDataType).idField;
-    QStringList selected, unselected;
+    QStringList selected;
+    QList<qint64> unselected;
     {
         TBusyScope busy(DBGridEh_Imp->Overlay(), QStringLiteral("接收上报数据..."));
         {
-            // Only ticked rows the user can see arrive; everything else stays out.
+            // Only ticked rows the user can see arrive; everything else stays out,
+            // named by its rowid in the incoming copy.
             const TControlsDisabled still(Qry_imp);
+            const int rowid = Qry_imp.FieldIndex(QStringLiteral("kelvara_rowid"));
             for (int r = 0; r < Qry_imp.RecordCount(); ++r) {
-                const QString id = QuotedStr(Qry_imp.Value(r, idField).toString());
-                (DBGridEh_Imp->IsRowSelected(r) ? selected : unselected) << id;
+                if (DBGridEh_Imp->IsRowSelected(r))
+                    selected << QuotedStr(Qry_imp.Value(r, idField).toString());
+                else
+                    unselected << Qry_imp.Value(r, rowid).toLongLong();
             }
         }
-        FImp->DeleteUnselected(unselected);
         try {
+            FImp->DeleteUnselected(unselected);
             m_missing = FImp->Receive(selected);
-        } catch (const EPackageError& e) {
-            OpenList(); // the incoming list as it stands now
-            TMessageBox::Error(this, QStringLiteral("提示"), e.Message());
+        } catch (const std::exception& e) {
+            // The incoming list as it stands now; a list that cannot be read stays empty.
+            if (!OpenList().isEmpty())
+                Qry_imp.Close();
+            TMessageBox::Error(this, QStringLiteral("提示"), TBizImport::Explain(ErrorMessage(e)));
             return;
         }
     }
     QString text = QStringLiteral("数据已导入！");
     if (m_missing > 0)
         text += QStringLiteral("\n上报数据中缺少 %1 个附件文件，这些附件未导入。").arg(m_missing);
+    if (FImp->DanglingMappings() > 0)
+        text += QStringLiteral("\n上报数据中有 %1 条附件对应关系指向不存在的附件，已略过。").arg(FImp->DanglingMappings());
     TMessageBox::Information(this, QStringLiteral("提示"), text);
     accept();
 }

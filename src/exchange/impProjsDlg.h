@@ -52,7 +52,8 @@ protected:
     void done(int result) override;
 
 private:
-    void OpenList();
+    // Opens the incoming list; the reason when it cannot be read, else empty.
+    QString OpenList();
     bool m_shown = false;
     bool m_closed = false;
     int m_missing = 0;

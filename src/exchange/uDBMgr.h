@@ -66,13 +66,16 @@ private:
     void DropTablesLike(const QString& pattern);
 };
 
+class TReceiveJournal;
+
 class TBizImport : public TBizDB {
 public:
     TBizImport();
     ~TBizImport() override;
 
-    // Loads an input; false with LastError() set when it cannot be used. Nothing
-    // of the live database changes.
+    // Loads an input; false with LastError() set when it cannot be used: not a
+    // package, a database that fails its integrity check or holds triggers or
+    // views, a kind of another stage. Nothing of the live database changes.
     bool LoadZipFile(const QString& aZipFile, const QString& aDataType);
     bool LoadDBFile(const QString& aDBFile, const QString& aDataType);
     QString LastError() const { return m_lastError; }
@@ -81,38 +84,56 @@ public:
     const QStringList& bizTables() const { return FBizTables; }
     QString DataType() const { return m_dataType; }
 
-    // The incoming list of the data type, its id column and its two shown columns.
+    // The incoming list of the data type: its statement (with the row's "rowid"),
+    // id column and its two shown columns.
     struct ListSpec {
         QString sql, idField, field1, title1, field2, title2;
     };
     static ListSpec ListOf(const QString& aDataType);
 
-    // Removes the unticked records from the incoming copy.
-    void DeleteUnselected(const QStringList& unselected);
-    // Removes the local copies of the ticked records (with their documents) and
-    // merges the incoming tables and documents, all or nothing. Returns the number
-    // of documents the package named but did not carry. Throws EPackageError.
+    // Removes the unticked records from the incoming copy by their rowids, and
+    // makes sure they are gone. Throws EPackageError (the copy then stays as it was).
+    void DeleteUnselected(const QList<qint64>& rowids);
+    // Receives every record left in the incoming copy (nothing when selected is
+    // empty): removes the local copies of those records with their documents and
+    // merges the incoming rows and documents, all or nothing, safe against a kill
+    // at any instant. Returns the number of documents the package named but did
+    // not carry. Throws EPackageError with a Chinese reason.
     int Receive(const QStringList& selected);
     // The merge on its own (for a copy already cleaned), all or nothing.
     int mergeAllData();
+    // Mapping rows of the last receive that named documents the package lacks.
+    int DanglingMappings() const { return m_dangling; }
 
-    // Cleaning operations of the five kinds, inside Receive's transaction: local
-    // rows go now, their store files only once the transaction has committed.
+    // Duplicate cleaning of the five kinds, inside Receive's transaction: local
+    // copies of the incoming records go now, their store files only once the
+    // transaction has committed. The incoming records are what the copy holds.
     void CleanDuplicatedData(const QStringList& selected);
     void CleanDuplicatedDataToML(const QStringList& selected);
     void CleanDuplicatedDataToTGXM(const QStringList& selected);
     void CleanDuplicatedDataToMLCY(const QStringList& selected);
     void CleanDuplicatedDataToSBDW(const QStringList& selected);
 
+    // The Chinese explanation of a technical failure text (the technical text
+    // follows in brackets), without control characters.
+    static QString Explain(const QString& technical);
+
 private:
     bool Fail(const QString& message);
+    QString CheckIncomingDb(const QString& dbFile) const;
     void CheckIncoming();
-    void CleanByType(const QStringList& selected);
-    void CleanSimple(const QString& table, const QStringList& selected);
-    void DeleteOwnerDocuments(const QString& ownerId);
-    void PruneIncomingFiles(const QString& ownerSet);
-    int StageAttachments(const QString& stagingDir, QStringList& placed);
+    void PruneIncoming();
+    void CheckForeignDocuments();
+    void CleanDuplicates();
+    struct Source {
+        QString id, fext, target;
+        qint64 entry = -1;
+        QString file;
+        qint64 size = 0;
+    };
+    QVector<Source> FindSources(int& missing);
     void MergeTables();
+    QString IncomingOwners() const;
 
     QStringList FBizTables;
     TZipReader FZip;
@@ -122,4 +143,5 @@ private:
     QString m_lastError;
     std::unique_ptr<QTemporaryDir> m_unpacked;
     QStringList m_deferredDeletes; // store files of replaced local documents
+    int m_dangling = 0;
 };

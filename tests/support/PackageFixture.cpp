@@ -78,7 +78,8 @@ QString PackageFixture::PackageDb(const QString& zipFile)
     zip.Open(zipFile);
     const QString target = out.filePath(QString("pkg-%1.db").arg(qHash(zipFile)));
     QFile::remove(target);
-    zip.Extract(zip.Locate("expData.db"), target);
+    const qint64 db = zip.Locate("expData.db");
+    zip.Extract(db, target, zip.EntrySize(db));
     return target;
 }
 

@@ -38,16 +38,21 @@ TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
     EXPECT_FALSE(dm->MemTblEh_projs.Active()) << "the shared tables are closed while the dialog is open";
     EXPECT_FALSE(dlg.OKBtn->isEnabled());
 
-    // Capital letters in the extension: nothing is loaded.
-    const QString capital = out.filePath("PROJECTS.ZIP");
-    QFile::copy(zip, capital);
-    TFileDialog::QueueFileName(capital);
-    dlg.bnFileClick();
-    EXPECT_FALSE(dlg.Qry_imp.Active());
-    dlg.myIdleHandler();
-    EXPECT_FALSE(dlg.OKBtn->isEnabled());
+    // Whatever the program makes it also receives, whatever the letter case.
+    for (const char* name : {"PROJECTS.ZIP", "projects.xmData", "P.XMDATA"}) {
+        SCOPED_TRACE(name);
+        const QString copy = out.filePath(name);
+        QFile::copy(zip, copy);
+        TFileDialog::QueueFileName(copy);
+        dlg.bnFileClick();
+        EXPECT_TRUE(dlg.Qry_imp.Active());
+        EXPECT_EQ(dlg.Qry_imp.RecordCount(), 4);
+    }
+    EXPECT_TRUE(TMessageBox::Shown().isEmpty());
     EXPECT_EQ(TFileDialog::Shown().last().title, QString("选择上报数据..."));
-    EXPECT_EQ(TFileDialog::Shown().last().filter, QString("上报数据(zip)|*.zip|上报数据(DB)|*.db"));
+    EXPECT_TRUE(TFileDialog::Shown().last().filter.contains("*.xmData"));
+    EXPECT_EQ(TFileDialog::SuffixOfFilter("上报数据 (*.xmData)"), QString("xmData"));
+    EXPECT_EQ(TFileDialog::SuffixOfFilter("上报数据(zip) (*.zip)"), QString("zip"));
 
     TFileDialog::QueueFileName(zip);
     dlg.bnFileClick();

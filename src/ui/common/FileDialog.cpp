@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QQueue>
+#include <QRegularExpression>
 
 namespace {
 struct Script {
@@ -44,6 +45,14 @@ QString TFileDialog::ToQtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QString TFileDialog::SuffixOfFilter(const QString& qtFilter)
+{
+    // "上报数据 (*.xmData)" → "xmData"; no single plain suffix → empty.
+    static const QRegularExpression first(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
+    const QRegularExpressionMatch m = first.match(qtFilter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString TFileDialog::GetOpenFileName(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt)
 {
     if (TMessageBox::Scripted())
@@ -59,6 +68,11 @@ QString TFileDialog::GetSaveFileName(QWidget* parent, const QString& title, cons
     QFileDialog dialog(parent, title, initialName, ToQtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultExt);
+    // The kind of file the user picks in the list decides the extension added.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultExt](const QString& chosen) {
+        const QString ext = SuffixOfFilter(chosen);
+        dialog.setDefaultSuffix(ext.isEmpty() ? defaultExt : ext);
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

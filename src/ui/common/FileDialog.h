@@ -25,6 +25,8 @@ public:
                                    const QString& defaultExt = QString(), const QString& initialName = QString());
     // "desc|*.a|desc2|*.b" → "desc (*.a);;desc2 (*.b)"
     static QString ToQtFilter(const QString& filter);
+    // The suffix of the first pattern of a Qt filter ("上报数据 (*.xmData)" → "xmData").
+    static QString SuffixOfFilter(const QString& qtFilter);
 
     // Test support (scripted whenever message boxes are scripted).
     static void QueueFileName(const QString& fileName);

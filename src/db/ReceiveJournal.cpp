@@ -1,0 +1,172 @@
+#include "ReceiveJournal.h"
+
+#include "AttachStore.h"
+#include "Query.h"
+#include "SqliteDb.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+
+std::function<void(const char*)> TReceiveJournal::Probe;
+const QString TReceiveJournal::kStagedMark = QStringLiteral(".kelvara-incoming-");
+
+namespace {
+const char* const kJournalTable = "kelvara_pending_files";
+
+bool JournalExists(SqliteDb& db)
+{
+    TQuery q(&db, QStringLiteral("select count(*) from main.sqlite_master where type = 'table' and name = '%1'").arg(kJournalTable));
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+// rename(2) replaces the target in one step; QFile::rename refuses an existing one.
+bool RenameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+} // namespace
+
+TReceiveJournal::TReceiveJournal(SqliteDb& db, const QString& storeRoot, const QString& dbFolder)
+    : m_db(db), m_storeRoot(QDir::cleanPath(storeRoot)), m_marker(QDir(dbFolder).filePath(QStringLiteral(".receiving"))),
+      m_token(QUuid::createUuid().toString(QUuid::Id128).left(12))
+{
+}
+
+void TReceiveJournal::Begin()
+{
+    QFile marker(m_marker);
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        marker.write(m_token.toLatin1());
+}
+
+QString TReceiveJournal::StagedName(const QString& finalPath) const { return finalPath + kStagedMark + m_token; }
+
+void TReceiveJournal::Record(const QList<QPair<QString, QString>>& moves, const QStringList& deletes)
+{
+    m_db.Exec(QStringLiteral("create table if not exists %1 (op text not null, path text not null, target text)").arg(kJournalTable));
+    Statement move(m_db, QStringLiteral("insert into %1 (op, path, target) values ('move', ?, ?)").arg(kJournalTable));
+    for (const auto& [staged, target] : moves) {
+        move.Bind({staged, target});
+        move.Step();
+        move.Reset();
+    }
+    Statement del(m_db, QStringLiteral("insert into %1 (op, path) values ('delete', ?)").arg(kJournalTable));
+    for (const QString& path : deletes) {
+        del.Bind({path});
+        del.Step();
+        del.Reset();
+    }
+}
+
+void TReceiveJournal::Finish()
+{
+    FinishJournal(m_db, m_storeRoot);
+    QFile::remove(m_marker);
+    Step("finished");
+}
+
+void TReceiveJournal::Abandon(const QStringList& staged)
+{
+    for (const QString& f : staged)
+        QFile::remove(f);
+    QFile::remove(m_marker);
+}
+
+bool TReceiveJournal::InsideStore(const QString& storeRoot, const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    return clean.startsWith(QDir::cleanPath(storeRoot) + QLatin1Char('/')) && !clean.contains(QLatin1String("/../"));
+}
+
+int TReceiveJournal::FinishJournal(SqliteDb& db, const QString& storeRoot)
+{
+    if (!JournalExists(db))
+        return 0;
+    TQuery q(&db, QStringLiteral("select op, path, target from %1 order by rowid").arg(kJournalTable));
+    q.Open();
+    int done = 0;
+    QStringList failed;
+    // Moves first: a delete never names a move's target, so order between them is free.
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString op = q.Fields(0).AsString(), path = q.Fields(1).AsString(), target = q.Fields(2).AsString();
+        if (op != QLatin1String("move") || !InsideStore(storeRoot, path) || !InsideStore(storeRoot, target))
+            continue;
+        if (QFileInfo::exists(path)) { // a second run finds the staged name gone
+            QDir().mkpath(QFileInfo(target).path());
+            if (RenameOver(path, target))
+                ++done;
+            else
+                failed << target;
+        }
+        Step("move");
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString op = q.Fields(0).AsString(), path = q.Fields(1).AsString();
+        if (op != QLatin1String("delete") || !InsideStore(storeRoot, path))
+            continue;
+        if (QFile::remove(path))
+            ++done;
+        Step("delete");
+    }
+    SyncFileSystem(storeRoot);
+    if (!failed.isEmpty()) // kept in the journal: the next start tries again
+        throw EStoreError(QStringLiteral("数据已导入，但以下附件暂时无法放入附件目录，程序下次启动时会再次尝试：\n%1")
+                              .arg(failed.join(QLatin1Char('\n'))));
+    // Done: the table goes with its rows, so the database is exactly as the commit left it.
+    db.Exec(QStringLiteral("drop table %1").arg(kJournalTable));
+    return done;
+}
+
+int TReceiveJournal::SweepStaged(const QString& storeRoot)
+{
+    int removed = 0;
+    QDirIterator it(storeRoot, {QStringLiteral("*") + kStagedMark + QStringLiteral("*")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        removed += QFile::remove(it.next()) ? 1 : 0;
+    return removed;
+}
+
+QString TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QString& dbFolder)
+{
+    QStringList log;
+    try {
+        if (const int n = FinishJournal(db, storeRoot))
+            log << QStringLiteral("finished %1").arg(n);
+    } catch (const EDatabaseError& e) {
+        return QStringLiteral("journal not readable: ") + e.Message();
+    }
+    const QString marker = QDir(dbFolder).filePath(QStringLiteral(".receiving"));
+    if (QFileInfo::exists(marker)) {
+        // The journal is empty now: every staged name left is from a receive that
+        // never committed.
+        log << QStringLiteral("swept %1").arg(SweepStaged(storeRoot));
+        QFile::remove(marker);
+    }
+    // Staging folders of interrupted loads (the unpacked package database).
+    const QDir folder(dbFolder);
+    for (const QString& stale : folder.entryList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (QDir(folder.filePath(stale)).removeRecursively())
+            log << QStringLiteral("removed %1").arg(stale);
+    return log.join(QStringLiteral("; "));
+}
+
+void TReceiveJournal::SyncFileSystem(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        ::sync();
+        return;
+    }
+    if (::syncfs(fd) != 0)
+        ::sync();
+    ::close(fd);
+}

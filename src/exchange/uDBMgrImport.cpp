@@ -1,0 +1,506 @@
+// Receiving a submission package: loading and checking the incoming database,
+// pruning it to the ticked records, cleaning local duplicates and merging, with the
+// documents put in place around the commit by the receive journal.
+
+#include "uDBMgr.h"
+
+#include "PackageSql.h"
+#include "app/uSysEnv.h"
+#include "db/AttachStore.h"
+#include "db/ReceiveJournal.h"
+#include "db/RecordKinds.h"
+#include "db/dbOpt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStorageInfo>
+
+using namespace PackageSql;
+
+namespace {
+constexpr qint64 kMaxDocument = qint64(200) << 20; // the attachment limit of the editors
+constexpr qint64 kDiskMargin = qint64(64) << 20;   // kept free beside what a receive writes
+const QString kFailed = QStringLiteral("接收上报数据失败，本地数据未作任何改动：");
+
+quint32 BigEndian32(const QByteArray& b, int at)
+{
+    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8) | quint32(uchar(b[at + 3]));
+}
+
+// The size a database file's header says it has, 0 when the header does not say;
+// -1 when the bytes are no database header at all.
+qint64 HeaderSize(const QByteArray& head)
+{
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return -1;
+    qint64 pageSize = (quint32(uchar(head[16])) << 8) | quint32(uchar(head[17]));
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = BigEndian32(head, 28);
+    // The page count is valid only when the change counter matches "version valid for".
+    if (pages == 0 || BigEndian32(head, 24) != BigEndian32(head, 92))
+        return 0;
+    return pageSize * pages;
+}
+
+void Exec(const QString& sql, const QVariantList& params = {}) { DatabaseOpt->UniConn.Exec(sql, params); }
+
+qint64 CountOf(const QString& sql)
+{
+    TQuery q(&DatabaseOpt->UniConn, sql);
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+} // namespace
+
+TBizImport::TBizImport() = default;
+
+TBizImport::~TBizImport() { FZip.Close(); }
+
+bool TBizImport::Fail(const QString& message)
+{
+    m_lastError = Explain(message);
+    FAttDBFile.clear();
+    UnAttachDB();
+    return false;
+}
+
+QString TBizImport::Explain(const QString& technical)
+{
+    static const struct {
+        const char* pattern;
+        const char* meaning;
+    } known[] = {
+        {"NOT NULL constraint failed", "上报数据中有必填的字段为空"},
+        {"UNIQUE constraint failed", "上报数据中有重复的记录编号"},
+        {"constraint failed", "上报数据不符合本地数据库的约束"},
+        {"database is locked", "数据库正被其他程序占用，请关闭其他程序后再试"},
+        {"database or disk is full", "磁盘已满"},
+        {"No space left", "磁盘已满"},
+        {"disk I/O error", "读写磁盘失败"},
+        {"malformed", "数据库文件已损坏"},
+        {"file is not a database", "文件不是有效的数据库"},
+        {"CRC error", "压缩包中的文件已损坏（校验错误）"},
+        {"File name too long", "文件名过长"},
+        {"Read error", "读取压缩包失败"},
+        {"Not a zip archive", "文件不是 zip 压缩包"},
+        {"Premature end of file", "压缩包不完整"},
+        {"Permission denied", "没有写入权限"},
+    };
+    QString text = technical;
+    // No raw control characters reach a message box (line breaks stay).
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    for (const auto& k : known) {
+        const qsizetype at = text.indexOf(QLatin1String(k.pattern), 0, Qt::CaseInsensitive);
+        if (at < 0)
+            continue;
+        // The program's own Chinese words before the technical part stay in front.
+        qsizetype start = at;
+        while (start > 0 && text.at(start - 1).unicode() < 0x2E80)
+            --start;
+        return text.left(start) + QString::fromUtf8(k.meaning) + QStringLiteral("（") + text.mid(start).trimmed() + QStringLiteral("）");
+    }
+    return text;
+}
+
+TBizImport::ListSpec TBizImport::ListOf(const QString& aDataType)
+{
+    const TRecordKind& k = RecordKindOf(aDataType);
+    // Unticked rows are removed by rowid, never by a key typed again.
+    QString sql = k.listSql;
+    sql.replace(QStringLiteral("select * from"), QStringLiteral("select rowid as kelvara_rowid, * from"));
+    return {sql, k.listIdField, k.field1, k.title1, k.field2, k.title2};
+}
+
+void TBizImport::GetBizTables(const QString& aDataType)
+{
+    FBizTables = RecordKindOf(aDataType).mergeTables;
+    FBizTables << "tjl_files" << "tjl_filesMapping";
+}
+
+QString TBizImport::CheckIncomingDb(const QString& dbFile) const
+{
+    try {
+        SqliteDb probe;
+        probe.Open(dbFile, false, true);
+        TQuery check(&probe, QStringLiteral("pragma quick_check"));
+        check.Open();
+        const QString verdict = check.IsEmpty() ? QString() : check.Fields(0).AsString();
+        if (verdict != QLatin1String("ok"))
+            return QStringLiteral("上报数据库已损坏（完整性检查未通过：%1），已拒绝导入").arg(verdict.left(120));
+        // An incoming database is data: code in its schema would run on our deletes.
+        TQuery code(&probe, QStringLiteral("select type || ' ' || name from sqlite_master where type in ('trigger', 'view')"));
+        code.Open();
+        if (!code.IsEmpty())
+            return QStringLiteral("上报数据库中含有触发器或视图（%1），不是本程序制作的上报数据，已拒绝导入").arg(Column(code).join(QStringLiteral("，")).left(200));
+        for (const QString& t : {RecordKindOf(m_dataType).mainTable, QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
+            if (!HasTable(probe, t))
+                return QStringLiteral("上报数据中没有表 %1，与当前阶段的数据不符").arg(t);
+    } catch (const EDatabaseError& e) {
+        return QStringLiteral("上报数据中的 expData.db 不是有效的数据库文件（%1）").arg(e.Message());
+    }
+    return {};
+}
+
+bool TBizImport::LoadZipFile(const QString& aZipFile, const QString& aDataType)
+{
+    m_lastError.clear();
+    m_dataType = aDataType;
+    if (!QFileInfo(aZipFile).isFile())
+        return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
+    QString dbPath;
+    try {
+        FZip.Open(aZipFile);
+        const qint64 idx = FZip.Locate(QStringLiteral("expData.db"));
+        if (idx < 0) {
+            FZip.Close();
+            return Fail(QStringLiteral("所选文件中没有 expData.db，不是有效的上报数据：%1").arg(aZipFile));
+        }
+        // Looked at before a byte is written: a database header, and the size it
+        // states is the size the entry declares.
+        const qint64 declared = FZip.EntrySize(idx);
+        const qint64 stated = HeaderSize(FZip.ReadHead(idx, 100));
+        if (stated < 0)
+            return Fail(QStringLiteral("上报数据中的 expData.db 不是有效的数据库文件"));
+        if (stated > 0 && stated != declared)
+            return Fail(QStringLiteral("上报数据中的 expData.db 大小与其文件头不符，可能已损坏或被改动，已拒绝导入"));
+        m_unpacked = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
+        if (!m_unpacked->isValid())
+            return Fail(QStringLiteral("无法创建临时目录：%1").arg(m_unpacked->errorString()));
+        dbPath = m_unpacked->filePath(QStringLiteral("expData.db"));
+        if (QStorageInfo(m_unpacked->path()).bytesAvailable() < declared + kDiskMargin)
+            return Fail(QStringLiteral("磁盘空间不足，无法解开上报数据（需要 %1 MB）").arg((declared + kDiskMargin) >> 20));
+        FZip.Extract(idx, dbPath, declared);
+    } catch (const EZipError& e) {
+        FZip.Close();
+        return Fail(e.Message());
+    }
+    FzipFlag = true;
+    if (const QString refused = CheckIncomingDb(dbPath); !refused.isEmpty())
+        return Fail(refused);
+    if (AttachDBFile(dbPath).isEmpty())
+        return Fail(QStringLiteral("无法打开上报数据库"));
+    FAttDBFile = dbPath;
+    GetBizTables(aDataType);
+    return true;
+}
+
+bool TBizImport::LoadDBFile(const QString& aDBFile, const QString& aDataType)
+{
+    m_lastError.clear();
+    m_dataType = aDataType;
+    if (!QFileInfo(aDBFile).isFile())
+        return Fail(QStringLiteral("文件不存在：%1").arg(aDBFile));
+    FZip.Close();
+    FzipFlag = false;
+    if (const QString refused = CheckIncomingDb(aDBFile); !refused.isEmpty())
+        return Fail(refused);
+    if (AttachDBFile(aDBFile).isEmpty())
+        return Fail(QStringLiteral("无法打开所选数据库"));
+    FAttDBFile = aDBFile;
+    GetBizTables(aDataType);
+    return true;
+}
+
+void TBizImport::DeleteUnselected(const QList<qint64>& rowids)
+{
+    if (rowids.isEmpty() || !Loaded())
+        return;
+    const TRecordKind& kind = RecordKindOf(m_dataType);
+    SqliteDb& conn = Db().UniConn;
+    try {
+        Transaction tr(conn);
+        Statement del(conn, QStringLiteral("delete from cling.%1 where rowid = ?").arg(kind.mainTable));
+        Statement left(conn, QStringLiteral("select count(*) from cling.%1 where rowid = ?").arg(kind.mainTable));
+        for (const qint64 rowid : rowids) {
+            del.Bind({rowid});
+            del.Step();
+            del.Reset();
+            left.Bind({rowid});
+            left.Step();
+            const bool stays = left.Value(0).toLongLong() > 0;
+            left.Reset();
+            if (stays)
+                throw EPackageError(QStringLiteral("未勾选的记录无法从上报数据中移除（上报数据库异常）"));
+        }
+        tr.Commit();
+    } catch (const EKelvaraError& e) {
+        throw EPackageError(kFailed + Explain(e.Message()));
+    }
+}
+
+void TBizImport::CheckIncoming()
+{
+    if (!Loaded())
+        throw EPackageError(QStringLiteral("没有打开上报数据"));
+    SqliteDb& conn = Db().UniConn;
+    for (const QString& table : std::as_const(FBizTables)) {
+        const QStringList live = TableColumns(conn, QStringLiteral("main"), table);
+        if (live.isEmpty())
+            continue; // the local database has no such table: nothing to merge into
+        const QStringList incoming = TableColumns(conn, QStringLiteral("cling"), table);
+        if (incoming.isEmpty())
+            throw EPackageError(QStringLiteral("上报数据缺少表 %1，无法导入").arg(table));
+        for (const QString& c : live)
+            if (!incoming.contains(c, Qt::CaseInsensitive))
+                throw EPackageError(QStringLiteral("上报数据的表 %1 缺少字段 %2，无法导入").arg(table, c));
+    }
+    TQuery q(&conn, QStringLiteral("select FileID, fext from cling.tjl_files"));
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const QString id = q.Fields(0).AsString(), ext = q.Fields(1).AsString();
+        if (!AttachStore::IsSafeName(id, ext))
+            throw EPackageError(QStringLiteral("上报数据中的附件编号或扩展名不合法（%1%2），已拒绝导入").arg(id.left(80), ext.left(20)));
+    }
+}
+
+QString TBizImport::IncomingOwners() const
+{
+    const TRecordKind& kind = RecordKindOf(m_dataType);
+    return kind.DocOwnersOf(QStringLiteral("select %1 from cling.%2").arg(kind.keyField, kind.mainTable), QStringLiteral("cling."));
+}
+
+void TBizImport::PruneIncoming()
+{
+    // What arrives is the records left in the copy and exactly the rows they name.
+    const TRecordKind& kind = RecordKindOf(m_dataType);
+    for (const QString& t : kind.childTables)
+        Exec(QStringLiteral("delete from cling.%1 where sbdwzzdcbId not in (select id from cling.%2)").arg(t, kind.mainTable));
+    for (const QString& s : kind.pruneShared)
+        Exec(s);
+    Exec(QStringLiteral("delete from cling.tjl_filesMapping where ID not in (%1)").arg(IncomingOwners()));
+    m_dangling = int(CountOf(QStringLiteral("select count(*) from cling.tjl_filesMapping where FileID not in (select FileID from cling.tjl_files)")));
+    Exec(QStringLiteral("delete from cling.tjl_filesMapping where FileID not in (select FileID from cling.tjl_files)"));
+    Exec(QStringLiteral("delete from cling.tjl_files where FileID not in (select FileID from cling.tjl_filesMapping)"));
+}
+
+void TBizImport::CheckForeignDocuments()
+{
+    // A document id the office already has belongs to a record the package brings
+    // (and replaces), or the package would overwrite someone else's document.
+    TQuery q(&Db().UniConn, QStringLiteral("select m.FileID, m.ID from main.tjl_filesMapping m where m.FileID in (select FileID from "
+                                           "cling.tjl_files) and m.ID not in (%1) limit 3")
+                                .arg(IncomingOwners()));
+    q.Open();
+    if (q.IsEmpty())
+        return;
+    QStringList named;
+    for (; !q.Eof(); q.Next())
+        named << QStringLiteral("%1（本地记录 %2）").arg(q.Fields(0).AsString().left(40), q.Fields(1).AsString().left(40));
+    throw EPackageError(QStringLiteral("上报数据中的附件编号已属于本地的其他记录：%1，已拒绝导入").arg(named.join(QStringLiteral("，"))));
+}
+
+QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
+{
+    SqliteDb& conn = Db().UniConn;
+    TQuery q(&conn, QStringLiteral("select FileID, fext from cling.tjl_files order by FileID"));
+    q.Open();
+    const QString filesFolder = QFileInfo(FAttDBFile).absolutePath() + QStringLiteral("/files/");
+    QVector<Source> sources;
+    QStringList absent;
+    QSet<qint64> usedEntries;
+    for (; !q.Eof(); q.Next()) {
+        Source s;
+        s.id = q.Fields(0).AsString();
+        s.fext = q.Fields(1).AsString();
+        s.target = AttachStore::FilePath(GetAttachRootPath(), s.id, s.fext);
+        if (FzipFlag) {
+            s.entry = FZip.Locate(AttachStore::EntryName(s.id, s.fext));
+            // One entry fills one document: ids that differ only in case do not share it.
+            if (s.entry < 0 || usedEntries.contains(s.entry)) {
+                absent << s.id;
+                continue;
+            }
+            usedEntries.insert(s.entry);
+            s.size = FZip.EntrySize(s.entry);
+            if (s.size > kMaxDocument)
+                throw EPackageError(QStringLiteral("上报数据中的附件 %1 声明的大小（%2 MB）超过附件上限 200 MB")
+                                        .arg(AttachStore::EntryName(s.id, s.fext))
+                                        .arg(s.size >> 20));
+        } else {
+            s.file = AttachStore::FilePathOrEmpty(filesFolder, s.id, s.fext);
+            const QFileInfo info(s.file);
+            // A link could point anywhere on this machine: only plain files are taken.
+            const bool linked = info.isSymLink() || QFileInfo(info.path()).isSymLink() || QFileInfo(filesFolder.chopped(1)).isSymLink();
+            if (s.file.isEmpty() || linked || !info.isFile()) {
+                absent << s.id;
+                continue;
+            }
+            s.size = info.size();
+        }
+        sources.append(s);
+    }
+    // Documents the package names but does not carry are left out; the office's
+    // own document of that kind is kept for a record it already has.
+    Exec(QStringLiteral("drop table if exists temp.kelvara_missing"));
+    Exec(QStringLiteral("create temp table kelvara_missing (FileID text, ID text, ftype text)"));
+    Statement add(conn, QStringLiteral("insert into temp.kelvara_missing select FileID, ID, ftype from cling.tjl_filesMapping where FileID = ?"));
+    Statement dropFile(conn, QStringLiteral("delete from cling.tjl_files where FileID = ?"));
+    Statement dropMap(conn, QStringLiteral("delete from cling.tjl_filesMapping where FileID = ?"));
+    for (const QString& id : std::as_const(absent)) {
+        for (Statement* st : {&add, &dropFile, &dropMap}) {
+            st->Bind({id});
+            st->Step();
+            st->Reset();
+        }
+    }
+    missing = int(absent.size());
+    return sources;
+}
+
+void TBizImport::CleanDuplicates()
+{
+    const TRecordKind& kind = RecordKindOf(m_dataType);
+    SqliteDb& conn = Db().UniConn;
+    // The local copies of the incoming records, and every owner of their documents.
+    Exec(QStringLiteral("drop table if exists temp.kelvara_dup"));
+    Exec(QStringLiteral("drop table if exists temp.kelvara_owner"));
+    Exec(QStringLiteral("create temp table kelvara_dup as select %1 as id from main.%2 where %1 in (select %1 from cling.%2)")
+             .arg(kind.keyField, kind.mainTable));
+    Exec(QStringLiteral("create temp table kelvara_owner as select id from temp.kelvara_dup"));
+    for (const QString& t : kind.childTables)
+        Exec(QStringLiteral("insert into temp.kelvara_owner select id from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
+    if (kind.duplicates == TDuplicateCleaning::Projects)
+        Exec(QStringLiteral("insert into temp.kelvara_owner select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup)"));
+    const QString replaced = QStringLiteral(
+        "select FileID from main.tjl_filesMapping m where m.ID in (select id from temp.kelvara_owner) and not exists "
+        "(select 1 from temp.kelvara_missing k where k.ID = m.ID and k.ftype = m.ftype)");
+    TQuery q(&conn, QStringLiteral("select FileID, fext from main.tjl_files where FileID in (%1)").arg(replaced));
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const QString path = AttachStore::FilePathOrEmpty(GetAttachRootPath(), q.Fields(0).AsString(), q.Fields(1).AsString());
+        if (!path.isEmpty())
+            m_deferredDeletes << path;
+    }
+    Exec(QStringLiteral("delete from main.tjl_files where FileID in (%1)").arg(replaced));
+    Exec(QStringLiteral("delete from main.tjl_filesMapping where ID in (select id from temp.kelvara_owner) and not exists "
+                        "(select 1 from temp.kelvara_missing k where k.ID = tjl_filesMapping.ID and k.ftype = tjl_filesMapping.ftype)"));
+    if (kind.duplicates == TDuplicateCleaning::Projects)
+        Exec(QStringLiteral("delete from main.tjl_dw where DWID in (select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup))"));
+    for (const QString& t : kind.childTables)
+        Exec(QStringLiteral("delete from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
+    Exec(QStringLiteral("delete from main.%1 where %2 in (select id from temp.kelvara_dup)").arg(kind.mainTable, kind.keyField));
+}
+
+void TBizImport::CleanDuplicatedData(const QStringList&) { CleanDuplicates(); }
+void TBizImport::CleanDuplicatedDataToML(const QStringList&) { CleanDuplicates(); }
+void TBizImport::CleanDuplicatedDataToTGXM(const QStringList&) { CleanDuplicates(); }
+void TBizImport::CleanDuplicatedDataToMLCY(const QStringList&) { CleanDuplicates(); }
+void TBizImport::CleanDuplicatedDataToSBDW(const QStringList&) { CleanDuplicates(); }
+
+void TBizImport::MergeTables()
+{
+    SqliteDb& conn = Db().UniConn;
+    for (const QString& table : std::as_const(FBizTables)) {
+        QStringList cols = TableColumns(conn, QStringLiteral("main"), table);
+        if (cols.isEmpty())
+            continue;
+        for (QString& c : cols)
+            c = QuotedIdent(c);
+        if (table == QLatin1String("tjl_files")) {
+            // The stored content column keeps the live value (empty in a new row).
+            QStringList data;
+            for (const QString& c : cols)
+                if (c.compare(QStringLiteral("\"nr\""), Qt::CaseInsensitive) != 0)
+                    data << c;
+            const QString list = data.join(QLatin1Char(','));
+            conn.Exec(QStringLiteral("update main.tjl_files set (%1) = (select %1 from cling.tjl_files i where i.FileID = "
+                                     "tjl_files.FileID) where FileID in (select FileID from cling.tjl_files)")
+                          .arg(list));
+            conn.Exec(QStringLiteral("insert into main.tjl_files (%1) select %1 from cling.tjl_files where FileID not in "
+                                     "(select FileID from main.tjl_files)")
+                          .arg(list));
+            continue;
+        }
+        const QString list = cols.join(QLatin1Char(','));
+        conn.Exec(QStringLiteral("replace into main.%1 (%2) select %2 from cling.%1").arg(table, list));
+    }
+}
+
+int TBizImport::Receive(const QStringList& selected)
+{
+    if (selected.isEmpty())
+        return 0;
+    m_deferredDeletes.clear();
+    m_dangling = 0;
+    SqliteDb& conn = Db().UniConn;
+    TReceiveJournal journal(conn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
+    QStringList staged;
+    int missing = 0;
+    try {
+        QVector<Source> sources;
+        {
+            // The checks and the pruning of the copy are undone with it on failure.
+            Transaction prepare(conn);
+            CheckIncoming();
+            PruneIncoming();
+            CheckForeignDocuments();
+            sources = FindSources(missing);
+            prepare.Commit();
+        }
+        qint64 needed = 0;
+        for (const Source& s : std::as_const(sources))
+            needed += s.size;
+        QDir().mkpath(GetAttachRootPath());
+        if (QStorageInfo(GetAttachRootPath()).bytesAvailable() < needed + kDiskMargin)
+            throw EPackageError(QStringLiteral("磁盘空间不足：附件共需 %1 MB").arg((needed + kDiskMargin) >> 20));
+
+        // 1. The documents go into the store under names no row points at.
+        journal.Begin();
+        QList<QPair<QString, QString>> moves;
+        for (const Source& s : std::as_const(sources)) {
+            const QString name = journal.StagedName(s.target);
+            QDir().mkpath(QFileInfo(s.target).path());
+            staged << name;
+            if (FzipFlag)
+                FZip.Extract(s.entry, name, s.size);
+            else if (!QFile::copy(s.file, name))
+                throw EPackageError(QStringLiteral("无法复制附件 %1").arg(s.file));
+            moves.append({name, s.target});
+            TReceiveJournal::Step("staged");
+        }
+        TReceiveJournal::SyncFileSystem(GetAttachRootPath());
+        TReceiveJournal::Step("synced");
+
+        // 2. The rows and the journal of the file work commit together.
+        Transaction tr(conn);
+        CleanDuplicates();
+        MergeTables();
+        QSet<QString> targets;
+        for (const auto& m : std::as_const(moves))
+            targets.insert(m.second);
+        QStringList deletes;
+        for (const QString& old : std::as_const(m_deferredDeletes))
+            if (!targets.contains(old))
+                deletes << old;
+        journal.Record(moves, deletes);
+        TReceiveJournal::Step("before commit");
+        tr.Commit();
+        TReceiveJournal::Step("committed");
+    } catch (const std::exception& e) {
+        journal.Abandon(staged);
+        m_deferredDeletes.clear();
+        throw EPackageError(kFailed + Explain(ErrorMessage(e)));
+    }
+    // 3. After the commit: the files into place, the replaced ones away.
+    try {
+        journal.Finish();
+    } catch (const std::exception& e) {
+        throw EPackageError(ErrorMessage(e));
+    }
+    m_deferredDeletes.clear();
+    return missing;
+}
+
+int TBizImport::mergeAllData()
+{
+    // Everything the review did is already in the incoming copy: the whole of it goes in.
+    const TRecordKind& kind = RecordKindOf(m_dataType);
+    const bool any = CountOf(QStringLiteral("select count(*) from cling.%1").arg(kind.mainTable)) > 0;
+    return any ? Receive({QStringLiteral("*")}) : 0;
+}
