@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 namespace {
@@ -31,6 +33,34 @@ QDateTime CurrentDateTime() { return FixedNow().isValid() ? FixedNow() : QDateTi
 void SetCurrentDateTimeForTesting(const QDateTime& when) { FixedNow() = when; }
 
 QString NameTimeStamp(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd[hh：mm]")); }
+
+namespace {
+qint64& FixedFreeSpace()
+{
+    static qint64 bytes = -1;
+    return bytes;
+}
+} // namespace
+
+void SetFreeSpaceForTesting(qint64 bytes) { FixedFreeSpace() = bytes; }
+
+qint64 FreeSpace(const QString& path)
+{
+    if (FixedFreeSpace() >= 0)
+        return FixedFreeSpace();
+    return QStorageInfo(path).bytesAvailable();
+}
+
+void RemoveStaleTempFiles()
+{
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    QDirIterator it(QDir::tempPath(), {QStringLiteral("kelvara-*.tmp")}, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QFileInfo f(it.nextFileInfo());
+        if (f.lastModified() < dayAgo && f.isFile() && !f.isSymLink())
+            QFile::remove(f.filePath());
+    }
+}
 
 void SetAppPathForTesting(const QString& folder)
 {

@@ -14,6 +14,11 @@ QString GetAttachRootPath();
 QString GetExpPath();
 // A new, empty, uniquely named temporary file that the caller owns and removes.
 QString GetARandomFile();
+// Removes the program's own temporary files ("kelvara-*.tmp") that earlier runs
+// left behind (older than a day, so a running copy keeps its own).
+void RemoveStaleTempFiles();
+// Bytes free on the disk that holds a path.
+qint64 FreeSpace(const QString& path);
 // User text made usable inside a file name: outer blanks and control characters
 // removed, \ | / : * ? " < > each replaced by "-".
 QString WashFileName(const QString& aFileName);
@@ -25,6 +30,9 @@ QDateTime CurrentDateTime();
 QString NameTimeStamp(const QDateTime& when);
 // Test seam: a fixed clock; an invalid time returns to the real one.
 void SetCurrentDateTimeForTesting(const QDateTime& when);
+
+// Test seam: the free space every check sees (negative: the real one).
+void SetFreeSpaceForTesting(qint64 bytes);
 
 // Test seam: makes every location derive from another program folder. An empty
 // text returns to the folder of the executable.

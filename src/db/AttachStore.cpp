@@ -45,6 +45,13 @@ QString FilePath(const QString& storeRoot, const QString& fileId, const QString&
     return path;
 }
 
+bool NameRoundTrips(const QString& fileId, const QString& fext)
+{
+    const QString name = fileId + fext;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)) == fileId;
+}
+
 QString EntryName(const QString& fileId, const QString& fext)
 {
     return fileId.left(2) + QLatin1Char('\\') + fileId + fext;

@@ -22,6 +22,9 @@ bool IsSafeName(const QString& fileId, const QString& fext);
 QString FilePath(const QString& storeRoot, const QString& fileId, const QString& fext);
 // Same, empty text for an unsafe name (for operations that skip silently).
 QString FilePathOrEmpty(const QString& storeRoot, const QString& fileId, const QString& fext);
+// True when the store's check finds the file of FileID + fext again by cutting its
+// last extension (no dot inside fext, none in a FileID without one).
+bool NameRoundTrips(const QString& fileId, const QString& fext);
 // Entry name inside a package: "XX\FileIDfext", with a backslash.
 QString EntryName(const QString& fileId, const QString& fext);
 

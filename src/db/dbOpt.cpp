@@ -98,6 +98,7 @@ void TDatabaseOpt::openDB()
     UniConn.Open(GetDBFullName());
     // A receive that a kill or power loss interrupted is finished or undone first.
     TReceiveJournal::Recover(UniConn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
+    RemoveStaleTempFiles();
     OpenDataSet();
 }
 

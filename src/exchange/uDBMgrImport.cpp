@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStorageInfo>
 
 using namespace PackageSql;
 
@@ -128,7 +127,9 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
     try {
         SqliteDb probe;
         probe.Open(dbFile, false, true);
-        TQuery check(&probe, QStringLiteral("pragma quick_check"));
+        // The full check: a quick one does not compare indexes with their tables,
+        // and a key the index cannot find is a row that no delete removes.
+        TQuery check(&probe, QStringLiteral("pragma integrity_check(20)"));
         check.Open();
         const QString verdict = check.IsEmpty() ? QString() : check.Fields(0).AsString();
         if (verdict != QLatin1String("ok"))
@@ -173,7 +174,7 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, const QString& aDataType)
         if (!m_unpacked->isValid())
             return Fail(QStringLiteral("无法创建临时目录：%1").arg(m_unpacked->errorString()));
         dbPath = m_unpacked->filePath(QStringLiteral("expData.db"));
-        if (QStorageInfo(m_unpacked->path()).bytesAvailable() < declared + kDiskMargin)
+        if (FreeSpace(m_unpacked->path()) < declared + kDiskMargin)
             return Fail(QStringLiteral("磁盘空间不足，无法解开上报数据（需要 %1 MB）").arg((declared + kDiskMargin) >> 20));
         FZip.Extract(idx, dbPath, declared);
     } catch (const EZipError& e) {
@@ -256,6 +257,11 @@ void TBizImport::CheckIncoming()
         const QString id = q.Fields(0).AsString(), ext = q.Fields(1).AsString();
         if (!AttachStore::IsSafeName(id, ext))
             throw EPackageError(QStringLiteral("上报数据中的附件编号或扩展名不合法（%1%2），已拒绝导入").arg(id.left(80), ext.left(20)));
+        // The store names a file FileID + fext and finds it again by cutting the
+        // last extension: a name that would not come back (".tar.gz") is refused
+        // here rather than received and later removed by the data check.
+        if (!AttachStore::NameRoundTrips(id, ext))
+            throw EPackageError(QStringLiteral("上报数据中的附件扩展名不合法（%1%2：只能有一个扩展名），已拒绝导入").arg(id.left(80), ext.left(20)));
     }
 }
 
@@ -447,7 +453,7 @@ int TBizImport::Receive(const QStringList& selected)
         for (const Source& s : std::as_const(sources))
             needed += s.size;
         QDir().mkpath(GetAttachRootPath());
-        if (QStorageInfo(GetAttachRootPath()).bytesAvailable() < needed + kDiskMargin)
+        if (FreeSpace(GetAttachRootPath()) < needed + kDiskMargin)
             throw EPackageError(QStringLiteral("磁盘空间不足：附件共需 %1 MB").arg((needed + kDiskMargin) >> 20));
 
         // 1. The documents go into the store under names no row points at.

@@ -3,6 +3,8 @@
 #include "db/Query.h"
 #include "exchange/ZipArchive.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -103,6 +105,26 @@ QStringList PackageFixture::IdsIn(const QString& dbFile, const QString& sql)
         out << q.Fields(0).AsString();
     out.sort();
     return out;
+}
+
+QList<QPair<QString, QString>> PackageFixture::Unpack(const QString& zipFile)
+{
+    const QString folder = out.filePath(QString("unpacked-%1").arg(qHash(zipFile)));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QList<QPair<QString, QString>> entries;
+    int i = 0;
+    for (const ZipEntry& e : Entries(zipFile))
+        entries.append({e.name, QString("%1/e%2").arg(folder).arg(i++)});
+    QStringList args{zipFile};
+    for (const auto& [name, file] : entries)
+        args << name << file;
+    Python("import zipfile,sys\n"
+           "z=zipfile.ZipFile(sys.argv[1])\n"
+           "a=sys.argv[2:]\n"
+           "for i in range(0,len(a),2): open(a[i+1],'wb').write(z.read(a[i]))\n",
+           args);
+    return entries;
 }
 
 void PackageFixture::WriteZip(const QString& zipFile, const QList<QPair<QString, QString>>& entries)

@@ -1,0 +1,219 @@
+// Receiving hostile and damaged packages: each is refused with a Chinese reason
+// and leaves the database and the store exactly as they were, or is received
+// with exactly what it may bring.
+#include "PackageFixture.h"
+#include "app/uSysEnv.h"
+#include "db/Query.h"
+#include "exchange/uDBMgr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+class ReceiveSafetyTest : public PackageFixture {
+protected:
+    ~ReceiveSafetyTest() override { SetFreeSpaceForTesting(-1); }
+
+    // A package of every project of a sample sender folder.
+    QString MakePackage(unsigned seed, const QString& name)
+    {
+        ProgramFolder sender(Sample("lxps", seed));
+        Open(sender);
+        const QString zip = out.filePath(name);
+        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+        dm.reset();
+        return zip;
+    }
+    // The package again, its database changed by SQL run with Python's sqlite3
+    // (which, unlike the program, allows writing the schema) and its entries by a
+    // function of the list.
+    QString Variant(const QString& zip, const QString& name, const QString& pythonSql,
+                    const std::function<void(QList<QPair<QString, QString>>&)>& entries = {})
+    {
+        auto files = Unpack(zip);
+        const QString db = files.last().second;
+        if (!pythonSql.isEmpty())
+            Python("import sqlite3,sys\n"
+                   "c=sqlite3.connect(sys.argv[1])\n"
+                   "c.executescript(sys.argv[2])\n"
+                   "c.commit()\n"
+                   "c.close()\n",
+                   {db, pythonSql});
+        if (entries)
+            entries(files);
+        const QString variant = out.filePath(name);
+        WriteZip(variant, files);
+        return variant;
+    }
+    // Loads and receives every record; the message of a refusal, else empty.
+    QString Receive(const QString& zip, QList<qint64> untick = {})
+    {
+        TBizImport imp;
+        if (!imp.LoadZipFile(zip, "dtLXXM"))
+            return imp.LastError();
+        try {
+            imp.DeleteUnselected(untick);
+            imp.Receive({"*"});
+        } catch (const EPackageError& e) {
+            return e.Message();
+        }
+        lastDangling = imp.DanglingMappings();
+        return {};
+    }
+    int lastDangling = 0;
+};
+
+bool HasControlCharacters(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(ReceiveSafetyTest, HostilePackagesAreRefusedAndChangeNothing)
+{
+    const QString good = MakePackage(51, "good.zip");
+    ProgramFolder receiver(Sample("lxps", 52));
+    // A document id the receiver already has, under one of its own projects.
+    const QString ownFileId = IdsIn(receiver.DbFile(), "select FileID from tjl_filesMapping limit 1").first();
+    const QString packageFileId = IdsIn(PackageDb(good), "select FileID from tjl_files order by FileID").first();
+
+    const struct {
+        const char* name;
+        QString sql;
+        std::function<void(QList<QPair<QString, QString>>&)> entries;
+        const char* message;
+    } cases[] = {
+        {"trigger that inserts on delete",
+         "create trigger sneak after delete on tjl_xm begin insert into tjl_xm (XMID, XMMC) values ('INJECTED', 'x'); end;", {},
+         "触发器"},
+        {"view that multiplies rows",
+         "create view many as with recursive c(x) as (select 1 union all select x + 1 from c limit 1000000) select x from c;", {},
+         "视图"},
+        {"trigger that ignores deletes", "create trigger keep before delete on tjl_xm begin select raise(ignore); end;", {}, "触发器"},
+        {"table and index disagree",
+         "create index byname on tjl_files(fname);"
+         "pragma writable_schema=on;"
+         "update sqlite_master set sql = 'CREATE INDEX byname ON tjl_files(fext)' where name = 'byname';",
+         {}, "完整性检查未通过"},
+        {"document id owned by another local record",
+         QString("update tjl_files set FileID = '%1' where FileID = '%2'; update tjl_filesMapping set FileID = '%1' where FileID = '%2';")
+             .arg(ownFileId, packageFileId),
+         [&](QList<QPair<QString, QString>>& e) {
+             for (auto& entry : e)
+                 if (entry.first.contains(packageFileId))
+                     entry.first = ownFileId.left(2) + "\\" + ownFileId + entry.first.mid(entry.first.indexOf('.'));
+         },
+         "已属于本地的其他记录"},
+        {"two extensions", QString("update tjl_files set fext = '.tar.gz' where FileID = '%1';").arg(packageFileId), {}, "只能有一个扩展名"},
+    };
+    const QString fingerprint = receiver.Fingerprint();
+    const QStringList files = receiver.StoreFiles();
+    Open(receiver);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message = Receive(Variant(good, QString("v%1.zip").arg(n++), c.sql, c.entries));
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+        EXPECT_FALSE(HasControlCharacters(message));
+        EXPECT_EQ(receiver.StoreFiles(), files);
+    }
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+    EXPECT_TRUE(QDir(receiver.Path() + "db").entryList({".incoming*", ".receiving"}, QDir::Dirs | QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ReceiveSafetyTest, DiskLimitsCountTheWholePackageAndBigWhiteScansPass)
+{
+    const QString good = MakePackage(53, "good.zip");
+    ProgramFolder receiver(Sample("lxps", 54));
+    const QString fingerprint = receiver.Fingerprint();
+    Open(receiver);
+    // Every entry is small, together they need more than the disk has.
+    SetFreeSpaceForTesting((qint64(64) << 20) + 4096);
+    const QString message = Receive(good);
+    EXPECT_TRUE(message.contains("磁盘空间不足")) << message.toStdString();
+    SetFreeSpaceForTesting(-1);
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+
+    // A 96 MiB scan that is almost all white compresses far beyond any ratio rule.
+    const QString scan = out.filePath("white.bin");
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(qint64(96) << 20);
+        f.seek(12345);
+        f.write("a real scan has a few black dots");
+    }
+    QString scanEntry;
+    const QString big = Variant(good, "big.zip", {}, [&](QList<QPair<QString, QString>>& e) {
+        scanEntry = e.first().first;
+        e.first().second = scan;
+    });
+    Open(receiver);
+    EXPECT_EQ(Receive(big), QString());
+    const QString stored = GetAttachRootPath() + QString(scanEntry).replace('\\', '/');
+    EXPECT_EQ(QFileInfo(stored).size(), qint64(96) << 20);
+}
+
+TEST_F(ReceiveSafetyTest, UntickedAndDanglingRowsBringNothingAndKeysMayHoldAnything)
+{
+    const QString good = MakePackage(55, "good.zip");
+    const QString db = PackageDb(good);
+    const QStringList projects = IdsIn(db, "select XMID from tjl_xm order by XMID");
+    ASSERT_EQ(projects.size(), 4);
+    // One project's key holds a NUL, one mapping names a document the package lacks,
+    // two document ids differ only in letter case and share one entry.
+    const QString nulProject = projects[1];
+    const QString lowerId = IdsIn(db, QString("select FileID from tjl_filesMapping where ID = '%1' order by FileID").arg(projects[0])).first();
+    const QString zip = Variant(good, "odd.zip",
+                                QString("update tjl_xmMapping set XMID = XMID || char(0) || 'x' where XMID = '%1';"
+                                        "update tjl_filesMapping set ID = ID || char(0) || 'x' where ID = '%1';"
+                                        "update tjl_xm set XMID = XMID || char(0) || 'x' where XMID = '%1';"
+                                        "insert into tjl_filesMapping (ID, FileID, ftype) values ('%2', 'NO-SUCH-FILE', '0103');"
+                                        "insert into tjl_files (FileID, fname, fext) select lower(FileID), fname, fext from tjl_files "
+                                        "where FileID = '%3';"
+                                        "insert into tjl_filesMapping (ID, FileID, ftype) values ('%2', lower('%3'), '0104');")
+                                    .arg(nulProject, projects[2], lowerId));
+    ProgramFolder receiver(Sample("lxps", 56));
+    Open(receiver);
+    TBizImport imp;
+    ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+    // The review list: untick the NUL project by its row.
+    TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
+    ASSERT_TRUE(list.Active());
+    QList<qint64> untick;
+    for (list.First(); !list.Eof(); list.Next())
+        if (list.FieldByName("XMID").AsString().startsWith(nulProject))
+            untick << list.FieldByName("kelvara_rowid").AsInteger();
+    ASSERT_EQ(untick.size(), 1);
+    imp.DeleteUnselected(untick);
+    EXPECT_EQ(imp.Receive({"*"}), 1) << "the lower-case twin has no entry of its own";
+    EXPECT_EQ(imp.DanglingMappings(), 1);
+    const QString live = receiver.DbFile();
+    EXPECT_EQ(CountIn(live, QString("select count(*) from tjl_xm where XMID like '%1%'").arg(nulProject)), 0);
+    EXPECT_EQ(CountIn(live, QString("select count(*) from tjl_xmMapping where XMID like '%1%'").arg(nulProject)), 0);
+    EXPECT_EQ(CountIn(live, QString("select count(*) from tjl_filesMapping where ID like '%1%'").arg(nulProject)), 0);
+    EXPECT_EQ(CountIn(live, "select count(*) from tjl_filesMapping where FileID = 'NO-SUCH-FILE'"), 0);
+    EXPECT_EQ(CountIn(live, QString("select count(*) from tjl_files where FileID = lower('%1')").arg(lowerId)), 0);
+    EXPECT_EQ(CountIn(live, QString("select count(*) from tjl_files where FileID = '%1'").arg(lowerId)), 1);
+    // Every row has its file, and the store holds nothing else.
+    dm.reset();
+    QStringList expected;
+    SqliteDb d;
+    d.Open(live);
+    TQuery rows(&d, "select FileID, fext from tjl_files");
+    rows.Open();
+    for (; !rows.Eof(); rows.Next())
+        expected << rows.Fields(0).AsString().left(2) + "/" + rows.Fields(0).AsString() + rows.Fields(1).AsString();
+    expected.sort();
+    QStringList stored;
+    for (const QString& line : receiver.StoreFiles())
+        stored << line.section(' ', 0, 0);
+    stored.sort();
+    EXPECT_EQ(stored, expected);
+}
