@@ -6,7 +6,9 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 SampleOptions ProgramFolder::Small(const QString& stage, bool withRecords)
 {
@@ -25,6 +27,19 @@ SampleOptions ProgramFolder::Small(const QString& stage, bool withRecords)
 ProgramFolder::ProgramFolder(const QString& stage, bool withRecords) { Write(Small(stage, withRecords)); }
 
 ProgramFolder::ProgramFolder(const SampleOptions& options) { Write(options); }
+
+ProgramFolder::ProgramFolder(CopyOf copy)
+{
+    const QString from = copy.source.Path();
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = Path() + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+    SetAppPathForTesting(m_dir.path());
+}
 
 void ProgramFolder::Write(SampleOptions options)
 {

@@ -12,6 +12,11 @@ public:
     // Dictionaries, stage rows and catalog of the given stage, without records.
     explicit ProgramFolder(const QString& stage = QStringLiteral("lxps"), bool withRecords = false);
     explicit ProgramFolder(const SampleOptions& options);
+    // A copy of another program folder, file by file.
+    struct CopyOf {
+        const ProgramFolder& source;
+    };
+    explicit ProgramFolder(CopyOf copy);
     // The small sample the tests use: a few records of each kind, 2 KiB documents.
     static SampleOptions Small(const QString& stage, bool withRecords = true);
     ~ProgramFolder();

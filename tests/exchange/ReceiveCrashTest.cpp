@@ -1,0 +1,96 @@
+// A receive killed (SIGKILL) at every step of its file work, in a process of its
+// own: the next start turns the folder into exactly "before" or exactly "after",
+// with every document row's file in the store and nothing else there.
+#include "PackageFixture.h"
+#include "app/uSysEnv.h"
+#include "db/Query.h"
+#include "exchange/uDBMgr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+class ReceiveCrashTest : public PackageFixture {
+protected:
+    // Runs the child on a folder; its exit code, its output in out.
+    int RunChild(const ProgramFolder& folder, const QString& zip, int killAt, QString* output = nullptr)
+    {
+        QProcess p;
+        p.start(KELVARA_RECEIVE_CHILD, {folder.Path(), zip, QString::number(killAt)});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return p.exitStatus() == QProcess::CrashExit ? -1 : p.exitCode();
+    }
+    // What the next start makes of a folder: its data and store after recovery.
+    QString AfterStart(ProgramFolder& folder)
+    {
+        Open(folder);
+        dm.reset();
+        return folder.Fingerprint() + "\n--store--\n" + folder.StoreFiles().join('\n');
+    }
+    // Every document row has its store file, the store holds nothing else, and
+    // no marker or staged name is left.
+    void ExpectStoreMatchesRows(const ProgramFolder& folder)
+    {
+        SqliteDb d;
+        d.Open(folder.DbFile());
+        TQuery rows(&d, "select FileID, fext from tjl_files");
+        rows.Open();
+        QStringList expected;
+        for (; !rows.Eof(); rows.Next())
+            expected << rows.Fields(0).AsString().left(2) + "/" + rows.Fields(0).AsString() + rows.Fields(1).AsString();
+        expected.sort();
+        QStringList stored;
+        for (const QString& line : folder.StoreFiles())
+            stored << line.section(' ', 0, 0);
+        EXPECT_EQ(stored, expected);
+        EXPECT_FALSE(QFile::exists(folder.Path() + "db/.receiving"));
+    }
+};
+} // namespace
+
+TEST_F(ReceiveCrashTest, AKillAtAnyStepLeavesExactlyBeforeOrAfter)
+{
+    // The office already has the package's projects in another state: the receive
+    // replaces documents by themselves, removes a local extra document and brings
+    // back a project the office had deleted.
+    SampleOptions o = Sample("lxps", 71);
+    o.projects = 8;
+    ProgramFolder base(o);
+    Open(base);
+    const QString zip = out.filePath("p.zip");
+    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    const QStringList ids = Ids("select XMID from tjl_xm order by XMID");
+    dm->RunSQLNoSel("update tjl_xm set XMMC = '本地改过' where XMID = ?", {ids[0]});
+    ASSERT_FALSE(dm->AttachFile(ids[1], base.Path() + "db/template.doc", "0103").isEmpty());
+    dm->DeleteRecords(RecordKindOf("dtLXXM"), {ids[2]});
+    dm.reset();
+
+    ProgramFolder first{ProgramFolder::CopyOf{base}};
+    const QString before = AfterStart(first);
+    QString output;
+    ASSERT_EQ(RunChild(first, zip, 0, &output), 0);
+    const int steps = output.toInt();
+    ASSERT_GE(steps, 30) << "enough points to kill at, the moves among them";
+    const QString after = AfterStart(first);
+    ASSERT_NE(before, after);
+    ExpectStoreMatchesRows(first);
+
+    int sawBefore = 0, sawAfter = 0;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(k);
+        ProgramFolder copy{ProgramFolder::CopyOf{base}};
+        EXPECT_EQ(RunChild(copy, zip, k), -1) << "killed";
+        const QString state = AfterStart(copy);
+        const bool isBefore = state == before, isAfter = state == after;
+        EXPECT_TRUE(isBefore || isAfter);
+        sawBefore += isBefore;
+        sawAfter += isAfter;
+        ExpectStoreMatchesRows(copy);
+        EXPECT_TRUE(QDir(copy.Path() + "db").entryList({".incoming*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    }
+    EXPECT_GT(sawBefore, 0);
+    EXPECT_GT(sawAfter, 0);
+}
