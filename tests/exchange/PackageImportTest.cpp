@@ -356,7 +356,14 @@ TEST_F(PackageImportTest, AFailedMergeRollsEverythingBack)
     const QString fingerprint = folder.Fingerprint();
     const QStringList store = folder.StoreFiles();
     Open(folder);
-    EXPECT_THROW(ReceiveAll(broken, "dtLXXM"), EPackageError);
+    try {
+        ReceiveAll(broken, "dtLXXM");
+        ADD_FAILURE() << "received";
+    } catch (const EPackageError& e) {
+        // A Chinese reason first, SQLite's own words after it in brackets.
+        EXPECT_TRUE(e.Message().startsWith("接收上报数据失败，本地数据未作任何改动：上报数据中有必填的字段为空（")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("NOT NULL constraint failed"));
+    }
     dm.reset();
     EXPECT_EQ(folder.Fingerprint(), fingerprint);
     EXPECT_EQ(folder.StoreFiles(), store);

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -216,4 +219,144 @@ TEST_F(ReceiveSafetyTest, UntickedAndDanglingRowsBringNothingAndKeysMayHoldAnyth
         stored << line.section(' ', 0, 0);
     stored.sort();
     EXPECT_EQ(stored, expected);
+}
+
+TEST_F(ReceiveSafetyTest, OneOfThreeTickedBringsOnlyItsOwnRowsInEveryTable)
+{
+    ProgramFolder sender(Sample("lxps", 57));
+    Open(sender);
+    // Three projects, each with its own unit.
+    const QStringList three = Ids("select XMID from tjl_xm where XMID in (select min(XMID) from tjl_xmMapping group by DWID) order by XMID").mid(0, 3);
+    ASSERT_EQ(three.size(), 3);
+    const QString zip = out.filePath("three.zip");
+    TBizExport().exportData(zip, {QuotedStr(three[0]), QuotedStr(three[1]), QuotedStr(three[2])}, {});
+    const QString unit = dm->GetFieldValue("tjl_xmMapping", "XMID = ?", "DWID", {three[1]});
+    dm.reset();
+
+    ProgramFolder empty("lxps", false);
+    Open(empty);
+    TBizImport imp;
+    ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+    TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
+    QList<qint64> untick;
+    for (list.First(); !list.Eof(); list.Next())
+        if (list.FieldByName("XMID").AsString() != three[1])
+            untick << list.FieldByName("kelvara_rowid").AsInteger();
+    ASSERT_EQ(untick.size(), 2);
+    imp.DeleteUnselected(untick);
+    EXPECT_EQ(imp.Receive({QuotedStr(three[1])}), 0);
+    dm.reset();
+
+    const QString sent = sender.DbFile(), here = empty.DbFile();
+    const QString owners = QString("'%1','%2'").arg(three[1], unit);
+    const struct {
+        const char* table;
+        const char* row; // what names a row
+        QString where;   // the rows the ticked project may bring
+    } tables[] = {
+        {"tjl_xm", "XMID", QString("XMID = '%1'").arg(three[1])},
+        {"tjl_xmMapping", "XMID || '/' || DWID", QString("XMID = '%1'").arg(three[1])},
+        {"tjl_dw", "DWID", QString("DWID = '%1'").arg(unit)},
+        {"tjl_filesMapping", "ID || '/' || FileID", QString("ID in (%1)").arg(owners)},
+        {"tjl_files", "FileID", QString("FileID in (select FileID from tjl_filesMapping where ID in (%1))").arg(owners)},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        const QString all = QString("select %1 from %2").arg(t.row, t.table);
+        EXPECT_EQ(IdsIn(here, all), IdsIn(sent, all + " where " + t.where));
+    }
+    QStringList stored;
+    for (const QString& line : empty.StoreFiles())
+        stored << line.section(' ', 0, 0).section('/', 1).section('.', 0, 0);
+    stored.sort();
+    EXPECT_EQ(stored, IdsIn(here, "select FileID from tjl_files"));
+}
+
+TEST_F(ReceiveSafetyTest, AMissingIncomingDocumentKeepsTheLocalOne)
+{
+    ProgramFolder folder(Sample("lxps", 58));
+    Open(folder);
+    const QString zip = out.filePath("all.zip");
+    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+    const QString xmid = IdsIn(folder.DbFile(), "select XMID from tjl_xm").first();
+    const QString fileId = IdsIn(folder.DbFile(), QString("select FileID from tjl_filesMapping where ID = '%1'").arg(xmid)).first();
+    // The package lacks that document's file.
+    const QString partial = Variant(zip, "partial.zip", {}, [&](QList<QPair<QString, QString>>& e) {
+        e.erase(std::remove_if(e.begin(), e.end(), [&](const auto& entry) { return entry.first.contains(fileId); }), e.end());
+    });
+    const QStringList files = folder.StoreFiles();
+    Open(folder);
+    EXPECT_EQ(Receive(partial), QString());
+    dm.reset();
+    EXPECT_EQ(CountIn(folder.DbFile(), QString("select count(*) from tjl_filesMapping where FileID = '%1' and ID = '%2'").arg(fileId, xmid)), 1);
+    EXPECT_EQ(folder.StoreFiles(), files) << "the office's copy of the document is still there";
+}
+
+TEST_F(ReceiveSafetyTest, ABareDatabaseNeverFollowsLinksInItsFilesFolder)
+{
+    ProgramFolder sender(Sample("mlps", 59));
+    ProgramFolder receiver(Sample("mlps", 60));
+    // Every document of the sender is a link to a file elsewhere on this machine.
+    const QString secret = out.filePath("secret.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not for the package");
+    }
+    int links = 0;
+    QDirIterator it(sender.Path() + "db/files", QDir::Files, QDirIterator::Subdirectories);
+    QStringList stored;
+    while (it.hasNext())
+        stored << it.next();
+    for (const QString& f : std::as_const(stored)) {
+        QFile::remove(f);
+        links += QFile::link(secret, f) ? 1 : 0;
+    }
+    ASSERT_GT(links, 0);
+    Open(receiver);
+    TBizImport imp;
+    ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), "dtML")) << imp.LastError().toStdString();
+    EXPECT_EQ(imp.Receive({"*"}), links) << "every linked document counts as missing";
+    dm.reset();
+    for (const QString& line : receiver.StoreFiles())
+        EXPECT_FALSE(line.endsWith(QCryptographicHash::hash("not for the package", QCryptographicHash::Md5).toHex())) << line.toStdString();
+}
+
+TEST_F(ReceiveSafetyTest, LeftoversOfInterruptedRunsGoAtTheNextStart)
+{
+    ProgramFolder folder(Sample("lxps", 61));
+    const QString db = folder.Path() + "db/";
+    // A receive killed before its commit: the marker, a staged document, a staging folder.
+    QDir().mkpath(db + "files/AB");
+    QDir().mkpath(db + ".incoming-abc123");
+    for (const QString& f : {db + ".receiving", db + "files/AB/AB12.pdf.kelvara-incoming-0123456789ab", db + ".incoming-abc123/expData.db"}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // The user's own file beside the database, and temporary files of ours.
+    QFile mine(db + "我的笔记.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    const QString oldTmp = QDir::tempPath() + "/kelvara-old123.tmp", newTmp = QDir::tempPath() + "/kelvara-new123.tmp";
+    for (const QString& f : {oldTmp, newTmp}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile old(oldTmp);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    }
+    const QString fingerprint = folder.Fingerprint();
+    Open(folder);
+    dm.reset();
+    EXPECT_FALSE(QFile::exists(db + ".receiving"));
+    EXPECT_FALSE(QFile::exists(db + "files/AB/AB12.pdf.kelvara-incoming-0123456789ab"));
+    EXPECT_FALSE(QFile::exists(db + ".incoming-abc123"));
+    EXPECT_TRUE(QFile::exists(db + "我的笔记.txt"));
+    EXPECT_FALSE(QFile::exists(oldTmp)) << "a day old: left by an earlier run";
+    EXPECT_TRUE(QFile::exists(newTmp)) << "may belong to a copy running now";
+    QFile::remove(newTmp);
+    EXPECT_EQ(folder.Fingerprint(), fingerprint);
 }

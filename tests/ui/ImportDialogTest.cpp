@@ -102,3 +102,53 @@ TEST_F(ImportDialogTest, ABrokenFileIsReportedAndNothingCanBeImported)
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_TRUE(dm->MemTblEh_projs.Active());
 }
+
+TEST_F(ImportDialogTest, EveryFailureEndsInTheDialogsOwnMessage)
+{
+    ProgramFolder sender(Sample("lxps", 44));
+    const QString zip = MakeProjectPackage(sender);
+    // The same package with a damaged page in the middle of its database.
+    const auto entries = Unpack(zip);
+    const QString damagedDb = out.filePath("damaged.db");
+    QFile::copy(entries.last().second, damagedDb);
+    {
+        QFile f(damagedDb);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 3 * 4096);
+        f.seek(2 * 4096 + 8);
+        f.write(QByteArray(600, '\xA5'));
+    }
+    auto damagedEntries = entries;
+    damagedEntries.last().second = damagedDb;
+    const QString damaged = out.filePath("damaged.zip");
+    WriteZip(damaged, damagedEntries);
+
+    ProgramFolder receiver(Sample("lxps", 45));
+    Open(receiver);
+    const QString fingerprint = receiver.Fingerprint();
+    TDlg_ImpProjs dlg;
+    dlg.FsDataType = "dtLXXM";
+    dlg.show();
+    dlg.LoadFile(damaged);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1);
+    EXPECT_EQ(TMessageBox::Shown().last().title, QString("提示")) << "the dialog's message, not the program-wide error box";
+    EXPECT_TRUE(TMessageBox::Shown().last().text.contains("上报数据库已损坏")) << TMessageBox::Shown().last().text.toStdString();
+    EXPECT_FALSE(dlg.Qry_imp.Active());
+
+    // A failure in the merge: the dialog says so, nothing changed, the list is back.
+    dlg.LoadFile(zip);
+    ASSERT_TRUE(dlg.Qry_imp.Active());
+    dm->UniConn.Exec("create trigger refuse before insert on main.tjl_xm begin select raise(abort, 'database disk image is malformed'); end");
+    dlg.N1Click();
+    dlg.OKBtnClick();
+    EXPECT_EQ(TMessageBox::Shown().last().title, QString("提示"));
+    EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Error);
+    EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("接收上报数据失败，本地数据未作任何改动：数据库文件已损坏"))
+        << TMessageBox::Shown().last().text.toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.Qry_imp.Active()) << "the incoming list is shown again";
+    dm->UniConn.Exec("drop trigger refuse");
+    dlg.CancelBtnClick();
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+}
