@@ -36,8 +36,11 @@ kelvara_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
+# kelvara_build TOP [BUILD_DIR [CMAKE_OPTION...]]
 kelvara_build() {
   local top=$1
-  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$top/build" -j"$(nproc)"
+  local dir=${2:-$top/build}
+  shift $(( $# > 1 ? 2 : 1 ))
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
 }

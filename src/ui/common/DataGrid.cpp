@@ -125,7 +125,14 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
 
 TDataGrid::~TDataGrid()
 {
-    // The views, header and footer read m_columns: they go before it does.
+    // The views, header and footer read m_columns: they go before it does, and
+    // without this grid watching them on their way out.
+    m_view->removeEventFilter(this);
+    m_view->viewport()->removeEventFilter(this);
+    if (m_frozen) {
+        m_frozen->removeEventFilter(this);
+        m_frozen->viewport()->removeEventFilter(this);
+    }
     delete m_view;
     delete m_footer;
     delete m_selectAll;
@@ -635,10 +642,15 @@ bool TDataGrid::ViewportMouse(QTableView* view, QEvent* event)
 
 bool TDataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_view->viewport() || (m_frozen && watched == m_frozen->viewport())) &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-         event->type() == QEvent::MouseButtonDblClick))
-        return ViewportMouse(watched == m_view->viewport() ? m_view : m_frozen, event);
+    // The event's type first: views being torn down still send events, and only a
+    // live view may be asked for its viewport.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+        if (watched == m_view->viewport())
+            return ViewportMouse(m_view, event);
+        if (m_frozen && watched == m_frozen->viewport())
+            return ViewportMouse(m_frozen, event);
+    }
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         PlaceOverlays();
     // Keys reach the view only while no cell editor has the focus.

@@ -1,0 +1,110 @@
+// Mutated packages through the importer, seeded so a failure can be replayed:
+// flipped bytes anywhere in the archive, and overwritten bytes in the pages of
+// its database (archived again). Whatever each one does, the receiving database
+// stays intact, every document row keeps its store file, and a refused or failed
+// receive changes nothing. Runs in the sanitized build too (./test.sh --sanitize).
+#include "PackageFixture.h"
+#include "db/Query.h"
+#include "exchange/ZipArchive.h"
+#include "exchange/uDBMgr.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace {
+class ImportFuzzTest : public PackageFixture {
+protected:
+    QString State(const ProgramFolder& folder) { return folder.Fingerprint() + "\n" + folder.StoreFiles().join('\n'); }
+    // Integrity, and rows and store files naming each other exactly.
+    void ExpectSound(const ProgramFolder& folder)
+    {
+        SqliteDb d;
+        d.Open(folder.DbFile());
+        TQuery check(&d, "pragma integrity_check");
+        check.Open();
+        EXPECT_EQ(check.Fields(0).AsString(), QString("ok"));
+        TQuery rows(&d, "select FileID, fext from tjl_files");
+        rows.Open();
+        QStringList expected, stored;
+        for (; !rows.Eof(); rows.Next())
+            expected << rows.Fields(0).AsString().left(2) + "/" + rows.Fields(0).AsString() + rows.Fields(1).AsString();
+        for (const QString& line : folder.StoreFiles())
+            stored << line.section(' ', 0, 0);
+        expected.sort();
+        EXPECT_EQ(stored, expected);
+    }
+};
+} // namespace
+
+TEST_F(ImportFuzzTest, MutatedPackagesNeverBreakTheReceivingFolder)
+{
+    ProgramFolder sender(Sample("lxps", 81));
+    Open(sender);
+    const QString zip = out.filePath("p.zip");
+    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+    const auto entries = Unpack(zip);
+    QFile original(zip);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray zipBytes = original.readAll();
+    QFile dbFile(entries.last().second);
+    ASSERT_TRUE(dbFile.open(QIODevice::ReadOnly));
+    const QByteArray dbBytes = dbFile.readAll();
+
+    ProgramFolder receiver(Sample("lxps", 82));
+    QRandomGenerator random(20261213);
+    int received = 0, refused = 0;
+    const int iterations = 200;
+    for (int i = 0; i < iterations; ++i) {
+        SCOPED_TRACE(i);
+        const QString mutated = out.filePath(QString("m%1.zip").arg(i));
+        if (i % 2 == 0) {
+            QByteArray bytes = zipBytes;
+            for (int n = 1 + int(random.bounded(8)); n > 0; --n)
+                bytes[int(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
+            QFile f(mutated);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        } else {
+            QByteArray bytes = dbBytes;
+            // Past the header most of the time, so the pages themselves are tried.
+            const int from = random.bounded(4) == 0 ? 0 : 100;
+            for (int n = 1 + int(random.bounded(16)); n > 0; --n)
+                bytes[from + int(random.bounded(quint32(bytes.size() - from)))] = char(random.bounded(256));
+            const QString db = out.filePath(QString("m%1.db").arg(i));
+            QFile f(db);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            f.close();
+            TZipWriter w(mutated);
+            for (int e = 0; e + 1 < entries.size(); ++e)
+                w.AddFile(entries[e].first, entries[e].second);
+            w.AddFile("expData.db", db);
+            w.Close();
+        }
+        const QString before = State(receiver);
+        Open(receiver);
+        bool ok = false;
+        {
+            TBizImport imp;
+            if (imp.LoadZipFile(mutated, "dtLXXM")) {
+                try {
+                    imp.Receive({"*"});
+                    ok = true;
+                } catch (const EPackageError& e) {
+                    EXPECT_FALSE(e.Message().isEmpty());
+                }
+            } else {
+                EXPECT_FALSE(imp.LastError().isEmpty());
+            }
+        }
+        dm.reset();
+        (ok ? received : refused) += 1;
+        if (!ok)
+            EXPECT_EQ(State(receiver), before) << "a failed receive changes nothing";
+        ExpectSound(receiver);
+        QFile::remove(mutated);
+    }
+    EXPECT_GT(refused, 0);
+    RecordProperty("received", received);
+}
