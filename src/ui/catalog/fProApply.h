@@ -1,9 +1,59 @@
 #pragma once
+// The catalog application workspace: the catalog entries of the review cycle in a
+// grid of the window's own; entries are added, changed and deleted through the
+// catalog editor, checked, exported as a review folder, packed and received.
 
-#include "ui/common/StageWindow.h"
+#include "ui/common/WorkspaceWindow.h"
 
-class TFrmProApply : public TStageWindow {
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class TDataGrid;
+class TMemTable;
+
+class TFrmProApply : public TWorkspaceWindow {
     Q_OBJECT
 public:
     explicit TFrmProApply(QWidget* parent = nullptr);
+    ~TFrmProApply() override;
+
+    void FormCreate();
+    void RefreshData();
+    void RefreshXtzd();
+    // The check of the selected entries: the first failing entry's text, or empty.
+    QString DataVerfiy();
+
+    void ActDw_newExecute();
+    void ActDw_ViewExecute();
+    void ActDw_delExecute();
+    void ActProjs_reviewExecute();
+    void ActProj_ExpExecute() { Flows->MakePackage(); }
+    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
+    void ActSelectAllExecute() { Flows->SelectAll(); }
+    void ActClearSelectedExecute() { Flows->ClearSelection(); }
+    void ActVerifyDBExecute() { Guard(); }
+    void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
+    void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
+    void chkboxSelectClick();
+
+    QToolBar* ActionToolBar1;
+    QLineEdit* edt_ProjName;
+    TDataGrid* DBGridEh_projs;
+    QMenu* PopupMenu_projs;
+    std::unique_ptr<TMemTable> MemTblEh_xmml_c;
+
+    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected,
+        *ActVerifyDB, *ActRelease_Files, *ActRepaire_DECfiles;
+
+private:
+    void BuildActions();
+    void BuildLayout();
+    void BuildGrid();
+    // Something selected and every selected entry sound; otherwise says why: false.
+    bool Guard();
+    bool HasRows() const;
+    void OpenEditor(const QString& id);
 };

@@ -83,6 +83,7 @@ QWidget* TPropertyGrid::MakeEditor(const TPropRow& spec)
         connect(box, &QComboBox::activated, this, [this, box, field](int i) {
             const QString code = box->itemData(i).toString();
             Write(field, code.isEmpty() ? QVariant() : QVariant(code));
+            emit dropDownClosed(field, true);
         });
         return box;
     }
@@ -238,6 +239,31 @@ QString TPropertyGrid::RowText(const QString& field) const
     if (auto* edit = qobject_cast<QLineEdit*>(r->editor))
         return edit->text();
     return {};
+}
+
+void TPropertyGrid::SetRowChoices(const QString& field, const QList<QPair<QString, QString>>& codeNames)
+{
+    for (Row& r : m_rows) {
+        if (r.spec.field.compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        auto* box = qobject_cast<QComboBox*>(r.editor);
+        if (!box)
+            return;
+        r.spec.lookup.clear();
+        r.spec.lookupCodes.clear();
+        for (const auto& [code, name] : codeNames) {
+            r.spec.lookup.insert(code, name);
+            r.spec.lookupCodes << code;
+        }
+        const QSignalBlocker block(box);
+        box->clear();
+        if (r.spec.emptyChoice)
+            box->addItem(QString::fromUtf8(kEmptyChoice), QString());
+        for (const auto& [code, name] : codeNames)
+            box->addItem(name, code);
+        Show(r);
+        return;
+    }
 }
 
 void TPropertyGrid::OpenDropDown(const QString& field)

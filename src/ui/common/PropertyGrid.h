@@ -62,6 +62,8 @@ public:
     void SetRowVisible(const QString& field, bool visible);
     bool RowVisible(const QString& field) const;
     void SetLabel(const QString& field, const QString& text);
+    // New choices of a Dict row (the record's value stays as it is).
+    void SetRowChoices(const QString& field, const QList<QPair<QString, QString>>& codeNames);
     QString Label(const QString& field) const;
     QWidget* Editor(const QString& field) const;
     QStringList Fields() const;
@@ -75,6 +77,7 @@ public:
     void OpenDropDown(const QString& field);
 
 signals:
+    // A picker closed, or a choice was made in a Dict row's list.
     void dropDownClosed(const QString& field, bool ok);
     void rowEntered(const QString& field);
 

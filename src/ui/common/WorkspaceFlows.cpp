@@ -99,6 +99,8 @@ void TWorkspaceFlows::CleanOrphans()
 
 bool TWorkspaceFlows::GuardBeforeOutput()
 {
+    if (m.guard)
+        return m.guard();
     CleanOrphans();
     return !m.ownCheck || VerificationPrompt(m.ownCheck());
 }
@@ -152,6 +154,8 @@ void TWorkspaceFlows::MakePackage()
         return;
     }
     TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("上报数据制作完毕！"));
+    if (m.clearSelectionAfterPackage)
+        m.grid->ClearSelection();
 }
 
 void TWorkspaceFlows::ReceivePackage()
@@ -170,7 +174,7 @@ void TWorkspaceFlows::DeleteSelected()
     TMemTable* t = Table();
     const QStringList ids = SelectedKeys();
     const int n = int(ids.size());
-    if (!t || n == 0)
+    if (!t || !t->Active())
         return;
     if (!TMessageBox::Question(m.window, QStringLiteral("提示"), m.deleteQuestion.arg(n)))
         return;

@@ -41,6 +41,11 @@ struct TWorkspaceSetup {
     QString dataType;          // record kind ("dtLXXM", ...): key, package, clean-up
     // The workspace's own check before a package or a review folder: report path or empty.
     std::function<QString()> ownCheck;
+    // A guard of the workspace's own instead (it tells the user why it stops):
+    // false stops the package or review folder. No clean-up or report then.
+    std::function<bool()> guard;
+    // A package made leaves nothing ticked.
+    bool clearSelectionAfterPackage = false;
     // After the import dialog: reopen what the workspace shows.
     std::function<void()> afterReceive;
     // Texts of "delete selected" (%1: the number of records).
