@@ -62,7 +62,8 @@ int main(int argc, char** argv)
     auto dm = std::make_unique<TDatabaseOpt>();
     dm->DataModuleCreate();
     QStringList all;
-    for (const auto& row : dm->RunSQL("select XMID from tjl_xm").Rows())
+    const TQuery projects = dm->RunSQL("select XMID from tjl_xm");
+    for (const auto& row : projects.Rows())
         all << QuotedStr(row.at(0).toString());
     dm->CloseDataSet();
     const double makeOurs = Time([&] { TBizExport().exportData(ours, all, {}); });
