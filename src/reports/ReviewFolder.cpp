@@ -11,12 +11,13 @@ TReviewFolder::TReviewFolder(const QString& prefix)
     m_created = QDir().mkpath(m_path);
 }
 
-QString TReviewFolder::AddRecordFolder(const QString& name)
+QString TReviewFolder::AddRecordFolder(const QString& name, bool create)
 {
     ++m_count;
     const QString folder = m_path + QStringLiteral("%1、%2").arg(m_count, 3, 10, QLatin1Char('0')).arg(WashFileName(name.trimmed())) +
                            QLatin1Char('/');
-    QDir().mkpath(folder);
+    if (create)
+        QDir().mkpath(folder);
     return folder;
 }
 

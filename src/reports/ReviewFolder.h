@@ -11,8 +11,9 @@ public:
     explicit TReviewFolder(const QString& prefix);
     QString Path() const { return m_path; } // ends with "/"
     bool Created() const { return m_created; }
-    // The next numbered sub-folder for a record, created; ends with "/".
-    QString AddRecordFolder(const QString& name);
+    // The next numbered sub-folder for a record, created unless create is false
+    // (the number is used up either way); ends with "/".
+    QString AddRecordFolder(const QString& name, bool create = true);
     int Count() const { return m_count; }
 
     // Copies the owner's document of a type to target + its stored extension;

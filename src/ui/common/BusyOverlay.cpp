@@ -57,3 +57,6 @@ TBusyScope::~TBusyScope()
         m_overlay->Finish();
     QApplication::restoreOverrideCursor();
 }
+
+TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TWaitCursor::~TWaitCursor() { QApplication::restoreOverrideCursor(); }

@@ -32,3 +32,11 @@ public:
 private:
     QPointer<TBusyOverlay> m_overlay;
 };
+
+// The wait cursor for the life of the scope.
+struct TWaitCursor {
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};

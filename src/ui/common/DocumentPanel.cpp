@@ -1,9 +1,11 @@
 #include "DocumentPanel.h"
 
+#include "BusyOverlay.h"
 #include "DataGrid.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
 #include "Shell.h"
+#include "StoredDocument.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 
@@ -33,10 +35,6 @@ QString ChecklistSql(const TDocumentPanelSetup& setup)
     return sql;
 }
 
-struct TWaitCursor {
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent)
@@ -193,18 +191,9 @@ void TDocumentPanel::AddFile()
     const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("*.*|*.*"), QStringLiteral("doc"));
     if (file.isEmpty())
         return;
-    // Whole MiB, rounded toward zero: 201 MiB and more are refused.
-    if (TDatabaseOpt::GetFileSize(file) / 1024 / 1024 > 200) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("文件大小超过要求（200MB）"));
+    if (!StoredDocument::SizeAllowed(this, file))
         return;
-    }
-    QString fileId;
-    {
-        TWaitCursor wait;
-        // The type's earlier file goes only once the chosen one is stored.
-        fileId = DatabaseOpt->ReplaceProjFile(Owner(), file, ftype);
-    }
-    if (fileId.isEmpty())
+    if (StoredDocument::Replace(Owner(), file, ftype).isEmpty())
         return;
     TMessageBox::Information(this, QStringLiteral("提示"), wdlx + QStringLiteral("已导入！"));
     RefreshFileData(Owner());
@@ -224,22 +213,8 @@ void TDocumentPanel::RemoveFile(const QString& question)
 
 void TDocumentPanel::ViewFile()
 {
-    const QString wdlx = Field(QStringLiteral("wdlx"));
-    const QString ftype = Field(QStringLiteral("ftype"));
-    if (!DatabaseOpt->hasFile(Owner(), ftype)) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("未查询到 ") + wdlx + QStringLiteral("！"));
-        return;
-    }
-    const QString name = m_setup.viewName ? m_setup.viewName() : QString();
-    const QString target = GetExpPath() + WashFileName(name + QStringLiteral("-") + wdlx + NameTimeStamp(CurrentDateTime())) +
-                           QStringLiteral(".tmp");
-    const QString written = DatabaseOpt->ExportFils(Owner(), ftype, target);
-    if (written.isEmpty())
-        return;
-    if (TMessageBox::Offer(this, QStringLiteral("提示"),
-                              wdlx + QStringLiteral(" 已导出至") + GetExpPath() + QStringLiteral("，") + QStringLiteral("\r\n") +
-                                  QStringLiteral("是否立即查看？")))
-        TShell::OpenOrTell(this, written);
+    StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")),
+                                   m_setup.viewName ? m_setup.viewName() : QString());
 }
 
 void TDocumentPanel::spdBtnFileAddClick()

@@ -213,22 +213,24 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
         return;
     TReviewFolder folder(spec.folderPrefix);
     TBusyScope busy(m.grid->Overlay(), spec.busyText);
+    // One stamp names every copy of this export, in the workbook too.
+    const QString stamp = CurrentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     {
         TDBGridEhToExcel exporter(m.window);
         exporter.SetDBGridEh(m.grid);
         exporter.SetFileName(folder.Path() + spec.workbookName);
         exporter.FExpAll = false;
+        exporter.FDateTimeStamp = stamp;
         spec.writeWorkbook(exporter);
     }
     const int key = t->FieldIndex(Kind().keyField);
     const int nameField = t->FieldIndex(spec.nameField);
-    const QString stamp = CurrentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     const TControlsDisabled still(*t);
     for (const int row : m.grid->SelectedRows()) {
         const QString id = t->Value(row, key).toString();
         const QString name = WashFileName(t->Value(row, nameField).toString().trimmed());
-        const QString recordFolder = folder.AddRecordFolder(name);
         const QVector<TReviewDocument> docs = spec.documents ? spec.documents(id) : MappedDocuments(id);
+        const QString recordFolder = folder.AddRecordFolder(name, !spec.folderOnlyWithDocuments || !docs.isEmpty());
         for (const TReviewDocument& d : docs)
             TReviewFolder::CopyDocument(id, d.ftype, recordFolder + WashFileName(name + "-" + d.label + "-" + stamp));
     }

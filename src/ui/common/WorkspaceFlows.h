@@ -33,6 +33,8 @@ struct TReviewFolderSpec {
     std::function<void(TDBGridEhToExcel&)> writeWorkbook;
     // The documents of one record; empty: every mapped document, labelled by its type.
     std::function<QVector<TReviewDocument>(const QString& key)> documents;
+    // A record without documents gets no folder (its number is still used up).
+    bool folderOnlyWithDocuments = false;
 };
 
 struct TWorkspaceSetup {

@@ -1,0 +1,24 @@
+#pragma once
+// What every editor does with one stored document: the size rule of a file the
+// user chose, storing it in place of the owner's document of a type (the old one
+// goes only once the new one is stored), and a readable copy in the export folder
+// offered for viewing.
+
+#include <QString>
+
+class QWidget;
+
+namespace StoredDocument {
+
+// True when a chosen file fits the 200 MiB rule (whole MiB, rounded down);
+// otherwise says so ("文件大小超过要求（200MB）") and returns false.
+bool SizeAllowed(QWidget* parent, const QString& file);
+// Stores the file as the owner's document of the type, then removes the type's
+// earlier documents. The new file id, or empty when nothing was stored (the
+// earlier document is kept then).
+QString Replace(const QString& owner, const QString& file, const QString& ftype);
+// Copies the owner's document of a type to the export folder as
+// "<name>-<label><stamp>" and offers to open it; says so when there is none.
+void ExportAndOffer(QWidget* parent, const QString& owner, const QString& ftype, const QString& label, const QString& name);
+
+} // namespace StoredDocument

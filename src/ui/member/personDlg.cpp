@@ -1,0 +1,292 @@
+#include "personDlg.h"
+
+#include "db/MemTable.h"
+#include "db/MemTableModel.h"
+#include "db/dbOpt.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/PropertyGrid.h"
+#include "ui/common/ScanField.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+const QString kLeader = QStringLiteral("组长");
+
+// The five scans of a member, each configured once.
+const TScanSpec kScans[] = {
+    {"sfzsmj", "RYsfzsmj", "身份证扫描件", "身份证扫描件已导入，确定要重新导入吗？", "身份证扫描件已导入！"},
+    {"xlzssmj", "RYxlzssmj", "学历证书扫描件", "学历证书扫描件已导入，确定要重新导入吗？", "学历证书扫描件已导入！"},
+    {"pyhtsmj", "RYpyhtsmj", "聘用合同扫描件", "聘用合同扫描件已导入，确定要重新导入吗？", "聘用合同扫描件已导入！"},
+    {"zczssmj", "RYzczssmj", "职称证书扫描件", "职称证书扫描件已导入，确定要重新导入吗？", "职称证书扫描件已导入！"},
+    {"sbjnzm", "RYsbjnzm", "社保缴纳证明", "社保缴纳证明文件已导入，确定要重新导入吗？", "社保缴纳证明文件已导入！"},
+};
+
+QStringList Names(const QString& sql)
+{
+    QStringList out;
+    TQuery q = DatabaseOpt->RunSQL(sql);
+    for (q.First(); !q.Eof(); q.Next())
+        out << q.FieldByName(QStringLiteral("mc")).AsString();
+    return out;
+}
+
+QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+} // namespace
+
+TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(std::make_unique<TMemTable>())
+{
+    setObjectName(QStringLiteral("frmPersonDlg"));
+    setWindowTitle(QStringLiteral("项目组成员基本信息"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(569, 519);
+    FstrRyidNew = DatabaseOpt->GenGUID().remove(QLatin1Char('-'));
+
+    // The catalog row: one record with the chosen catalog id, shown by its name.
+    TFieldDef def;
+    def.name = QStringLiteral("ssml");
+    def.cls = TFieldClass::Text;
+    def.size = 32;
+    FmlDataClient->CreateDataSet({def});
+    FmlDataClient->Append();
+    FmlDataClient->SetFieldValue(QStringLiteral("ssml"), QStringLiteral("1"));
+    FmlDataClient->Post();
+    TQuery catalog = DatabaseOpt->RunSQL(QStringLiteral("select id,mlmc from sysgl_zjps_mljbxx"));
+    DBVertGridEh_ssml = new TPropertyGrid(this);
+    DBVertGridEh_ssml->setObjectName(QStringLiteral("DBVertGridEh_ssml"));
+    DBVertGridEh_ssml->AddRow(TPropRow::Picker("ssml", "成员所属目录", "TDDFKyml", LookupFromQuery(catalog, "id", "mlmc")));
+    DBVertGridEh_ssml->SetDataSet(FmlDataClient.get());
+    cmbSSml = new QLineEdit(this);
+    cmbSSml->setObjectName(QStringLiteral("cmbSSml"));
+    cmbSSml->hide();
+
+    edtXm = LineEdit(this, "edtXm", 16);
+    edtRylx = new QComboBox(this);
+    edtRylx->setObjectName(QStringLiteral("edtRylx"));
+    edtSfzh = LineEdit(this, "edtSfzh", 18);
+    edtLxfs = LineEdit(this, "edtLxfs", 30);
+    edtZc = LineEdit(this, "edtZc", 30);
+    edtXl = new QComboBox(this);
+    edtXl->setObjectName(QStringLiteral("edtXl"));
+    edtNl = LineEdit(this, "edtNl", 3);
+    edtNl->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edtNl));
+    edtNl->setText(QStringLiteral("20"));
+    edtZy = LineEdit(this, "edtZy", 30);
+    edtTyshxydm = LineEdit(this, "edtTyshxydm", 18);
+
+    auto* grid = new QGridLayout;
+    auto pair = [&](int row, int col, const QString& label, QWidget* editor) {
+        auto* l = new QLabel(label, this);
+        grid->addWidget(l, row, col * 2);
+        grid->addWidget(editor, row, col * 2 + 1);
+        return l;
+    };
+    pair(0, 0, QStringLiteral("姓名"), edtXm);
+    pair(0, 1, QStringLiteral("人员类型"), edtRylx);
+    lblSfzh = pair(1, 0, QStringLiteral("身份证号"), edtSfzh);
+    lblLxfs = pair(1, 1, QStringLiteral("联系方式"), edtLxfs);
+    pair(2, 0, QStringLiteral("职称"), edtZc);
+    pair(2, 1, QStringLiteral("学历"), edtXl);
+    pair(3, 0, QStringLiteral("年龄"), edtNl);
+    pair(3, 1, QStringLiteral("专业"), edtZy);
+    int row = 4;
+    for (const TScanSpec& spec : kScans) {
+        auto* scan = new TScanField(spec, [this] { return MemberId(); }, this);
+        Scans << scan;
+        grid->addWidget(new QLabel(QString::fromUtf8(spec.caption), this), row, 0);
+        grid->addWidget(scan, row++, 1, 1, 3);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("统一社会信用代码"), this), row, 0);
+    grid->addWidget(edtTyshxydm, row, 1, 1, 3);
+
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DBVertGridEh_ssml);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(edtRylx, &QComboBox::currentTextChanged, this, [this] { edtRylxChange(); });
+    connect(DBVertGridEh_ssml, &TPropertyGrid::dropDownClosed, this, [this](const QString&, bool) { DBVertGridEh_ssmlRows0CloseDropDownForm(); });
+    connect(btnOk, &QPushButton::clicked, this, &TfrmPersonDlg::btnOkClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmPersonDlg::btnCloseClick);
+}
+
+TfrmPersonDlg::~TfrmPersonDlg()
+{
+    if (!m_closed)
+        FormClose();
+}
+
+TScanField* TfrmPersonDlg::Scan(const QString& ftype) const
+{
+    for (TScanField* s : Scans)
+        if (QString::fromLatin1(s->Spec().ftype) == ftype)
+            return s;
+    return nullptr;
+}
+
+void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
+{
+    setWindowTitle(catalogName + QStringLiteral("项目组成员基本信息"));
+    FstrRyid = memberId;
+    edtRylx->clear();
+    edtRylx->addItems(Names(QStringLiteral("select * from sbdwxx_rylx")));
+    edtXl->clear();
+    edtXl->addItems(Names(QStringLiteral("select * from sbdwxx_xl")));
+    if (memberId.isEmpty()) {
+        edtRylx->setCurrentText(QStringLiteral("组员"));
+        edtRylxChange();
+        return;
+    }
+    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_sbdwxx_xmzcy where id=? "), {memberId});
+    if (!q.Active() || q.IsEmpty())
+        return;
+    auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
+    edtXm->setText(text("name"));
+    edtSfzh->setText(text("sfzh"));
+    edtLxfs->setText(text("lxfs"));
+    edtZc->setText(text("zc"));
+    edtXl->setCurrentText(text("xl"));
+    edtNl->setText(text("age"));
+    edtZy->setText(text("zy"));
+    edtTyshxydm->setText(text("tyshxydm"));
+    for (TScanField* s : Scans)
+        s->SetText(text(s->Spec().field));
+    edtRylx->setCurrentText(text("rylx"));
+    edtRylxChange();
+    cmbSSml->setText(text("ssml"));
+    FmlDataClient->Edit();
+    FmlDataClient->SetFieldValue(QStringLiteral("ssml"), text("ssml"));
+    FmlDataClient->Post();
+    DBVertGridEh_ssml->Refresh();
+}
+
+void TfrmPersonDlg::edtRylxChange()
+{
+    // The ID number, the contact and the ID-card scan belong to a group leader.
+    const bool leader = edtRylx->currentText() == kLeader;
+    const QList<QWidget*> leaderOnly = {lblSfzh, edtSfzh, lblLxfs, edtLxfs, Scan(QStringLiteral("RYsfzsmj"))->ChooseButton};
+    for (QWidget* w : leaderOnly)
+        w->setEnabled(leader);
+}
+
+void TfrmPersonDlg::DBVertGridEh_ssmlRows0CloseDropDownForm()
+{
+    cmbSSml->setText(FmlDataClient->FieldByName(QStringLiteral("ssml")).AsString());
+}
+
+bool TfrmPersonDlg::Fail(const QString& message, QWidget* focus)
+{
+    TMessageBox::Information(this, QStringLiteral("提示"), message);
+    if (focus)
+        focus->setFocus();
+    return false;
+}
+
+bool TfrmPersonDlg::DataCheck()
+{
+    const bool leader = edtRylx->currentText() == kLeader;
+    if (cmbSSml->text().isEmpty())
+        return Fail(QStringLiteral("所属目录不可为空！"), DBVertGridEh_ssml);
+    if (edtXm->text().isEmpty())
+        return Fail(QStringLiteral("姓名不可为空！"), edtXm);
+    if (edtRylx->currentText().isEmpty())
+        return Fail(QStringLiteral("人员类型不可为空！"), edtRylx);
+    if (leader) {
+        // One group leader per catalog item and credit code; the member itself does not count.
+        QString sql = QStringLiteral("select count(*) from sysgl_sbdwxx_xmzcy where ssml=? and tyshxydm=? and rylx=? ");
+        QVariantList params = {cmbSSml->text(), edtTyshxydm->text(), kLeader};
+        if (!FstrRyid.isEmpty()) {
+            sql += QStringLiteral("and id<>? ");
+            params << FstrRyid;
+        }
+        TQuery q = DatabaseOpt->RunSQL(sql, params);
+        if (q.Active() && q.Fields(0).AsInteger() > 0)
+            return Fail(QStringLiteral("同一个目录同一个统一社会代码只能有一个组长！"), edtSfzh);
+        if (edtSfzh->text().isEmpty())
+            return Fail(QStringLiteral("身份证号不可为空！"), edtSfzh);
+        if (edtSfzh->text().size() != 18)
+            return Fail(QStringLiteral("请输入18位身份证号！"), edtSfzh);
+        if (edtLxfs->text().isEmpty())
+            return Fail(QStringLiteral("联系方式不可为空！"), edtLxfs);
+    }
+    if (edtZc->text().isEmpty())
+        return Fail(QStringLiteral("职称不可为空！"), edtZc);
+    if (edtXl->currentText().isEmpty())
+        return Fail(QStringLiteral("学历不可为空！"), edtXl);
+    if (edtNl->text().isEmpty())
+        return Fail(QStringLiteral("年龄不可为空！"), edtNl);
+    if (edtZy->text().isEmpty())
+        return Fail(QStringLiteral("专业不可为空！"), edtZy);
+    if (leader && Scan(QStringLiteral("RYsfzsmj"))->Text().isEmpty())
+        return Fail(QStringLiteral("身份证扫描件尚未导入！"), Scan(QStringLiteral("RYsfzsmj"))->Edit);
+    if (edtTyshxydm->text().isEmpty())
+        return Fail(QStringLiteral("统一社会信用代码不可为空！"), edtTyshxydm);
+    return true;
+}
+
+void TfrmPersonDlg::btnOkClick()
+{
+    if (!DataCheck())
+        return;
+    QVariantList values = {edtXm->text(), edtLxfs->text(), edtSfzh->text(), edtZc->text(), edtXl->currentText(), edtNl->text(), edtZy->text()};
+    for (TScanField* s : Scans)
+        values << s->Text();
+    values << edtRylx->currentText();
+    const bool isNew = FstrRyid.isEmpty();
+    try {
+        if (!isNew) {
+            DatabaseOpt->UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_xmzcy set name=?, lxfs=?, sfzh=?, zc=?, xl=?, age=?, zy=?, sfzsmj=?, "
+                                                     "xlzssmj=?, pyhtsmj=?, zczssmj=?, sbjnzm=?, rylx=?, tyshxydm=?, ssml=?, gznd=? where id=?"),
+                                      values + QVariantList{edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd, FstrRyid});
+        } else {
+            DatabaseOpt->UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_xmzcy (name,lxfs,sfzh,zc,xl,age,zy,sfzsmj,xlzssmj,pyhtsmj,zczssmj,"
+                                                     "sbjnzm,rylx,id,tyshxydm,ssml,gznd) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                      values + QVariantList{FstrRyidNew, edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd});
+            FBisAddFinshed = true;
+        }
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"),
+                           (isNew ? QStringLiteral("新增项目成员失败，详见：\r") : QStringLiteral("修改项目成员信息失败，详见：\r")) + e.Message());
+        return;
+    }
+    TMessageBox::Information(this, QStringLiteral("提示"), isNew ? QStringLiteral("新增项目成员成功！") : QStringLiteral("修改项目成员成功！"));
+    accept();
+}
+
+void TfrmPersonDlg::done(int result)
+{
+    if (!m_closed)
+        FormClose();
+    QDialog::done(result);
+}
+
+void TfrmPersonDlg::FormClose()
+{
+    m_closed = true;
+    // A new member never inserted leaves no scans behind.
+    if (FstrRyid.isEmpty() && !FBisAddFinshed)
+        for (const char* type : {"RYpyhtsmj", "RYsbjnzm", "RYsfzsmj", "RYxlzssmj", "RYzczssmj"})
+            DatabaseOpt->DeleteProjFilesBy(FstrRyidNew, QString::fromLatin1(type));
+}

@@ -1,0 +1,291 @@
+// The member collection workspace and the person editor, driven as a clerk would.
+#include "PackageFixture.h"
+#include "app/uSysEnv.h"
+#include "db/Query.h"
+#include "exchange/impProjsDlg.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/FileDialog.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
+#include "ui/common/PropertyGrid.h"
+#include "ui/common/ScanField.h"
+#include "ui/member/PersonMain.h"
+#include "ui/member/personDlg.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
+
+QStringList Texts()
+{
+    QStringList out;
+    for (const auto& r : TMessageBox::Shown())
+        out << r.text;
+    return out;
+}
+
+class MemberWorkspaceTest : public PackageFixture {
+protected:
+    MemberWorkspaceTest() { SetCurrentDateTimeForTesting(kNow); }
+    ~MemberWorkspaceTest() override
+    {
+        win.reset();
+        SetCurrentDateTimeForTesting({});
+    }
+    TfrmPersonMain& OpenWorkspace(ProgramFolder& folder)
+    {
+        win.reset();
+        Open(folder);
+        win = std::make_unique<TfrmPersonMain>();
+        win->resize(1345, 700);
+        win->show();
+        return *win;
+    }
+    qint64 Count(const QString& sql, const QVariantList& params = {})
+    {
+        TQuery q(&dm->UniConn);
+        q.SetSQL(sql, params);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    QString MakeFile(const QString& name, qint64 size = 0)
+    {
+        const QString path = out.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("scan");
+        if (size > 0)
+            f.resize(size); // sparse: no disk is used for the hole
+        return path;
+    }
+    // Fills every required input of a new member; the catalog chosen as the picker would.
+    void FillMember(TfrmPersonDlg& dlg, const QString& type, const QString& catalog, const QString& code)
+    {
+        dlg.FmlDataClient->Edit();
+        dlg.FmlDataClient->SetFieldValue("ssml", catalog);
+        dlg.FmlDataClient->Post();
+        dlg.DBVertGridEh_ssmlRows0CloseDropDownForm();
+        QTest::keyClicks(dlg.edtXm, "Zhang");
+        dlg.edtRylx->setCurrentText(type);
+        QTest::keyClicks(dlg.edtZc, "gaogong");
+        dlg.edtXl->setCurrentIndex(0);
+        QTest::keyClicks(dlg.edtZy, "cailiao");
+        QTest::keyClicks(dlg.edtTyshxydm, code);
+    }
+    void Screenshot(QWidget& w, const QString& name)
+    {
+        const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
+        QDir().mkpath(folder);
+        w.grab().save(folder + "/" + name);
+    }
+    std::unique_ptr<TfrmPersonMain> win;
+};
+} // namespace
+
+TEST_F(MemberWorkspaceTest, LayoutPanelToggleVerifyAndDeleteWithEveryScan)
+{
+    ProgramFolder folder(Sample("cycj", 101));
+    TfrmPersonMain& w = OpenWorkspace(folder);
+    EXPECT_EQ(w.windowTitle(), "2026年项目组成员信息采集软件");
+    ASSERT_EQ(w.DBGridEh1->ExportColumns().size(), 17);
+    EXPECT_EQ(w.DBGridEh1->VisibleRowCount(), Count("select count(*) from sysgl_sbdwxx_xmzcy"));
+    Screenshot(w, "member-workspace.png");
+    EXPECT_TRUE(w.GroupBox_ml->isVisible());
+    w.ActProj_ViewExecute();
+    EXPECT_FALSE(w.GroupBox_ml->isVisible()) << "the first use hides the catalog";
+    w.ActProj_ViewExecute();
+    EXPECT_TRUE(w.GroupBox_ml->isVisible());
+    w.ActVerifyDBExecute();
+    EXPECT_TRUE(TMessageBox::Shown().isEmpty()) << "verification never speaks in this stage";
+
+    // Nothing selected: asked about 0, nothing changes.
+    const QString before = folder.Fingerprint();
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActDw_delExecute();
+    EXPECT_EQ(Texts(), (QStringList{"是否删除选中的 0 个成员？", "已删除 0 个目录成员！"}));
+    EXPECT_EQ(folder.Fingerprint(), before);
+
+    // A member with scans of every type: all of them go.
+    const QString id = w.MemTblEh_Ryxx_c->Value(0, "id").toString();
+    for (const char* type : {"RYsfzsmj", "RYxlzssmj", "RYpyhtsmj", "RYzczssmj", "RYsbjnzm"})
+        if (!dm->hasFile(id, type))
+            ASSERT_FALSE(dm->AttachFile(id, MakeFile(QString(type) + ".pdf"), type).isEmpty());
+    ASSERT_EQ(Count("select count(*) from tjl_filesMapping where ID = ?", {id}), 5);
+    w.DBGridEh1->SetRowSelected(0, true);
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActDw_delExecute();
+    EXPECT_EQ(Texts().last(), "已删除 1 个目录成员！");
+    EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_xmzcy where id = ?", {id}), 0);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ?", {id}), 0);
+}
+
+TEST_F(MemberWorkspaceTest, GroupLeaderRuleChecksInOrderAndScans)
+{
+    ProgramFolder folder(Sample("cycj", 102));
+    TfrmPersonMain& w = OpenWorkspace(folder);
+    TQuery anyCatalog(&dm->UniConn, "select id from sysgl_zjps_mljbxx limit 1");
+    anyCatalog.Open();
+    const QString ml = anyCatalog.Fields(0).AsString();
+    // An existing leader of this catalog item and credit code.
+    dm->UniConn.Exec("insert into sysgl_sbdwxx_xmzcy (id, name, rylx, ssml, tyshxydm) values ('LEADER1', '老组长', '组长', ?, 'CODE1')", {ml});
+    const int store = int(folder.StoreFiles().size());
+
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmPersonDlg&>(d);
+        EXPECT_EQ(dlg.edtRylx->currentText(), "组员");
+        EXPECT_FALSE(dlg.edtSfzh->isEnabled());
+        EXPECT_FALSE(dlg.edtLxfs->isEnabled());
+        EXPECT_FALSE(dlg.Scan("RYsfzsmj")->ChooseButton->isEnabled());
+        // Letters and a fourth digit stay out of the age.
+        dlg.edtNl->clear();
+        QTest::keyClicks(dlg.edtNl, "4a56");
+        EXPECT_EQ(dlg.edtNl->text(), "456");
+        QTest::keyClicks(dlg.edtNl, "7");
+        EXPECT_EQ(dlg.edtNl->text(), "456");
+        dlg.btnOkClick();
+        EXPECT_EQ(Texts().last(), "所属目录不可为空！") << "the row's starting value is no choice";
+        FillMember(dlg, "组长", ml, "CODE1");
+        EXPECT_TRUE(dlg.edtSfzh->isEnabled());
+        EXPECT_TRUE(dlg.Scan("RYsfzsmj")->ChooseButton->isEnabled());
+        dlg.btnOkClick();
+        EXPECT_EQ(Texts().last(), "同一个目录同一个统一社会代码只能有一个组长！");
+        dlg.edtTyshxydm->setText("CODE2");
+        dlg.btnOkClick();
+        EXPECT_EQ(Texts().last(), "身份证号不可为空！");
+        QTest::keyClicks(dlg.edtSfzh, "12345");
+        dlg.btnOkClick();
+        EXPECT_EQ(Texts().last(), "请输入18位身份证号！");
+        dlg.edtSfzh->setText("110101199001011234");
+        dlg.btnOkClick();
+        EXPECT_EQ(Texts().last(), "联系方式不可为空！");
+        QTest::keyClicks(dlg.edtLxfs, "13800000000");
+        dlg.btnOkClick();
+        EXPECT_EQ(Texts().last(), "身份证扫描件尚未导入！");
+        // A 201 MiB scan is refused, 200 MiB is taken.
+        TFileDialog::QueueFileName(MakeFile("big.pdf", qint64(201) << 20));
+        dlg.Scan("RYsfzsmj")->ChooseClick();
+        EXPECT_EQ(Texts().last(), "文件大小超过要求（200MB）");
+        EXPECT_TRUE(dlg.Scan("RYsfzsmj")->Text().isEmpty());
+        TFileDialog::QueueFileName(MakeFile("ok.pdf", qint64(200) << 20));
+        dlg.Scan("RYsfzsmj")->ChooseClick();
+        EXPECT_EQ(Texts().last(), "身份证扫描件已导入！");
+        EXPECT_EQ(dlg.Scan("RYsfzsmj")->Text(), "ok.pdf");
+        Screenshot(dlg, "member-editor.png");
+        dlg.btnCloseClick();
+    });
+    w.ActDw_newExecute();
+    dm.reset();
+    EXPECT_EQ(int(folder.StoreFiles().size()), store) << "a new member's scan goes with the dialog";
+}
+
+TEST_F(MemberWorkspaceTest, SaveReplaceKeepsTheOldScanOnFailureAndReviewFolderNumbering)
+{
+    ProgramFolder folder(Sample("cycj", 103));
+    TfrmPersonMain& w = OpenWorkspace(folder);
+    TQuery anyCatalog(&dm->UniConn, "select id from sysgl_zjps_mljbxx limit 1");
+    anyCatalog.Open();
+    const QString ml = anyCatalog.Fields(0).AsString();
+    QString newId;
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmPersonDlg&>(d);
+        FillMember(dlg, "组员", ml, "O'Brien-CODE");
+        TFileDialog::QueueFileName(MakeFile("学历.pdf"));
+        dlg.Scan("RYxlzssmj")->ChooseClick();
+        newId = dlg.MemberId();
+        dlg.btnOkClick();
+        EXPECT_EQ(Texts().last(), "新增项目成员成功！");
+    });
+    w.ActDw_newExecute();
+    EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "tyshxydm", {newId}), "O'Brien-CODE") << "a quote is just a character";
+    EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "xlzssmj", {newId}), "学历.pdf");
+    EXPECT_TRUE(dm->hasFile(newId, "RYxlzssmj"));
+
+    // Replacing the scan with a file that cannot be stored keeps the stored one.
+    const QString stored = dm->GetFieldValue("tjl_filesMapping", "ID = ? and ftype = 'RYxlzssmj'", "FileID", {newId});
+    ASSERT_TRUE(w.MemTblEh_Ryxx_c->Locate("id", newId));
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmPersonDlg&>(d);
+        EXPECT_EQ(dlg.Scan("RYxlzssmj")->Text(), "学历.pdf");
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        TFileDialog::QueueFileName(out.filePath("no-such-file.pdf"));
+        dlg.Scan("RYxlzssmj")->ChooseClick();
+        EXPECT_TRUE(Texts().last().startsWith("学历证书扫描件导入失败")) << Texts().last().toStdString();
+        EXPECT_EQ(dlg.Scan("RYxlzssmj")->Text(), "学历.pdf");
+        dlg.btnCloseClick();
+    });
+    w.ActDw_ViewExecute();
+    EXPECT_EQ(dm->GetFieldValue("tjl_filesMapping", "ID = ? and ftype = 'RYxlzssmj'", "FileID", {newId}), stored);
+
+    // Review folder: a member without documents uses up its number but gets no folder.
+    w.ActClearSelectedExecute();
+    QStringList names;
+    int withoutDocs = -1;
+    const QVector<int> rows = w.DBGridEh1->RowsShown();
+    for (int i = 0; i < 3 && i < rows.size(); ++i) {
+        const QString id = w.MemTblEh_Ryxx_c->Value(rows[i], "id").toString();
+        if (i == 1) {
+            dm->DeleteProjFilesBy(id);
+            withoutDocs = i;
+        }
+        w.DBGridEh1->SetRowSelected(rows[i], true);
+        names << w.MemTblEh_Ryxx_c->Value(rows[i], "name").toString();
+    }
+    w.ActProjs_reviewExecute();
+    const QString review = GetExpPath() + "成员采集-2026-12-12[10：30]/";
+    ASSERT_TRUE(QFile::exists(review + "成员采集列表.xls")) << Texts().join("|").toStdString();
+    QStringList expected;
+    for (int i = 0; i < names.size(); ++i)
+        if (i != withoutDocs)
+            expected << QString("%1、%2").arg(i + 1, 3, 10, QChar('0')).arg(WashFileName(names[i].trimmed()));
+    EXPECT_EQ(QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
+    const QStringList files = QDir(review + expected[0]).entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files)
+        EXPECT_TRUE(f.startsWith(WashFileName(names[0].trimmed()) + "-") && f.contains("-20261212103005")) << f.toStdString();
+}
+
+TEST_F(MemberWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
+{
+    ProgramFolder sender(Sample("cycj", 104));
+    TfrmPersonMain& w = OpenWorkspace(sender);
+    w.ActProj_ExpExecute();
+    EXPECT_EQ(Texts(), QStringList{"没有选中的成员！"});
+    const QString id = w.MemTblEh_Ryxx_c->Value(0, "id").toString();
+    w.DBGridEh1->SetRowSelected(0, true);
+    const qint64 scans = Count("select count(*) from tjl_filesMapping where ID = ?", {id});
+    ASSERT_GT(scans, 0);
+    const QString zip = out.filePath("成员.zip");
+    TFileDialog::QueueFileName(zip);
+    w.ActProj_ExpExecute();
+    EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
+    EXPECT_EQ(w.DBGridEh1->SelectedCount(), 0);
+
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    TFileDialog::Reset();
+    ProgramFolder receiver(Sample("cycj", 105));
+    TfrmPersonMain& r = OpenWorkspace(receiver);
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_ImpProjs&>(d);
+        EXPECT_EQ(dlg.FsDataType, "dtMLCY");
+        TFileDialog::QueueFileName(zip);
+        dlg.bnFileClick();
+        dlg.N1Click();
+        dlg.OKBtnClick();
+    });
+    r.ActProj_ImpExecute();
+    EXPECT_EQ(Texts().last(), "数据已导入！");
+    EXPECT_TRUE(r.MemTblEh_Ryxx_c->Locate("id", id));
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ?", {id}), scans);
+    const QString fileId = dm->GetFieldValue("tjl_filesMapping", "ID = ?", "FileID", {id});
+    const QString fext = dm->GetFieldValue("tjl_files", "FileID = ?", "fext", {fileId});
+    EXPECT_TRUE(QFile::exists(GetAttachRootPath() + fileId.left(2) + "/" + fileId + fext));
+}
