@@ -143,6 +143,19 @@ void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
         };
         if (UniQuery_xmfile->Active())
             append(*UniQuery_xmfile, QStringLiteral("1"));
+        if (m_extraRow && !m_setup.extraType.isEmpty()) {
+            // After the stage's documents, with the owner's document of its type.
+            TQuery extra(&DatabaseOpt->UniConn);
+            extra.SetSQL(QStringLiteral("select ? as id,? as wdlx,? as wdsx,f.FileID,f.fname,f.fext,? as ftype from (select 1) x left join "
+                                        "(select f.FileID,f.fname,f.fext from tjl_files f,tjl_filesMapping fm where f.FileID=fm.FileID "
+                                        "and fm.ID=? and fm.ftype=? limit 1) f on 1"),
+                         {m_setup.extraType, m_setup.extraLabel, m_setup.extraType, m_setup.extraType, ownerId, m_setup.extraType});
+            try {
+                extra.Open();
+                append(extra, QStringLiteral("1"));
+            } catch (const EDatabaseError&) {
+            }
+        }
         TQuery others(&DatabaseOpt->UniConn);
         others.SetSQL(QStringLiteral("select fm.id,'其他文档' as wdlx,999 as wdsx,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,"
                                      "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and ftype like 'ZZ%' "),

@@ -26,6 +26,9 @@ struct TDocumentPanelSetup {
     bool orderByWdsx = false;
     // The name that viewed copies carry (the editor's catalog entry, unit name, ...).
     std::function<QString()> viewName;
+    // A row of its own after the checklist, shown while SetExtraRow(true): the
+    // process stage's change document ("9009", "变更内容").
+    QString extraType, extraLabel;
 };
 
 class TDocumentPanel : public QGroupBox {
@@ -44,6 +47,9 @@ public:
     QString Owner() const { return IsNewRecord() ? sNewId : m_recordId; }
 
     void RefreshFileData(const QString& ownerId);
+    // Shows (or drops) the extra row at the next rebuild.
+    void SetExtraRow(bool shown) { m_extraRow = shown; }
+    bool ExtraRow() const { return m_extraRow; }
     void SetEditData(TMemTable& list, const QString& ownerId);
     void DBGridEh1CellClick(int column);
     void spdBtnFileAddClick();
@@ -68,5 +74,6 @@ private:
 
     TDocumentPanelSetup m_setup;
     QString m_recordId;
+    bool m_extraRow = false;
     std::unique_ptr<TQuery> UniQuery_xmfile;
 };

@@ -1,6 +1,376 @@
 #include "fProjectProcess.h"
 
-TFrmProjectProcess::TFrmProjectProcess(QWidget* parent) : TStageWindow(QStringLiteral("过程上报"), parent)
+#include "app/uSysEnv.h"
+#include "db/MemTable.h"
+#include "db/MemTableModel.h"
+#include "db/dbOpt.h"
+#include "reports/DBGridEhToExcel.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/DocumentPanel.h"
+#include "ui/common/MessageBox.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+const QString TFrmProjectProcess::kChangeType = QStringLiteral("9009");
+
+TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
+    : TWorkspaceWindow(QStringLiteral("过程报告"), parent), MemTblEh_xmkt_c(std::make_unique<TMemTable>())
 {
     setObjectName(QStringLiteral("TFrmProjectProcess"));
+    BuildActions();
+    BuildLayout();
+    TWorkspaceSetup setup;
+    setup.grid = DBGridEh_projs;
+    setup.dataType = QStringLiteral("dtTGXM");
+    setup.guard = [this] { return Guard(); };
+    setup.clearSelectionAfterPackage = true;
+    InitWorkspace(setup);
+    if (DatabaseOpt)
+        FormCreate();
+}
+
+TFrmProjectProcess::~TFrmProjectProcess() = default;
+
+void TFrmProjectProcess::BuildActions()
+{
+    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&Y)", "document-import", [this] { ActProj_ImpExecute(); });
+    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&Z)", "document-send", [this] { ActProj_ExpExecute(); });
+    ActProjs_review = AddAction("ActProjs_review", "导出项目文档(&X)", "folder-new", [this] { ActProjs_reviewExecute(); });
+    ActRefreshDB = AddAction("ActRefreshDB", "刷新文件导入状态", "view-refresh", [this] { ActRefreshDBExecute(); });
+    ActRefreshDB->setVisible(false);
+    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
+    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
+    ActRelease_Files = AddAction("ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
+    ActRepaire_DECfiles = AddAction("ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
+}
+
+void TFrmProjectProcess::BuildLayout()
+{
+    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActProj_Imp, ActProj_Exp, ActProjs_review, ActRefreshDB});
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    auto* top = new QWidget(Splitter1);
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(2, 2, 2, 2);
+    edt_ProjName = new QLineEdit(top);
+    edt_ProjName->setObjectName(QStringLiteral("edt_ProjName"));
+    edt_ProjName->setAlignment(Qt::AlignCenter);
+    QFont title = edt_ProjName->font();
+    title.setPointSize(16);
+    title.setBold(true);
+    edt_ProjName->setFont(title);
+    DBGridEh_projs = new TDataGrid(top);
+    DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
+    topLayout->addWidget(edt_ProjName);
+    topLayout->addWidget(DBGridEh_projs, 1);
+
+    grbStep = new QGroupBox(Splitter1);
+    grbStep->setObjectName(QStringLiteral("grbStep"));
+    grbStep->setMinimumHeight(260);
+    auto* step = new QVBoxLayout(grbStep);
+    chkIsChange = new QCheckBox(QStringLiteral("是否有变更"), grbStep);
+    chkIsChange->setObjectName(QStringLiteral("chkIsChange"));
+    grbChange = new QGroupBox(grbStep);
+    auto* change = new QGridLayout(grbChange);
+    dtpBgsj = new QDateEdit(grbChange);
+    dtpBgsj->setObjectName(QStringLiteral("dtpBgsj"));
+    dtpBgsj->setCalendarPopup(true);
+    dtpBgsj->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpBgsj->setMinimumDate(QDate(1899, 12, 30)); // the "no date" of a change never recorded
+    edtBgr = new QLineEdit(grbChange);
+    edtBgr->setObjectName(QStringLiteral("edtBgr"));
+    edtBgr->setMaxLength(32);
+    edtBgnr = new QLineEdit(grbChange);
+    edtBgnr->setObjectName(QStringLiteral("edtBgnr"));
+    btnSaveBgxx = new QPushButton(QStringLiteral("保存变更信息"), grbChange);
+    btnSaveBgxx->setObjectName(QStringLiteral("btnSaveBgxx"));
+    btnClearBgxx = new QPushButton(QStringLiteral("清除变更信息"), grbChange);
+    btnClearBgxx->setObjectName(QStringLiteral("btnClearBgxx"));
+    change->addWidget(new QLabel(QStringLiteral("变更时间"), grbChange), 0, 0);
+    change->addWidget(dtpBgsj, 0, 1);
+    change->addWidget(new QLabel(QStringLiteral("变更人"), grbChange), 0, 2);
+    change->addWidget(edtBgr, 0, 3);
+    change->addWidget(btnSaveBgxx, 0, 4);
+    change->addWidget(new QLabel(QStringLiteral("变更内容"), grbChange), 1, 0);
+    change->addWidget(edtBgnr, 1, 1, 1, 3);
+    change->addWidget(btnClearBgxx, 1, 4);
+
+    TDocumentPanelSetup docs;
+    docs.checklist = TDocumentPanelSetup::Checklist::Stage;
+    docs.orderByWdsx = true;
+    docs.extraType = kChangeType;
+    docs.extraLabel = QStringLiteral("变更内容");
+    docs.viewName = [this] {
+        return MemTblEh_xmkt_c->Active() && MemTblEh_xmkt_c->RecNo() >= 0 ? MemTblEh_xmkt_c->FieldByName(QStringLiteral("xmmc")).AsString()
+                                                                        : QString();
+    };
+    Documents = new TDocumentPanel(docs, grbStep);
+    Documents->setFlat(true);
+    step->addWidget(chkIsChange);
+    step->addWidget(grbChange);
+    step->addWidget(Documents, 1);
+    Splitter1->addWidget(top);
+    Splitter1->addWidget(grbStep);
+    Splitter1->setStretchFactor(0, 1);
+    setCentralWidget(Splitter1);
+
+    PopupMenu_projs = BuildMenu({ActSelectAll, ActClearSelected, nullptr, ActProjs_review, nullptr, ActRelease_Files, ActRepaire_DECfiles});
+    connect(chkIsChange, &QCheckBox::clicked, this, [this] { chkIsChangeClick(); });
+    connect(btnSaveBgxx, &QPushButton::clicked, this, [this] { btnSaveBgxxClick(); });
+    connect(btnClearBgxx, &QPushButton::clicked, this, [this] { btnClearBgxxClick(); });
+    connect(MemTblEh_xmkt_c.get(), &TMemTable::currentRowChanged, this, [this] { UniDS_xmkt_cDataChange(); });
+    connect(MemTblEh_xmkt_c.get(), &TMemTable::wasReset, this, [this] {
+        if (!MemTblEh_xmkt_c->ControlsDisabled())
+            UniDS_xmkt_cDataChange();
+    });
+}
+
+void TFrmProjectProcess::BuildGrid()
+{
+    TDatabaseOpt& dm = *DatabaseOpt;
+    QVector<TGridColumn> cols;
+    TGridColumn name = TGridColumn::Field("xmmc", "项目名称", 220);
+    name.footer = TFooterKind::Count;
+    name.footerAlignment = Qt::AlignCenter;
+    cols << name;
+    cols << TGridColumn::Field("fgbm", "分管部门", 90).WithLookup(dm.Qry_fgbm, "dm", "mc");
+    cols << TGridColumn::Field("xmzy", "专业", 90).WithLookup(dm.Qry_zy, "dm", "mc");
+    cols << TGridColumn::Field("zycddw", "主要承担单位", 150);
+    cols << TGridColumn::Field("dywcdw", "第一完成单位", 150);
+    cols << TGridColumn::Field("lsddw", "隶属大单位", 110).WithLookup(dm.Qry_lsddw, "dm", "mc");
+    cols << TGridColumn::Field("xmfzr", "项目负责人", 80);
+    cols << TGridColumn::Field("kyzddw", "科研指导单位", 120);
+    cols << TGridColumn::Field("lxsj", "研究起止时间|立项时间", 90);
+    cols << TGridColumn::Field("jtsj", "研究起止时间|结题时间", 90);
+    cols << TGridColumn::Field("xmxz", "项目性质", 90).WithLookup(dm.Qry_xz, "dm", "mc");
+    cols << TGridColumn::Field("xmjb", "项目级别", 90).WithLookup(dm.Qry_jb, "dm", "mc");
+    cols << TGridColumn::Field("xmlb", "项目类别", 90).WithLookup(dm.Qry_lb, "dm", "mc");
+    cols << TGridColumn::Field("xmbh", "项目编号", 100);
+    TGridColumn bgsm = TGridColumn::Field("bgsm", "变更说明", 200);
+    bgsm.memo = true;
+    cols << bgsm;
+    cols << TGridColumn::Field("bgr", "变更人", 80);
+    cols << TGridColumn::Field("bgsj", "变更时间", 90);
+    cols << TGridColumn::Field("xmid", "XMID", 120);
+    TDataGrid& g = *DBGridEh_projs;
+    g.SetKeyField(QStringLiteral("id"));
+    g.SetColumns(cols);
+    g.SetDataSet(MemTblEh_xmkt_c.get());
+    g.SetRowHeight(30);
+    g.SetFrozenFirstColumn(true);
+    g.SetRecordNumbers(true);
+    g.SetTicksEnabled(true);
+    g.SetFilterRowVisible(true);
+    g.SetFooterVisible(true, true);
+    g.SetContextMenu(PopupMenu_projs);
+}
+
+void TFrmProjectProcess::FormCreate()
+{
+    TDatabaseOpt& dm = *DatabaseOpt;
+    strJDML = dm.g_jdname;
+    strJDML.remove(QStringLiteral("评审"));
+    strJDML.remove(QStringLiteral("阶段"));
+    QString stage = dm.g_jdname;
+    stage.remove(QStringLiteral("评审"));
+    setWindowTitle(QStringLiteral("Corvessa科研") + strJDML + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd + QStringLiteral(".05.08)"));
+    edt_ProjName->setText(dm.g_Gznd + QStringLiteral("年度Corvessa科研项目") + stage + QStringLiteral("申报表"));
+    grbStep->setTitle(stage + QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    dtpBgsj->setDate(CurrentDateTime().date());
+    SetBgxxEnabled(false);
+    MemTblEh_xmkt_c->SetConnection(&dm.UniConn);
+    MemTblEh_xmkt_c->SetSQL(QStringLiteral("select * from sysgl_jhys_tgxmjbxx"));
+    MemTblEh_xmkt_c->SetUpdateTable(QStringLiteral("sysgl_jhys_tgxmjbxx"), QStringLiteral("id"));
+    BuildGrid();
+    RefreshXMData(QString());
+}
+
+QString TFrmProjectProcess::CurrentId() const
+{
+    const TMemTable& t = *MemTblEh_xmkt_c;
+    return t.Active() && t.RecNo() >= 0 ? t.FieldByName(QStringLiteral("id")).AsString() : QString();
+}
+
+void TFrmProjectProcess::RefreshXMData(const QString& id)
+{
+    try {
+        MemTblEh_xmkt_c->Close();
+        MemTblEh_xmkt_c->Open();
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取项目：") + e.Message());
+        return;
+    }
+    if (!id.isEmpty())
+        MemTblEh_xmkt_c->Locate(QStringLiteral("id"), id);
+    UniDS_xmkt_cDataChange();
+}
+
+int TFrmProjectProcess::ChangeDocuments(const QString& id) const
+{
+    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) from tjl_filesMapping fm where fm.ID=? and fm.ftype=? "), {id, kChangeType});
+    return q.Active() ? int(q.Fields(0).AsInteger()) : 0;
+}
+
+void TFrmProjectProcess::UniDS_xmkt_cDataChange()
+{
+    if (m_filling)
+        return;
+    m_filling = true;
+    const QString id = CurrentId();
+    const TMemTable& t = *MemTblEh_xmkt_c;
+    const bool row = !id.isEmpty();
+    const QDate date = row ? QDate::fromString(t.FieldByName(QStringLiteral("bgsj")).AsString().left(10), Qt::ISODate) : QDate();
+    dtpBgsj->setDate(date.isValid() ? date : dtpBgsj->minimumDate());
+    edtBgr->setText(row ? t.FieldByName(QStringLiteral("bgr")).AsString() : QString());
+    edtBgnr->setText(row ? t.FieldByName(QStringLiteral("bgsm")).AsString() : QString());
+    const bool changed = row && (ChangeDocuments(id) == 1 || !edtBgr->text().isEmpty() || !edtBgnr->text().isEmpty());
+    const bool flipped = chkIsChange->isChecked() != changed;
+    chkIsChange->setChecked(changed);
+    m_filling = false;
+    // A new state of the box runs its click handling, as a click would.
+    if (flipped)
+        chkIsChangeClick();
+    else {
+        Documents->SetExtraRow(changed);
+        Documents->SetRecord(id, false);
+    }
+}
+
+void TFrmProjectProcess::SetBgxxEnabled(bool enabled)
+{
+    for (QWidget* w : grbChange->findChildren<QWidget*>())
+        w->setEnabled(enabled);
+}
+
+void TFrmProjectProcess::chkIsChangeClick()
+{
+    const QString id = CurrentId();
+    if (id.isEmpty())
+        return;
+    SetBgxxEnabled(chkIsChange->isChecked());
+    if (!chkIsChange->isChecked() && ChangeDocuments(id) > 0) {
+        if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("询问"), QStringLiteral("变更信息已保存，是否清除变更信息？"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        ClearBgxxData(id, kChangeType);
+        RefreshXMData(id);
+        return;
+    }
+    Documents->SetExtraRow(chkIsChange->isChecked());
+    Documents->SetRecord(id, false);
+}
+
+void TFrmProjectProcess::btnSaveBgxxClick()
+{
+    const QString id = CurrentId();
+    if (id.isEmpty())
+        return;
+    if (edtBgr->text().isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("请填写变更人！"));
+        edtBgr->setFocus();
+        return;
+    }
+    if (edtBgnr->text().isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("请填写变更内容！"));
+        edtBgnr->setFocus();
+        return;
+    }
+    if (!DatabaseOpt->RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
+                                  {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text(), id})) {
+        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("保存变更失败：") + DatabaseOpt->UniConn.LastError());
+        return;
+    }
+    TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("保存变更成功！"));
+    RefreshXMData(id);
+}
+
+void TFrmProjectProcess::btnClearBgxxClick()
+{
+    const QString id = CurrentId();
+    if (id.isEmpty())
+        return;
+    ClearBgxxData(id, kChangeType);
+    RefreshXMData(id);
+}
+
+void TFrmProjectProcess::ClearBgxxData(const QString& id, const QString& ftype)
+{
+    DatabaseOpt->DeleteProjFilesBy(id, ftype);
+    DatabaseOpt->RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=null,bgsj=null,bgsm=null where ID=? "), {id});
+}
+
+QString TFrmProjectProcess::DataVerify()
+{
+    TMemTable& t = *MemTblEh_xmkt_c;
+    QString problems;
+    const TControlsDisabled still(t);
+    for (const int row : DBGridEh_projs->SelectedRows()) {
+        const QString id = t.Value(row, QStringLiteral("id")).toString();
+        const QString name = t.Value(row, QStringLiteral("xmmc")).toString();
+        const bool hasChangeDocument = ChangeDocuments(id) > 0;
+        TQuery docs = DatabaseOpt->RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from "
+                                                         "tjl_filesMapping where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
+                                          {id});
+        if (docs.Active() && docs.FieldByName(QStringLiteral("sl")).AsString() != docs.FieldByName(QStringLiteral("bzsl")).AsString()) {
+            problems += QStringLiteral("[") + name + QStringLiteral("] 缺少导入文档\r");
+            continue;
+        }
+        TQuery change = DatabaseOpt->RunSQL(QStringLiteral("select bgr,bgsj,bgsm from sysgl_jhys_tgxmjbxx where ID=? "), {id});
+        if (!change.Active() || change.IsEmpty())
+            continue;
+        int empty = 0;
+        for (int f = 0; f < 3; ++f)
+            empty += change.Fields(f).AsString().isEmpty() ? 1 : 0;
+        if (hasChangeDocument && empty > 0)
+            problems += QStringLiteral("[") + name + QStringLiteral("] 缺少变更信息\r");
+        else if (!hasChangeDocument && empty < 3)
+            problems += QStringLiteral("[") + name + QStringLiteral("] 缺少更变文件\r");
+    }
+    return problems;
+}
+
+bool TFrmProjectProcess::Guard()
+{
+    if (DBGridEh_projs->SelectedCount() == 0) {
+        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何项目！"));
+        return false;
+    }
+    const QString problems = DataVerify();
+    if (!problems.isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("以下项目存在错误，请进行修改完善！\r") + problems);
+        return false;
+    }
+    return true;
+}
+
+void TFrmProjectProcess::ActProjs_reviewExecute()
+{
+    TReviewFolderSpec spec;
+    spec.folderPrefix = strJDML + QStringLiteral("评审");
+    spec.workbookName = strJDML + QStringLiteral("评审列表.xls");
+    spec.nameField = QStringLiteral("xmmc");
+    spec.busyText = QStringLiteral("导出") + strJDML + QStringLiteral("评审...");
+    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
+        // The process layout names each project itself: the name column stays out.
+        DBGridEh_projs->SetColumnVisible(0, false);
+        struct TRestore {
+            TDataGrid* grid;
+            ~TRestore() { grid->SetColumnVisible(0, true); }
+        } restore{DBGridEh_projs};
+        exporter.SetTitleName(edt_ProjName->text());
+        exporter.JdExportToExcel();
+    };
+    Flows->ExportReviewFolder(spec);
 }

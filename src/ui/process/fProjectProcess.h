@@ -1,9 +1,79 @@
 #pragma once
+// The process report workspace: the stage's prepared project topics, for each the
+// documents the stage asks for and a change of the project (who, when, what, with
+// its change document); completeness is checked before a review folder or a
+// package is made.
 
-#include "ui/common/StageWindow.h"
+#include "ui/common/WorkspaceWindow.h"
 
-class TFrmProjectProcess : public TStageWindow {
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QToolBar;
+class TDataGrid;
+class TDocumentPanel;
+class TMemTable;
+
+class TFrmProjectProcess : public TWorkspaceWindow {
     Q_OBJECT
 public:
+    // The document type of a change document.
+    static const QString kChangeType;
+
     explicit TFrmProjectProcess(QWidget* parent = nullptr);
+    ~TFrmProjectProcess() override;
+
+    void FormCreate();
+    void RefreshXMData(const QString& id);
+    void UniDS_xmkt_cDataChange();
+    void chkIsChangeClick();
+    void SetBgxxEnabled(bool enabled);
+    void btnSaveBgxxClick();
+    void btnClearBgxxClick();
+    void ClearBgxxData(const QString& id, const QString& ftype);
+    // The problems of the selected projects, one line each; empty when none.
+    QString DataVerify();
+
+    void ActProjs_reviewExecute();
+    void ActProj_ExpExecute() { Flows->MakePackage(); }
+    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
+    void ActRefreshDBExecute() { RefreshXMData(CurrentId()); }
+    void ActSelectAllExecute() { Flows->SelectAll(); }
+    void ActClearSelectedExecute() { Flows->ClearSelection(); }
+    void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
+    void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
+
+    QString strJDML;
+    QToolBar* ActionToolBar1;
+    QLineEdit* edt_ProjName;
+    TDataGrid* DBGridEh_projs;
+    QMenu* PopupMenu_projs;
+    QSplitter* Splitter1;
+    QGroupBox* grbStep;
+    QCheckBox* chkIsChange;
+    QGroupBox* grbChange;
+    QDateEdit* dtpBgsj;
+    QLineEdit *edtBgr, *edtBgnr;
+    QPushButton *btnSaveBgxx, *btnClearBgxx;
+    TDocumentPanel* Documents;
+    std::unique_ptr<TMemTable> MemTblEh_xmkt_c;
+
+    QAction *ActProj_Imp, *ActProj_Exp, *ActProjs_review, *ActRefreshDB, *ActSelectAll, *ActClearSelected, *ActRelease_Files,
+        *ActRepaire_DECfiles;
+
+private:
+    void BuildActions();
+    void BuildLayout();
+    void BuildGrid();
+    bool Guard();
+    QString CurrentId() const;
+    int ChangeDocuments(const QString& id) const;
+    bool m_filling = false;
 };

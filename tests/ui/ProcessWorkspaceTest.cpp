@@ -1,0 +1,275 @@
+// The process report workspace, driven as a clerk would.
+#include "PackageFixture.h"
+#include "XlsReadBack.h"
+#include "app/uSysEnv.h"
+#include "db/Query.h"
+#include "exchange/impProjsDlg.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/DocumentPanel.h"
+#include "ui/common/FileDialog.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
+#include "ui/process/fProjectProcess.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
+
+QStringList Texts()
+{
+    QStringList out;
+    for (const auto& r : TMessageBox::Shown())
+        out << r.text;
+    return out;
+}
+
+class ProcessWorkspaceTest : public PackageFixture {
+protected:
+    ProcessWorkspaceTest() { SetCurrentDateTimeForTesting(kNow); }
+    ~ProcessWorkspaceTest() override
+    {
+        win.reset();
+        SetCurrentDateTimeForTesting({});
+    }
+    TFrmProjectProcess& OpenWorkspace(ProgramFolder& folder)
+    {
+        win.reset();
+        Open(folder);
+        win = std::make_unique<TFrmProjectProcess>();
+        win->resize(1345, 800);
+        win->show();
+        return *win;
+    }
+    qint64 Count(const QString& sql, const QVariantList& params = {})
+    {
+        TQuery q(&dm->UniConn);
+        q.SetSQL(sql, params);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    QString MakeFile(const QString& name, qint64 size = 0)
+    {
+        const QString path = out.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("process document");
+        if (size > 0)
+            f.resize(size);
+        return path;
+    }
+    // Projects with every checklist document, and without.
+    QStringList Complete(bool complete)
+    {
+        TQuery q(&dm->UniConn, "select id from sysgl_jhys_tgxmjbxx p where (select count(*) from tjl_filesMapping m where m.ID = p.id and "
+                               "m.ftype in (select wdid from sysgl_gcgl_jdwdzjb)) " +
+                                   QString(complete ? "=" : "<>") + " (select count(*) from sysgl_gcgl_jdwdzjb) order by xmxh");
+        q.Open();
+        QStringList ids;
+        for (; !q.Eof(); q.Next())
+            ids << q.Fields(0).AsString();
+        return ids;
+    }
+    void Screenshot(QWidget& w, const QString& name)
+    {
+        const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
+        QDir().mkpath(folder);
+        w.grab().save(folder + "/" + name);
+    }
+    // A click on the box itself (the widget is wider than what reacts to the mouse).
+    static void ClickBox(TFrmProjectProcess& w) { QTest::mouseClick(w.chkIsChange, Qt::LeftButton, {}, QPoint(8, w.chkIsChange->height() / 2)); }
+    std::unique_ptr<TFrmProjectProcess> win;
+};
+} // namespace
+
+TEST_F(ProcessWorkspaceTest, ChangeRuleBoxSaveAndClear)
+{
+    ProgramFolder folder(Sample("ktbg", 111));
+    TFrmProjectProcess& w = OpenWorkspace(folder);
+    EXPECT_TRUE(w.windowTitle().startsWith("Corvessa科研")) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.DBGridEh_projs->ExportColumns().size(), 18);
+    TMemTable& t = *w.MemTblEh_xmkt_c;
+    ASSERT_GE(t.RecordCount(), 3);
+    const QString a = t.Value(0, "id").toString(), b = t.Value(1, "id").toString(), c = t.Value(2, "id").toString();
+    // The three sources of a change: one change document, a person, a content.
+    for (const QString& id : {a, b, c})
+        w.ClearBgxxData(id, TFrmProjectProcess::kChangeType);
+    ASSERT_FALSE(dm->AttachFile(a, MakeFile("变更.pdf"), "9009").isEmpty());
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgr = '李四' where id = ?", {b});
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgsm = '延期' where id = ?", {c});
+    const QString d = t.Value(3, "id").toString();
+    w.ClearBgxxData(d, TFrmProjectProcess::kChangeType);
+    for (const auto& [id, changed] : {std::pair{a, true}, {b, true}, {c, true}, {d, false}}) {
+        w.RefreshXMData(id);
+        EXPECT_EQ(w.chkIsChange->isChecked(), changed) << id.toStdString();
+        EXPECT_EQ(w.edtBgr->isEnabled(), changed);
+        bool changeRow = false;
+        for (int r = 0; r < w.Documents->FFileDataClient->RecordCount(); ++r)
+            changeRow = changeRow || w.Documents->FFileDataClient->Value(r, "ftype").toString() == "9009";
+        EXPECT_EQ(changeRow, changed) << "the change row follows the box";
+    }
+    EXPECT_TRUE(TMessageBox::Shown().isEmpty());
+
+    // Clearing the box with a change document: No keeps everything, Yes removes both.
+    w.RefreshXMData(a);
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgr = '张三', bgsm = '换人' where id = ?", {a});
+    w.RefreshXMData(a);
+    Screenshot(w, "process-workspace-change.png");
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    ClickBox(w);
+    EXPECT_EQ(Texts().last(), "变更信息已保存，是否清除变更信息？");
+    EXPECT_FALSE(w.chkIsChange->isChecked());
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ? and ftype = '9009'", {a}), 1);
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {a}), "张三");
+    w.RefreshXMData(a);
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    ClickBox(w);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ? and ftype = '9009'", {a}), 0);
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {a}), "");
+    EXPECT_FALSE(w.chkIsChange->isChecked());
+
+    // Save needs a person and a content.
+    w.RefreshXMData(d);
+    ClickBox(w);
+    EXPECT_TRUE(w.edtBgr->isEnabled());
+    w.btnSaveBgxxClick();
+    EXPECT_EQ(Texts().last(), "请填写变更人！");
+    QTest::keyClicks(w.edtBgr, "Wang O'Neil");
+    w.btnSaveBgxxClick();
+    EXPECT_EQ(Texts().last(), "请填写变更内容！");
+    QTest::keyClicks(w.edtBgnr, "scope");
+    w.dtpBgsj->setDate(QDate(2026, 3, 4));
+    w.btnSaveBgxxClick();
+    EXPECT_EQ(Texts().last(), "保存变更成功！");
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {d}), "Wang O'Neil");
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgsj", {d}), "2026-03-04");
+    EXPECT_EQ(w.MemTblEh_xmkt_c->FieldByName("id").AsString(), d) << "the list reloads on the same project";
+    const int shown = int(TMessageBox::Shown().size());
+    w.btnClearBgxxClick();
+    EXPECT_EQ(int(TMessageBox::Shown().size()), shown) << "clear asks nothing";
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgsm", {d}), "");
+    EXPECT_FALSE(w.chkIsChange->isChecked());
+}
+
+TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
+{
+    ProgramFolder folder(Sample("ktbg", 112));
+    TFrmProjectProcess& w = OpenWorkspace(folder);
+    w.ActProj_ExpExecute();
+    EXPECT_EQ(Texts(), QStringList{"没有选中任何项目！"});
+    QStringList complete = Complete(true);
+    ASSERT_GE(complete.size(), 3);
+    // One project loses a checklist document.
+    const QString firstType = dm->GetFieldValue("sysgl_gcgl_jdwdzjb", "", "wdid");
+    dm->DeleteProjFilesBy(complete[2], firstType);
+    const QStringList incomplete = {complete[2]};
+    TMemTable& t = *w.MemTblEh_xmkt_c;
+    auto name = [&](const QString& id) { return dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "xmmc", {id}); };
+    for (const QString& id : {complete[0], complete[1], incomplete[0]})
+        w.ClearBgxxData(id, TFrmProjectProcess::kChangeType);
+    // A change document without a description, a person without a document, and missing documents
+    // with a change state that does not matter.
+    ASSERT_FALSE(dm->AttachFile(complete[0], MakeFile("变更.pdf"), "9009").isEmpty());
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgr = '赵六' where id = ?", {complete[1]});
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgr = '钱七' where id = ?", {incomplete[0]});
+    w.RefreshXMData(QString());
+    for (const QString& id : {complete[0], complete[1], incomplete[0]})
+        w.DBGridEh_projs->SetRowSelected(t.RowOfKey(id), true);
+    const QString problems = w.DataVerify();
+    EXPECT_TRUE(problems.contains("[" + name(complete[0]) + "] 缺少变更信息\r")) << problems.toStdString();
+    EXPECT_TRUE(problems.contains("[" + name(complete[1]) + "] 缺少更变文件\r"));
+    EXPECT_TRUE(problems.contains("[" + name(incomplete[0]) + "] 缺少导入文档\r"));
+    EXPECT_FALSE(problems.contains("[" + name(incomplete[0]) + "] 缺少更变文件"));
+    w.ActProjs_reviewExecute();
+    EXPECT_TRUE(Texts().last().startsWith("以下项目存在错误，请进行修改完善！\r"));
+
+    // The size rule at the boundary, on the current project's first checklist row.
+    w.RefreshXMData(complete[1]);
+    TDocumentPanel& docs = *w.Documents;
+    docs.FFileDataClient->SetRecNo(0);
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    TFileDialog::QueueFileName(MakeFile("big.pdf", (qint64(201) << 20)));
+    docs.DBGridEh1CellClick(TDocumentPanel::ColAdd);
+    EXPECT_EQ(Texts().last(), "文件大小超过要求（200MB）");
+    docs.FFileDataClient->SetRecNo(0);
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    TFileDialog::QueueFileName(MakeFile("fits.pdf", (qint64(200) << 20) + 300 * 1024));
+    docs.DBGridEh1CellClick(TDocumentPanel::ColAdd);
+    EXPECT_TRUE(Texts().last().endsWith("已导入！")) << Texts().last().toStdString();
+
+    // An other-document row never given a file goes without a question.
+    const int rows = docs.FFileDataClient->RecordCount();
+    const int asked = int(TMessageBox::Shown().size());
+    docs.spdBtnFileAddClick();
+    EXPECT_EQ(docs.FFileDataClient->RecordCount(), rows + 1);
+    docs.spdBtnFileDelClick();
+    EXPECT_EQ(docs.FFileDataClient->RecordCount(), rows);
+    EXPECT_EQ(int(TMessageBox::Shown().size()), asked);
+}
+
+TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
+{
+    ProgramFolder sender(Sample("ktbg", 113));
+    TFrmProjectProcess& w = OpenWorkspace(sender);
+    TMemTable& t = *w.MemTblEh_xmkt_c;
+    // Three sound projects with unselected rows between them.
+    QStringList sound;
+    for (const QString& id : Complete(true)) {
+        if (sound.size() == 3)
+            break;
+        w.ClearBgxxData(id, TFrmProjectProcess::kChangeType);
+        sound << id;
+    }
+    ASSERT_EQ(sound.size(), 3);
+    w.RefreshXMData(QString());
+    // One of them carries a full change: document and fields.
+    ASSERT_FALSE(dm->AttachFile(sound[2], MakeFile("变更申请.pdf"), "9009").isEmpty());
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgr = '周八', bgsj = '2026-05-06', bgsm = '调整' where id = ?", {sound[2]});
+    w.RefreshXMData(QString());
+    for (const QString& id : sound)
+        w.DBGridEh_projs->SetRowSelected(t.RowOfKey(id), true);
+    ASSERT_EQ(w.DataVerify(), QString());
+    w.ActProjs_reviewExecute();
+    const QString review = GetExpPath() + w.strJDML + "评审-2026-12-12[10：30]/";
+    ASSERT_TRUE(QFile::exists(review + w.strJDML + "评审列表.xls")) << Texts().join("|").toStdString();
+    const QStringList subs = QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(subs.size(), 3);
+    EXPECT_TRUE(subs[2].startsWith("003、"));
+    const QVector<int> order = w.DBGridEh_projs->SelectedRows();
+    EXPECT_EQ(subs[2], "003、" + WashFileName(t.Value(order[2], "xmmc").toString().trimmed()));
+
+    const QString zip = out.filePath("过程.zip");
+    TFileDialog::QueueFileName(zip);
+    w.ActProj_ExpExecute();
+    EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
+    EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 0);
+
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    TFileDialog::Reset();
+    ProgramFolder receiver(Sample("ktbg", 114));
+    TFrmProjectProcess& r = OpenWorkspace(receiver);
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_ImpProjs&>(d);
+        EXPECT_EQ(dlg.FsDataType, "dtTGXM");
+        TFileDialog::QueueFileName(zip);
+        dlg.bnFileClick();
+        dlg.N1Click();
+        dlg.OKBtnClick();
+    });
+    r.ActProj_ImpExecute();
+    EXPECT_EQ(Texts().last(), "数据已导入！");
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {sound[2]}), "周八");
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ? and ftype = '9009'", {sound[2]}), 1);
+    for (const QString& id : sound)
+        EXPECT_EQ(Count("select count(*) from sysgl_jhys_tgxmjbxx where id = ?", {id}), 1);
+    const QString fileId = dm->GetFieldValue("tjl_filesMapping", "ID = ? and ftype = '9009'", "FileID", {sound[2]});
+    const QString fext = dm->GetFieldValue("tjl_files", "FileID = ?", "fext", {fileId});
+    EXPECT_TRUE(QFile::exists(GetAttachRootPath() + fileId.left(2) + "/" + fileId + fext));
+}
