@@ -194,7 +194,9 @@ void TFrmProjectProcess::FormCreate()
     MemTblEh_xmkt_c->SetSQL(QStringLiteral("select * from sysgl_jhys_tgxmjbxx"));
     MemTblEh_xmkt_c->SetUpdateTable(QStringLiteral("sysgl_jhys_tgxmjbxx"), QStringLiteral("id"));
     BuildGrid();
-    RefreshXMData(QString());
+    // Without a database (start-up has said why) there is nothing to load.
+    if (dm.UniConn.IsOpen())
+        RefreshXMData(QString());
 }
 
 QString TFrmProjectProcess::CurrentId() const
