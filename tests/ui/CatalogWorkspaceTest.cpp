@@ -1,5 +1,5 @@
 // The catalog application workspace and its editor, driven as a clerk would.
-#include "PackageFixture.h"
+#include "WorkspaceFixture.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
@@ -22,48 +22,8 @@
 #include <QToolBar>
 
 namespace {
-const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
-
-QStringList Texts()
-{
-    QStringList out;
-    for (const auto& r : TMessageBox::Shown())
-        out << r.text;
-    return out;
-}
-
-class CatalogWorkspaceTest : public PackageFixture {
+class CatalogWorkspaceTest : public TWorkspaceFixture<TFrmProApply> {
 protected:
-    CatalogWorkspaceTest() { SetCurrentDateTimeForTesting(kNow); }
-    ~CatalogWorkspaceTest() override
-    {
-        win.reset();
-        SetCurrentDateTimeForTesting({});
-    }
-    TFrmProApply& OpenWorkspace(ProgramFolder& folder)
-    {
-        win.reset();
-        Open(folder);
-        win = std::make_unique<TFrmProApply>();
-        win->resize(1345, 700);
-        win->show();
-        return *win;
-    }
-    qint64 Count(const QString& sql, const QVariantList& params = {})
-    {
-        TQuery q(&dm->UniConn);
-        q.SetSQL(sql, params);
-        q.Open();
-        return q.Fields(0).AsInteger();
-    }
-    QString MakeFile(const QString& name)
-    {
-        const QString path = out.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("catalog document");
-        return path;
-    }
     int StoreFileCount()
     {
         int n = 0;
@@ -86,13 +46,6 @@ protected:
         }
         return ids;
     }
-    void Screenshot(QWidget& w, const QString& name)
-    {
-        const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
-        QDir().mkpath(folder);
-        w.grab().save(folder + "/" + name);
-    }
-    std::unique_ptr<TFrmProApply> win;
 };
 } // namespace
 
@@ -114,9 +67,11 @@ TEST_F(CatalogWorkspaceTest, LayoutCaptionsAndActions)
     EXPECT_TRUE(cols.at(18).footerSum);
     EXPECT_FALSE(cols.at(22).visible);
     EXPECT_EQ(w.DBGridEh_projs->VisibleRowCount(), Count("select count(*) from sysgl_zjps_mljbxx"));
-    for (QAction* a : w.findChildren<QAction*>())
-        if (a->objectName().startsWith("Act"))
+    for (QAction* a : w.findChildren<QAction*>()) {
+        if (a->objectName().startsWith("Act")) {
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        }
+    }
     Screenshot(w, "catalog-workspace.png");
 }
 
@@ -289,7 +244,9 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
     const QStringList here = receiver.StoreFiles(), there = sender.StoreFiles();
     ASSERT_FALSE(sentFiles.isEmpty());
     for (const QString& fileId : sentFiles)
-        for (const QString& line : there)
-            if (line.contains(fileId))
+        for (const QString& line : there) {
+            if (line.contains(fileId)) {
                 EXPECT_TRUE(here.contains(line)) << line.toStdString();
+            }
+        }
 }

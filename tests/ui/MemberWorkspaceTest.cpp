@@ -1,5 +1,5 @@
 // The member collection workspace and the person editor, driven as a clerk would.
-#include "PackageFixture.h"
+#include "WorkspaceFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
 #include "exchange/impProjsDlg.h"
@@ -22,50 +22,8 @@
 #include <QToolButton>
 
 namespace {
-const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
-
-QStringList Texts()
-{
-    QStringList out;
-    for (const auto& r : TMessageBox::Shown())
-        out << r.text;
-    return out;
-}
-
-class MemberWorkspaceTest : public PackageFixture {
+class MemberWorkspaceTest : public TWorkspaceFixture<TfrmPersonMain> {
 protected:
-    MemberWorkspaceTest() { SetCurrentDateTimeForTesting(kNow); }
-    ~MemberWorkspaceTest() override
-    {
-        win.reset();
-        SetCurrentDateTimeForTesting({});
-    }
-    TfrmPersonMain& OpenWorkspace(ProgramFolder& folder)
-    {
-        win.reset();
-        Open(folder);
-        win = std::make_unique<TfrmPersonMain>();
-        win->resize(1345, 700);
-        win->show();
-        return *win;
-    }
-    qint64 Count(const QString& sql, const QVariantList& params = {})
-    {
-        TQuery q(&dm->UniConn);
-        q.SetSQL(sql, params);
-        q.Open();
-        return q.Fields(0).AsInteger();
-    }
-    QString MakeFile(const QString& name, qint64 size = 0)
-    {
-        const QString path = out.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("scan");
-        if (size > 0)
-            f.resize(size); // sparse: no disk is used for the hole
-        return path;
-    }
     // Fills every required input of a new member; the catalog chosen as the picker would.
     void FillMember(TfrmPersonDlg& dlg, const QString& type, const QString& catalog, const QString& code)
     {
@@ -80,13 +38,6 @@ protected:
         QTest::keyClicks(dlg.edtZy, "cailiao");
         QTest::keyClicks(dlg.edtTyshxydm, code);
     }
-    void Screenshot(QWidget& w, const QString& name)
-    {
-        const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
-        QDir().mkpath(folder);
-        w.grab().save(folder + "/" + name);
-    }
-    std::unique_ptr<TfrmPersonMain> win;
 };
 } // namespace
 
@@ -115,9 +66,11 @@ TEST_F(MemberWorkspaceTest, LayoutPanelToggleVerifyAndDeleteWithEveryScan)
 
     // A member with scans of every type: all of them go.
     const QString id = w.MemTblEh_Ryxx_c->Value(0, "id").toString();
-    for (const char* type : {"RYsfzsmj", "RYxlzssmj", "RYpyhtsmj", "RYzczssmj", "RYsbjnzm"})
-        if (!dm->hasFile(id, type))
+    for (const char* type : {"RYsfzsmj", "RYxlzssmj", "RYpyhtsmj", "RYzczssmj", "RYsbjnzm"}) {
+        if (!dm->hasFile(id, type)) {
             ASSERT_FALSE(dm->AttachFile(id, MakeFile(QString(type) + ".pdf"), type).isEmpty());
+        }
+    }
     ASSERT_EQ(Count("select count(*) from tjl_filesMapping where ID = ?", {id}), 5);
     w.DBGridEh1->SetRowSelected(0, true);
     TMessageBox::QueueAnswer(QMessageBox::Yes);

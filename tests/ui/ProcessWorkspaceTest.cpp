@@ -1,5 +1,5 @@
 // The process report workspace, driven as a clerk would.
-#include "PackageFixture.h"
+#include "WorkspaceFixture.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
@@ -20,50 +20,8 @@
 #include <QTest>
 
 namespace {
-const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
-
-QStringList Texts()
-{
-    QStringList out;
-    for (const auto& r : TMessageBox::Shown())
-        out << r.text;
-    return out;
-}
-
-class ProcessWorkspaceTest : public PackageFixture {
+class ProcessWorkspaceTest : public TWorkspaceFixture<TFrmProjectProcess> {
 protected:
-    ProcessWorkspaceTest() { SetCurrentDateTimeForTesting(kNow); }
-    ~ProcessWorkspaceTest() override
-    {
-        win.reset();
-        SetCurrentDateTimeForTesting({});
-    }
-    TFrmProjectProcess& OpenWorkspace(ProgramFolder& folder)
-    {
-        win.reset();
-        Open(folder);
-        win = std::make_unique<TFrmProjectProcess>();
-        win->resize(1345, 800);
-        win->show();
-        return *win;
-    }
-    qint64 Count(const QString& sql, const QVariantList& params = {})
-    {
-        TQuery q(&dm->UniConn);
-        q.SetSQL(sql, params);
-        q.Open();
-        return q.Fields(0).AsInteger();
-    }
-    QString MakeFile(const QString& name, qint64 size = 0)
-    {
-        const QString path = out.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("process document");
-        if (size > 0)
-            f.resize(size);
-        return path;
-    }
     // Projects with every checklist document, and without.
     QStringList Complete(bool complete)
     {
@@ -76,22 +34,15 @@ protected:
             ids << q.Fields(0).AsString();
         return ids;
     }
-    void Screenshot(QWidget& w, const QString& name)
-    {
-        const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
-        QDir().mkpath(folder);
-        w.grab().save(folder + "/" + name);
-    }
     // A click on the box itself (the widget is wider than what reacts to the mouse).
     static void ClickBox(TFrmProjectProcess& w) { QTest::mouseClick(w.chkIsChange, Qt::LeftButton, {}, QPoint(8, w.chkIsChange->height() / 2)); }
-    std::unique_ptr<TFrmProjectProcess> win;
 };
 } // namespace
 
 TEST_F(ProcessWorkspaceTest, ChangeRuleBoxSaveAndClear)
 {
     ProgramFolder folder(Sample("ktbg", 111));
-    TFrmProjectProcess& w = OpenWorkspace(folder);
+    TFrmProjectProcess& w = OpenWorkspace(folder, 800);
     EXPECT_TRUE(w.windowTitle().startsWith("Corvessa科研")) << w.windowTitle().toStdString();
     EXPECT_EQ(w.DBGridEh_projs->ExportColumns().size(), 18);
     TMemTable& t = *w.MemTblEh_xmkt_c;
@@ -160,7 +111,7 @@ TEST_F(ProcessWorkspaceTest, ChangeRuleBoxSaveAndClear)
 TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
 {
     ProgramFolder folder(Sample("ktbg", 112));
-    TFrmProjectProcess& w = OpenWorkspace(folder);
+    TFrmProjectProcess& w = OpenWorkspace(folder, 800);
     w.ActProj_ExpExecute();
     EXPECT_EQ(Texts(), QStringList{"没有选中任何项目！"});
     QStringList complete = Complete(true);
@@ -216,7 +167,7 @@ TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
 TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
 {
     ProgramFolder sender(Sample("ktbg", 113));
-    TFrmProjectProcess& w = OpenWorkspace(sender);
+    TFrmProjectProcess& w = OpenWorkspace(sender, 800);
     TMemTable& t = *w.MemTblEh_xmkt_c;
     // Three sound projects with unselected rows between them.
     QStringList sound;
@@ -254,7 +205,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     TMessageBox::SetScripted(true);
     TFileDialog::Reset();
     ProgramFolder receiver(Sample("ktbg", 114));
-    TFrmProjectProcess& r = OpenWorkspace(receiver);
+    TFrmProjectProcess& r = OpenWorkspace(receiver, 800);
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TDlg_ImpProjs&>(d);
         EXPECT_EQ(dlg.FsDataType, "dtTGXM");

@@ -66,13 +66,7 @@ void TFrmProApply::BuildLayout()
     panel->setObjectName(QStringLiteral("Panel1"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(2, 2, 2, 2);
-    edt_ProjName = new QLineEdit(panel);
-    edt_ProjName->setObjectName(QStringLiteral("edt_ProjName"));
-    edt_ProjName->setAlignment(Qt::AlignCenter);
-    QFont title = edt_ProjName->font();
-    title.setPointSize(16);
-    title.setBold(true);
-    edt_ProjName->setFont(title);
+    edt_ProjName = MakeTitleLine(panel);
     DBGridEh_projs = new TDataGrid(panel);
     DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
     layout->addWidget(edt_ProjName);
@@ -87,11 +81,7 @@ void TFrmProApply::BuildGrid()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
     QVector<TGridColumn> cols;
-    TGridColumn name = TGridColumn::Field("mlmc", "目录名称", 220);
-    name.footer = TFooterKind::Text;
-    name.footerText = QStringLiteral("合计");
-    name.footerAlignment = Qt::AlignCenter;
-    cols << name;
+    cols << TGridColumn::Field("mlmc", "目录名称", 220).WithFooterText(QStringLiteral("合计"));
     cols << TGridColumn::Field("yjly", "研究领域", 110).WithLookup(dm.Qry_yjly, "id", "yjlymc");
     TGridColumn zy = TGridColumn::Field("mlzy", "目录专业", 100).WithLookup(dm.Qry_zy, "dm", "mc");
     zy.listValuesOnly = true;
@@ -136,18 +126,8 @@ void TFrmProApply::BuildGrid()
     TGridColumn id = TGridColumn::Field("id", "MLID", 80);
     id.visible = false;
     cols << id;
-    TDataGrid& g = *DBGridEh_projs;
-    g.SetKeyField(QStringLiteral("id"));
-    g.SetColumns(cols);
-    g.SetDataSet(MemTblEh_xmml_c.get());
-    g.SetRowHeight(30);
-    g.SetFrozenFirstColumn(true);
-    g.SetRecordNumbers(true);
-    g.SetTicksEnabled(true);
-    g.SetFilterRowVisible(true);
-    g.SetFooterVisible(true, true);
-    g.SetAllowEdit(true);
-    g.SetContextMenu(PopupMenu_projs);
+    SetupRecordGrid(*DBGridEh_projs, cols, MemTblEh_xmml_c.get(), QStringLiteral("id"), PopupMenu_projs);
+    DBGridEh_projs->SetAllowEdit(true);
 }
 
 void TFrmProApply::FormCreate()
@@ -267,16 +247,8 @@ QString TFrmProApply::DataVerfiy()
 
 bool TFrmProApply::Guard()
 {
-    if (DBGridEh_projs->SelectedCount() == 0) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中的目录！"));
-        return false;
-    }
-    const QString problems = DataVerfiy();
-    if (!problems.isEmpty()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("以下目录存在错误，请进行修改完善！\r") + problems);
-        return false;
-    }
-    return true;
+    return Flows->SelectionChecked(QStringLiteral("没有选中的目录！"), QStringLiteral("以下目录存在错误，请进行修改完善！\r"),
+                                   [this] { return DataVerfiy(); });
 }
 
 void TFrmProApply::ActProjs_reviewExecute()
@@ -288,11 +260,7 @@ void TFrmProApply::ActProjs_reviewExecute()
     spec.busyText = QStringLiteral("导出评审目录...");
     spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
         // The catalog layout names each entry itself: the name column stays out.
-        DBGridEh_projs->SetColumnVisible(0, false);
-        struct TRestore {
-            TDataGrid* grid;
-            ~TRestore() { grid->SetColumnVisible(0, true); }
-        } restore{DBGridEh_projs};
+        const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
         exporter.SetTitleName(edt_ProjName->text());
         exporter.MlExportToExcel();
     };

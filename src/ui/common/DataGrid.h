@@ -168,3 +168,21 @@ private:
     bool m_allowEdit = false;
     bool m_syncing = false;
 };
+
+// A column shown or hidden for the life of the scope; as it was afterwards.
+class TColumnVisibility {
+public:
+    TColumnVisibility(TDataGrid& grid, int column, bool visible)
+        : m_grid(grid), m_column(column), m_was(grid.Columns().at(column).visible)
+    {
+        m_grid.SetColumnVisible(m_column, visible);
+    }
+    ~TColumnVisibility() { m_grid.SetColumnVisible(m_column, m_was); }
+    TColumnVisibility(const TColumnVisibility&) = delete;
+    TColumnVisibility& operator=(const TColumnVisibility&) = delete;
+
+private:
+    TDataGrid& m_grid;
+    int m_column;
+    bool m_was;
+};

@@ -64,6 +64,14 @@ struct TGridColumn {
     }
     TGridColumn& WithLookup(const TQuery& dictionary, const QString& codeField, const QString& nameField);
     TGridColumn& WithLookup(const QList<QPair<QString, QString>>& codeNames);
+    // A fixed footer text, centred ("合计" under the name column).
+    TGridColumn& WithFooterText(const QString& text)
+    {
+        footer = TFooterKind::Text;
+        footerText = text;
+        footerAlignment = Qt::AlignCenter;
+        return *this;
+    }
     TGridColumn& WithSum(const QString& format = QStringLiteral("#,##0.00;-#,##0.00;#"))
     {
         footer = TFooterKind::Sum;

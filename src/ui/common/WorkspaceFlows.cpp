@@ -105,6 +105,20 @@ bool TWorkspaceFlows::GuardBeforeOutput()
     return !m.ownCheck || VerificationPrompt(m.ownCheck());
 }
 
+bool TWorkspaceFlows::SelectionChecked(const QString& none, const QString& header, const std::function<QString()>& check)
+{
+    if (m.grid->SelectedCount() == 0) {
+        TMessageBox::Information(m.window, QStringLiteral("提示"), none);
+        return false;
+    }
+    const QString problems = check ? check() : QString();
+    if (!problems.isEmpty()) {
+        TMessageBox::Information(m.window, QStringLiteral("提示"), header + problems);
+        return false;
+    }
+    return true;
+}
+
 void TWorkspaceFlows::VerifyData()
 {
     CleanOrphans();

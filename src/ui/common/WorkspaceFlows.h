@@ -77,6 +77,9 @@ public:
     void CleanOrphans();
     // Clean-up and own check before a package or review folder; false stops it.
     bool GuardBeforeOutput();
+    // A guard of the stages that check their selection themselves: nothing
+    // selected says none; problems found by check say header + the problems.
+    bool SelectionChecked(const QString& none, const QString& header, const std::function<QString()>& check);
     void VerifyData();
     void ReleaseFiles();
     void RepairDecFiles();

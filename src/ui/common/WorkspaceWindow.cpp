@@ -5,6 +5,7 @@
 #include "RecordEditor.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
@@ -66,3 +67,29 @@ QMenu* TWorkspaceWindow::BuildMenu(std::initializer_list<QAction*> items)
 }
 
 void TWorkspaceWindow::UpdateActionsNow() { m_idle->UpdateNow(); }
+
+QLineEdit* TWorkspaceWindow::MakeTitleLine(QWidget* parent)
+{
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(QStringLiteral("edt_ProjName"));
+    line->setAlignment(Qt::AlignCenter);
+    QFont title = line->font();
+    title.setPointSize(16);
+    title.setBold(true);
+    line->setFont(title);
+    return line;
+}
+
+void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColumn>& columns, TMemTable* table, const QString& key, QMenu* menu)
+{
+    grid.SetKeyField(key);
+    grid.SetColumns(columns);
+    grid.SetDataSet(table);
+    grid.SetRowHeight(30);
+    grid.SetFrozenFirstColumn(true);
+    grid.SetRecordNumbers(true);
+    grid.SetTicksEnabled(true);
+    grid.SetFilterRowVisible(true);
+    grid.SetFooterVisible(true, true);
+    grid.SetContextMenu(menu);
+}

@@ -14,6 +14,10 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class TDataGrid;
+class TMemTable;
+struct TGridColumn;
 class QMenu;
 class QToolBar;
 class TIdleUpdater;
@@ -38,6 +42,12 @@ protected:
     // The tool bar along the top; a null item is a separator.
     QToolBar* BuildToolBar(const char* name, std::initializer_list<QAction*> items);
     QMenu* BuildMenu(std::initializer_list<QAction*> items);
+    // The editable title line over the record grid (large, bold, centred); its
+    // text titles the workbooks of the window.
+    QLineEdit* MakeTitleLine(QWidget* parent);
+    // The record grid as every workspace shows it: 30-pixel rows, a frozen first
+    // column, record numbers and ticks, the filter row, a bold footer, the menu.
+    void SetupRecordGrid(TDataGrid& grid, const QVector<TGridColumn>& columns, TMemTable* table, const QString& key, QMenu* menu);
     // Runs whenever the application is idle: enables and disables the actions.
     virtual void UpdateActions() {}
     void UpdateActionsNow();

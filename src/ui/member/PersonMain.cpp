@@ -76,13 +76,7 @@ void TfrmPersonMain::BuildLayout()
     (new QVBoxLayout(GroupBox_ml))->addWidget(DBGridEh_ml);
     auto* members = new QGroupBox(QStringLiteral("项目组成员"), Splitter1);
     auto* right = new QVBoxLayout(members);
-    edt_ProjName = new QLineEdit(members);
-    edt_ProjName->setObjectName(QStringLiteral("edt_ProjName"));
-    edt_ProjName->setAlignment(Qt::AlignCenter);
-    QFont title = edt_ProjName->font();
-    title.setPointSize(16);
-    title.setBold(true);
-    edt_ProjName->setFont(title);
+    edt_ProjName = MakeTitleLine(members);
     edt_ProjName->setText(QStringLiteral("2020年度Corvessa科研项目组成员采集表"));
     DBGridEh1 = new TDataGrid(members);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
@@ -101,11 +95,7 @@ void TfrmPersonMain::BuildGrids()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
     QVector<TGridColumn> cols;
-    TGridColumn name = TGridColumn::Field("name", "姓名", 90);
-    name.footer = TFooterKind::Text;
-    name.footerText = QStringLiteral("合计");
-    name.footerAlignment = Qt::AlignCenter;
-    cols << name;
+    cols << TGridColumn::Field("name", "姓名", 90).WithFooterText(QStringLiteral("合计"));
     for (const auto& [field, caption, width] :
          {std::tuple<const char*, const char*, int>{"lxfs", "联系方式", 110}, {"sfzh", "身份证号", 150}, {"zc", "职称", 80}, {"xl", "学历", 70},
           {"age", "年龄", 50}, {"zy", "专业", 90}, {"sfzsmj", "身份证扫描件", 130}, {"xlzssmj", "学历证书扫描件", 130},
@@ -120,17 +110,7 @@ void TfrmPersonMain::BuildGrids()
     TGridColumn id = TGridColumn::Field("id", QString(), 80);
     id.visible = false;
     cols << id;
-    TDataGrid& g = *DBGridEh1;
-    g.SetKeyField(QStringLiteral("id"));
-    g.SetColumns(cols);
-    g.SetDataSet(MemTblEh_Ryxx_c.get());
-    g.SetRowHeight(30);
-    g.SetFrozenFirstColumn(true);
-    g.SetRecordNumbers(true);
-    g.SetTicksEnabled(true);
-    g.SetFilterRowVisible(true);
-    g.SetFooterVisible(true, true);
-    g.SetContextMenu(PopupMenu1);
+    SetupRecordGrid(*DBGridEh1, cols, MemTblEh_Ryxx_c.get(), QStringLiteral("id"), PopupMenu1);
 
     TGridColumn catalog = TGridColumn::Field("mlmc", "目录名称", 220);
     catalog.footer = TFooterKind::Count;

@@ -63,13 +63,7 @@ void TFrmProjectProcess::BuildLayout()
     auto* top = new QWidget(Splitter1);
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(2, 2, 2, 2);
-    edt_ProjName = new QLineEdit(top);
-    edt_ProjName->setObjectName(QStringLiteral("edt_ProjName"));
-    edt_ProjName->setAlignment(Qt::AlignCenter);
-    QFont title = edt_ProjName->font();
-    title.setPointSize(16);
-    title.setBold(true);
-    edt_ProjName->setFont(title);
+    edt_ProjName = MakeTitleLine(top);
     DBGridEh_projs = new TDataGrid(top);
     DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
     topLayout->addWidget(edt_ProjName);
@@ -163,17 +157,7 @@ void TFrmProjectProcess::BuildGrid()
     cols << TGridColumn::Field("bgr", "变更人", 80);
     cols << TGridColumn::Field("bgsj", "变更时间", 90);
     cols << TGridColumn::Field("xmid", "XMID", 120);
-    TDataGrid& g = *DBGridEh_projs;
-    g.SetKeyField(QStringLiteral("id"));
-    g.SetColumns(cols);
-    g.SetDataSet(MemTblEh_xmkt_c.get());
-    g.SetRowHeight(30);
-    g.SetFrozenFirstColumn(true);
-    g.SetRecordNumbers(true);
-    g.SetTicksEnabled(true);
-    g.SetFilterRowVisible(true);
-    g.SetFooterVisible(true, true);
-    g.SetContextMenu(PopupMenu_projs);
+    SetupRecordGrid(*DBGridEh_projs, cols, MemTblEh_xmkt_c.get(), QStringLiteral("id"), PopupMenu_projs);
 }
 
 void TFrmProjectProcess::FormCreate()
@@ -345,16 +329,8 @@ QString TFrmProjectProcess::DataVerify()
 
 bool TFrmProjectProcess::Guard()
 {
-    if (DBGridEh_projs->SelectedCount() == 0) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何项目！"));
-        return false;
-    }
-    const QString problems = DataVerify();
-    if (!problems.isEmpty()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("以下项目存在错误，请进行修改完善！\r") + problems);
-        return false;
-    }
-    return true;
+    return Flows->SelectionChecked(QStringLiteral("没有选中任何项目！"), QStringLiteral("以下项目存在错误，请进行修改完善！\r"),
+                                   [this] { return DataVerify(); });
 }
 
 void TFrmProjectProcess::ActProjs_reviewExecute()
@@ -366,11 +342,7 @@ void TFrmProjectProcess::ActProjs_reviewExecute()
     spec.busyText = QStringLiteral("导出") + strJDML + QStringLiteral("评审...");
     spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
         // The process layout names each project itself: the name column stays out.
-        DBGridEh_projs->SetColumnVisible(0, false);
-        struct TRestore {
-            TDataGrid* grid;
-            ~TRestore() { grid->SetColumnVisible(0, true); }
-        } restore{DBGridEh_projs};
+        const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
         exporter.SetTitleName(edt_ProjName->text());
         exporter.JdExportToExcel();
     };

@@ -101,13 +101,7 @@ void TmainFrm::BuildLayout()
     auto* right = new QVBoxLayout(panel);
     right->setContentsMargins(2, 2, 2, 2);
     GroupBox1 = new TCatalogInfoPanel(panel);
-    edt_ProjName = new QLineEdit(panel);
-    edt_ProjName->setObjectName(QStringLiteral("edt_ProjName"));
-    edt_ProjName->setAlignment(Qt::AlignCenter);
-    QFont title = edt_ProjName->font();
-    title.setPointSize(16);
-    title.setBold(true);
-    edt_ProjName->setFont(title);
+    edt_ProjName = MakeTitleLine(panel);
     DBGridEh_projs = new TDataGrid(panel);
     DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
     right->addWidget(GroupBox1);
@@ -137,11 +131,7 @@ void TmainFrm::BuildProjectGrid()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
     QVector<TGridColumn> cols;
-    TGridColumn name = TGridColumn::Field("XMMC", "项目名称", 240);
-    name.footer = TFooterKind::Text;
-    name.footerText = QStringLiteral("合计");
-    name.footerAlignment = Qt::AlignCenter;
-    cols << name;
+    cols << TGridColumn::Field("XMMC", "项目名称", 240).WithFooterText(QStringLiteral("合计"));
     TGridColumn catalog = TGridColumn::Field("SSML", "所属目录", 160);
     catalog.hasLookup = true;
     catalog.lookup = LookupFromTable(dm.MemTblEh_catalog, "dm", "mc");
@@ -178,18 +168,8 @@ void TmainFrm::BuildProjectGrid()
     TGridColumn code = TGridColumn::Field("TYSHXYDM", "统一社会信用代码", 150);
     code.visible = false;
     cols << code;
-    TDataGrid& g = *DBGridEh_projs;
-    g.SetKeyField(QStringLiteral("XMID"));
-    g.SetColumns(cols);
-    g.SetDataSet(&dm.MemTblEh_projs);
-    g.SetRowHeight(30);
-    g.SetFrozenFirstColumn(true);
-    g.SetRecordNumbers(true);
-    g.SetTicksEnabled(true);
-    g.SetFilterRowVisible(true);
-    g.SetFooterVisible(true, true);
-    g.SetAllowEdit(true);
-    g.SetContextMenu(PopupMenu_projs);
+    SetupRecordGrid(*DBGridEh_projs, cols, &dm.MemTblEh_projs, QStringLiteral("XMID"), PopupMenu_projs);
+    DBGridEh_projs->SetAllowEdit(true);
 
     TGridColumn unit = TGridColumn::Field("dwmc", "单位名称", 220);
     unit.footer = TFooterKind::Count;

@@ -39,13 +39,7 @@ void TmainFrm::ActProjs_reviewExecute()
     spec.busyText = QStringLiteral("导出评审项目...");
     spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
         // The list of a review folder carries the project ids.
-        const int idColumn = DBGridEh_projs->ColumnByField(QStringLiteral("XMID"));
-        DBGridEh_projs->SetColumnVisible(idColumn, true);
-        struct TRestore {
-            TDataGrid* grid;
-            int column;
-            ~TRestore() { grid->SetColumnVisible(column, false); }
-        } restore{DBGridEh_projs, idColumn};
+        const TColumnVisibility idColumn(*DBGridEh_projs, DBGridEh_projs->ColumnByField(QStringLiteral("XMID")), true);
         exporter.SetTitleName(edt_ProjName->text());
         exporter.ExportToExcel(true);
     };
