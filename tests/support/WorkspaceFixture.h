@@ -7,7 +7,10 @@
 #include "PackageFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
+#include "exchange/impProjsDlg.h"
+#include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -64,6 +67,22 @@ protected:
         const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../test-artifacts");
         QDir().mkpath(folder);
         w.grab().save(folder + "/" + name);
+    }
+    // The receiving office: scripted boxes and dialogs start afresh, and the next
+    // import dialog takes the package, ticks every record and imports it.
+    void QueueReceive(const QString& zip, const QString& dataType)
+    {
+        TMessageBox::Reset();
+        TMessageBox::SetScripted(true);
+        TFileDialog::Reset();
+        TModal::Queue([zip, dataType](QDialog& d) {
+            auto& dlg = static_cast<TDlg_ImpProjs&>(d);
+            EXPECT_EQ(dlg.FsDataType, dataType);
+            TFileDialog::QueueFileName(zip);
+            dlg.bnFileClick();
+            dlg.N1Click();
+            dlg.OKBtnClick();
+        });
     }
     std::unique_ptr<TWindow> win;
 };

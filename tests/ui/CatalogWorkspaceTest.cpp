@@ -219,19 +219,9 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 0) << "a package made clears the selection";
 
-    TMessageBox::Reset();
-    TMessageBox::SetScripted(true);
-    TFileDialog::Reset();
     ProgramFolder receiver(Sample("mlps", 95));
     TFrmProApply& r = OpenWorkspace(receiver);
-    TModal::Queue([&](QDialog& d) {
-        auto& dlg = static_cast<TDlg_ImpProjs&>(d);
-        EXPECT_EQ(dlg.FsDataType, "dtML");
-        TFileDialog::QueueFileName(zip);
-        dlg.bnFileClick();
-        dlg.N1Click();
-        dlg.OKBtnClick();
-    });
+    QueueReceive(zip, "dtML");
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");
     for (const QString& id : ids) {

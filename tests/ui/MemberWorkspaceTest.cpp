@@ -221,19 +221,9 @@ TEST_F(MemberWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh1->SelectedCount(), 0);
 
-    TMessageBox::Reset();
-    TMessageBox::SetScripted(true);
-    TFileDialog::Reset();
     ProgramFolder receiver(Sample("cycj", 105));
     TfrmPersonMain& r = OpenWorkspace(receiver);
-    TModal::Queue([&](QDialog& d) {
-        auto& dlg = static_cast<TDlg_ImpProjs&>(d);
-        EXPECT_EQ(dlg.FsDataType, "dtMLCY");
-        TFileDialog::QueueFileName(zip);
-        dlg.bnFileClick();
-        dlg.N1Click();
-        dlg.OKBtnClick();
-    });
+    QueueReceive(zip, "dtMLCY");
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(r.MemTblEh_Ryxx_c->Locate("id", id));

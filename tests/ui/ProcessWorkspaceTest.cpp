@@ -201,19 +201,9 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 0);
 
-    TMessageBox::Reset();
-    TMessageBox::SetScripted(true);
-    TFileDialog::Reset();
     ProgramFolder receiver(Sample("ktbg", 114));
     TFrmProjectProcess& r = OpenWorkspace(receiver, 800);
-    TModal::Queue([&](QDialog& d) {
-        auto& dlg = static_cast<TDlg_ImpProjs&>(d);
-        EXPECT_EQ(dlg.FsDataType, "dtTGXM");
-        TFileDialog::QueueFileName(zip);
-        dlg.bnFileClick();
-        dlg.N1Click();
-        dlg.OKBtnClick();
-    });
+    QueueReceive(zip, "dtTGXM");
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {sound[2]}), "周八");
