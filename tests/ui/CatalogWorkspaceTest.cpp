@@ -240,3 +240,37 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
             }
         }
 }
+
+TEST_F(CatalogWorkspaceTest, FirstEntryIsNumberOneAndDeleteAsksWithItsCount)
+{
+    ProgramFolder folder(Sample("mlps", 96));
+    TFrmProApply& w = OpenWorkspace(folder);
+    // Nothing ticked: asked about 0 entries, nothing goes.
+    const qint64 entries = Count("select count(*) from sysgl_zjps_mljbxx");
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActDw_delExecute();
+    EXPECT_EQ(Texts(), (QStringList{"是否删除选中的 0 个目录？", "已删除 0 个目录！"}));
+    EXPECT_EQ(Count("select count(*) from sysgl_zjps_mljbxx"), entries);
+
+    // Every entry ticked and deleted with its documents; then an empty catalog.
+    w.ActSelectAllExecute();
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    w.ActDw_delExecute();
+    EXPECT_EQ(Texts(), (QStringList{QString("是否删除选中的 %1 个目录？").arg(entries), QString("已删除 %1 个目录！").arg(entries)}));
+    EXPECT_EQ(Count("select count(*) from sysgl_zjps_mljbxx"), 0);
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping"), 0);
+    TMessageBox::Reset();
+    TMessageBox::SetScripted(true);
+    w.ActDw_ViewExecute();
+    EXPECT_EQ(Texts(), QStringList{"没有选中任何目录！"});
+
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TFrmProApplyEdit&>(d);
+        dlg.DBVertGridEh_proj->SetRowText("mlmc", "第一个目录");
+        dlg.OKBtnClick();
+    });
+    w.ActDw_newExecute();
+    EXPECT_EQ(dm->GetFieldValue("sysgl_zjps_mljbxx", "mlmc = ?", "xh", {"第一个目录"}), "1");
+}
