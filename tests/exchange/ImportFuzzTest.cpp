@@ -100,8 +100,9 @@ TEST_F(ImportFuzzTest, MutatedPackagesNeverBreakTheReceivingFolder)
         }
         dm.reset();
         (ok ? received : refused) += 1;
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(State(receiver), before) << "a failed receive changes nothing";
+        }
         ExpectSound(receiver);
         QFile::remove(mutated);
     }
