@@ -42,7 +42,11 @@ TFrmProApply::TFrmProApply(QWidget* parent) : TWorkspaceWindow(QStringLiteral("ç
         FormCreate();
 }
 
-TFrmProApply::~TFrmProApply() = default;
+TFrmProApply::~TFrmProApply()
+{
+    // The grid's views outlive this class's members: they let go of the table first.
+    DBGridEh_projs->SetDataSet(nullptr);
+}
 
 void TFrmProApply::BuildActions()
 {

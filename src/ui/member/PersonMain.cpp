@@ -46,7 +46,11 @@ TfrmPersonMain::TfrmPersonMain(QWidget* parent)
         FormCreate();
 }
 
-TfrmPersonMain::~TfrmPersonMain() = default;
+TfrmPersonMain::~TfrmPersonMain()
+{
+    // The grid's views outlive this class's members: they let go of the table first.
+    DBGridEh1->SetDataSet(nullptr);
+}
 
 void TfrmPersonMain::BuildActions()
 {

@@ -39,7 +39,11 @@ TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
         FormCreate();
 }
 
-TFrmProjectProcess::~TFrmProjectProcess() = default;
+TFrmProjectProcess::~TFrmProjectProcess()
+{
+    // The grid's views outlive this class's members: they let go of the table first.
+    DBGridEh_projs->SetDataSet(nullptr);
+}
 
 void TFrmProjectProcess::BuildActions()
 {
