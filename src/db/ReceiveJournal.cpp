@@ -135,28 +135,24 @@ int TReceiveJournal::SweepStaged(const QString& storeRoot)
     return removed;
 }
 
-QString TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QString& dbFolder)
+void TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QString& dbFolder)
 {
-    QStringList log;
     try {
-        if (const int n = FinishJournal(db, storeRoot))
-            log << QStringLiteral("finished %1").arg(n);
-    } catch (const EDatabaseError& e) {
-        return QStringLiteral("journal not readable: ") + e.Message();
+        FinishJournal(db, storeRoot);
+    } catch (const EDatabaseError&) {
+        return; // the journal stays, and with it the marker: the next start tries again
     }
     const QString marker = QDir(dbFolder).filePath(QStringLiteral(".receiving"));
     if (QFileInfo::exists(marker)) {
         // The journal is empty now: every staged name left is from a receive that
         // never committed.
-        log << QStringLiteral("swept %1").arg(SweepStaged(storeRoot));
+        SweepStaged(storeRoot);
         QFile::remove(marker);
     }
     // Staging folders of interrupted loads (the unpacked package database).
     const QDir folder(dbFolder);
     for (const QString& stale : folder.entryList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (QDir(folder.filePath(stale)).removeRecursively())
-            log << QStringLiteral("removed %1").arg(stale);
-    return log.join(QStringLiteral("; "));
+        QDir(folder.filePath(stale)).removeRecursively();
 }
 
 void TReceiveJournal::SyncFileSystem(const QString& path)

@@ -37,9 +37,9 @@ public:
     void Abandon(const QStringList& staged);
 
     // At start-up: finishes a committed receive, removes what an interrupted one
-    // left (staged files, staging folders, the marker). Returns what it did, for
-    // the log of a test; throws nothing.
-    static QString Recover(SqliteDb& db, const QString& storeRoot, const QString& dbFolder);
+    // left (staged files, staging folders, the marker). Throws nothing: a journal
+    // that cannot be finished now is tried again at the next start.
+    static void Recover(SqliteDb& db, const QString& storeRoot, const QString& dbFolder);
 
     // Makes everything written so far durable (one sync of the file system).
     static void SyncFileSystem(const QString& path);

@@ -26,7 +26,7 @@ TRecordKind Projects()
     k.docOwners = QStringLiteral("select xmid from %2tjl_xm where xmid in(%1) union select dwid from %2tjl_dw where dwid in "
                                  "(select dwid from %2tjl_xmMapping where xmid in(%1))");
     k.cleanOrphans = true;
-    k.duplicates = TDuplicateCleaning::Projects;
+    k.duplicatesTakeLinkedUnits = true;
     return k;
 }
 
@@ -72,7 +72,6 @@ QHash<QString, TRecordKind> BuildKinds()
                                 "sysgl_zjps_mljbxx", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"});
     units.dropUnitDictionaries = true;
     units.childTables = kCertificateTables;
-    units.duplicates = TDuplicateCleaning::Units;
     units.mergeTables = QStringList{units.mainTable} + kCertificateTables;
     // The unit itself and each of its certificates own documents.
     QStringList owners;

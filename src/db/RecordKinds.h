@@ -8,10 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-// How a receive removes the local copies of incoming records: projects take their
-// linked units along, units their certificates, the others only their own row.
-enum class TDuplicateCleaning { Projects, Units, Simple };
-
 struct TRecordKind {
     QString dataType;  // "dtLXXM", "dtML", "dtTGXM", "dtSBDW", "dtMLCY"
     QString mainTable; // one row per record
@@ -40,7 +36,9 @@ struct TRecordKind {
     // over the schema prefix %2 ("cling." or empty).
     QString docOwners;
 
-    TDuplicateCleaning duplicates = TDuplicateCleaning::Simple;
+    // A receive removes the local copies of incoming records with their children;
+    // for projects also the units they are linked to.
+    bool duplicatesTakeLinkedUnits = false;
 
     // Projects and units: orphan mappings, documents and links are cleaned before
     // checks and packages. Other stages keep documents of tables this does not know.

@@ -371,7 +371,7 @@ void TBizImport::CleanDuplicates()
     Exec(QStringLiteral("create temp table kelvara_owner as select id from temp.kelvara_dup"));
     for (const QString& t : kind.childTables)
         Exec(QStringLiteral("insert into temp.kelvara_owner select id from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
-    if (kind.duplicates == TDuplicateCleaning::Projects)
+    if (kind.duplicatesTakeLinkedUnits)
         Exec(QStringLiteral("insert into temp.kelvara_owner select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup)"));
     const QString replaced = QStringLiteral(
         "select FileID from main.tjl_filesMapping m where m.ID in (select id from temp.kelvara_owner) and not exists "
@@ -386,7 +386,7 @@ void TBizImport::CleanDuplicates()
     Exec(QStringLiteral("delete from main.tjl_files where FileID in (%1)").arg(replaced));
     Exec(QStringLiteral("delete from main.tjl_filesMapping where ID in (select id from temp.kelvara_owner) and not exists "
                         "(select 1 from temp.kelvara_missing k where k.ID = tjl_filesMapping.ID and k.ftype = tjl_filesMapping.ftype)"));
-    if (kind.duplicates == TDuplicateCleaning::Projects)
+    if (kind.duplicatesTakeLinkedUnits)
         Exec(QStringLiteral("delete from main.tjl_dw where DWID in (select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup))"));
     for (const QString& t : kind.childTables)
         Exec(QStringLiteral("delete from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));

@@ -8,7 +8,6 @@
 #include "ui/common/PropertyGrid.h"
 
 #include <QGroupBox>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString TFrmProApplyEdit::kPlaceholderId = QStringLiteral("~!@#$%^&*");
@@ -19,16 +18,8 @@ TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, par
     setWindowTitle(QStringLiteral("科研目录"));
     resize(668, 662);
 
-    auto* basic = new QGroupBox(QStringLiteral("目录基本信息"), this);
-    DBVertGridEh_proj = new TPropertyGrid(basic);
-    DBVertGridEh_proj->setObjectName(QStringLiteral("DBVertGridEh_proj"));
-    DBVertGridEh_proj->SetLabelWidth(222);
-    auto* scroll = new QScrollArea(basic);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(DBVertGridEh_proj);
-    auto* basicLayout = new QVBoxLayout(basic);
-    basicLayout->addWidget(scroll);
+    QGroupBox* basic = nullptr;
+    DBVertGridEh_proj = TPropertyGrid::InGroup(this, QStringLiteral("目录基本信息"), QStringLiteral("DBVertGridEh_proj"), 222, basic);
 
     TDatabaseOpt& dm = *DatabaseOpt;
     TPropertyGrid& g = *DBVertGridEh_proj;

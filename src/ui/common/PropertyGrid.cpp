@@ -1,4 +1,6 @@
 #include "PropertyGrid.h"
+#include <QScrollArea>
+#include <QGroupBox>
 
 #include "Actions.h"
 #include "DropDownForm.h"
@@ -318,6 +320,20 @@ void TPropertyGrid::EditMemo(const QString& field)
     popup->move(r->editor->mapToGlobal(QPoint(0, r->editor->height())));
     popup->show();
     text->setFocus();
+}
+
+TPropertyGrid* TPropertyGrid::InGroup(QWidget* owner, const QString& title, const QString& objectName, int labelWidth, QGroupBox*& group)
+{
+    group = new QGroupBox(title, owner);
+    auto* grid = new TPropertyGrid(group);
+    grid->setObjectName(objectName);
+    grid->SetLabelWidth(labelWidth);
+    auto* scroll = new QScrollArea(group);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(grid);
+    (new QVBoxLayout(group))->addWidget(scroll);
+    return grid;
 }
 
 void TPropertyGrid::SetLabelWidth(int px)

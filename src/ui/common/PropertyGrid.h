@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class TMemTable;
 
@@ -54,6 +55,8 @@ class TPropertyGrid : public QWidget {
     Q_OBJECT
 public:
     explicit TPropertyGrid(QWidget* parent = nullptr);
+    // An editor's property grid: in a titled group, scrolling when it is taller.
+    static TPropertyGrid* InGroup(QWidget* owner, const QString& title, const QString& objectName, int labelWidth, QGroupBox*& group);
 
     void SetDataSet(TMemTable* table);
     TMemTable* DataSet() const { return m_table; }

@@ -7,7 +7,6 @@
 #include "ui/common/PropertyGrid.h"
 
 #include <QGroupBox>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString TDlg_jwdwxx::kPlaceholderId = QStringLiteral("!!@@##$$%%^^");
@@ -18,16 +17,8 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     setWindowTitle(QStringLiteral("单位信息"));
     TDatabaseOpt& dm = *DatabaseOpt;
 
-    auto* basic = new QGroupBox(QStringLiteral("单位基本信息"), this);
-    DBVertGridEh_dwxx = new TPropertyGrid(basic);
-    DBVertGridEh_dwxx->setObjectName(QStringLiteral("DBVertGridEh_dwxx"));
-    DBVertGridEh_dwxx->SetLabelWidth(266);
-    auto* basicLayout = new QVBoxLayout(basic);
-    auto* scroll = new QScrollArea(basic);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(DBVertGridEh_dwxx);
-    basicLayout->addWidget(scroll);
+    QGroupBox* basic = nullptr;
+    DBVertGridEh_dwxx = TPropertyGrid::InGroup(this, QStringLiteral("单位基本信息"), QStringLiteral("DBVertGridEh_dwxx"), 266, basic);
     TPropertyGrid& g = *DBVertGridEh_dwxx;
     g.AddRow(TPropRow::Text("CWDM", "财务单位代码", 36));
     g.AddRow(TPropRow::Text("dwmc", "单位名称", 100));

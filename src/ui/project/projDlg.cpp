@@ -10,7 +10,6 @@
 
 #include <QDate>
 #include <QGroupBox>
-#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -34,16 +33,8 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     setWindowTitle(QStringLiteral("科研项目"));
     resize(655, 652);
 
-    auto* basic = new QGroupBox(QStringLiteral("项目基本信息"), this);
-    DBVertGridEh_proj = new TPropertyGrid(basic);
-    DBVertGridEh_proj->setObjectName(QStringLiteral("DBVertGridEh_proj"));
-    DBVertGridEh_proj->SetLabelWidth(286);
-    auto* basicLayout = new QVBoxLayout(basic);
-    auto* scroll = new QScrollArea(basic);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(DBVertGridEh_proj);
-    basicLayout->addWidget(scroll);
+    QGroupBox* basic = nullptr;
+    DBVertGridEh_proj = TPropertyGrid::InGroup(this, QStringLiteral("项目基本信息"), QStringLiteral("DBVertGridEh_proj"), 286, basic);
 
     TDatabaseOpt& dm = *DatabaseOpt;
     TPropertyGrid& g = *DBVertGridEh_proj;
