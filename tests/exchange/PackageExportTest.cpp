@@ -100,7 +100,9 @@ TEST_F(PackageExportTest, UnitPackageCarriesCertificatesOfChosenUnitsOnly)
     const QString db = PackageDb(zip);
     EXPECT_EQ(IdsIn(db, "select id from sysgl_sbdwxx_sbdwzzdcb"), QStringList{units[0]}) << "exactly the chosen unit";
     for (const char* t : {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb"}) {
-        EXPECT_EQ(CountIn(db, QString("select count(*) from %1 where sbdwzzdcbId = '%2'").arg(t, units[0])), 1) << t;
+        const QString sql = QString("select count(*) from %1 where sbdwzzdcbId = '%2'").arg(t, units[0]);
+        EXPECT_EQ(CountIn(db, sql), CountIn(sender.DbFile(), sql)) << t;
+        EXPECT_GT(CountIn(db, sql), 0) << t;
         EXPECT_EQ(CountIn(db, QString("select count(*) from %1 where sbdwzzdcbId = '%2'").arg(t, units[1])), 0) << t;
     }
     for (const char* gone : {"tjl_xm", "sysgl_zjps_mljbxx", "sysgl_gcgl_wdxx", "sbdwxx_dwxz", "tbm_zy"})

@@ -158,7 +158,7 @@ TEST_F(PackageImportTest, UnitWithMoreLocalCertificatesEndsWithThePackagesOnes)
     ProgramFolder folder(Sample("dwcj", 24));
     Open(folder);
     const QString unit = Ids("select id from sysgl_sbdwxx_sbdwzzdcb order by id").first();
-    // The package carries two of the unit's certificate rows.
+    // The package carries the unit's licences and secrecy certificates only.
     dm->RunSQLNoSel("delete from sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId = ?", {unit});
     dm->RunSQLNoSel("delete from sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = ?", {unit});
     const QString zip = out.filePath("unit.zip");
@@ -172,9 +172,10 @@ TEST_F(PackageImportTest, UnitWithMoreLocalCertificatesEndsWithThePackagesOnes)
                                             "') + (select count(*) from sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId = '" + unit +
                                             "') + (select count(*) from sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = '" + unit + "')");
     };
-    EXPECT_EQ(certs(), 3);
+    const qint64 sent = certs() - 1;
+    ASSERT_GE(sent, 2);
     ReceiveAll(zip, "dtSBDW");
-    EXPECT_EQ(certs(), 2);
+    EXPECT_EQ(certs(), sent);
     EXPECT_FALSE(QFileInfo::exists(GetAttachRootPath() + scan.left(2) + "/" + scan + ".doc"));
     EXPECT_FALSE(dm->hasFile("LOCALCERT", "LOCALCERT"));
 }

@@ -119,10 +119,10 @@ TEST(StartUp, AWorkYearThatIsNoYearIsRefusedWithAMessage)
 
 TEST(StartUp, WindowCaptionNamesStageAndYear)
 {
-    ProgramFolder folder("dwcj");
+    ProgramFolder folder("cycj");
     TDatabaseOpt dm;
     auto w = StartUp(dm);
-    EXPECT_EQ(w->windowTitle(), QString("单位信息采集阶段（2026年度）"));
+    EXPECT_EQ(w->windowTitle(), QString("2026年项目组成员信息采集软件"));
     w->show();
     EXPECT_TRUE(w->isVisible());
 }

@@ -514,7 +514,7 @@ void Generator::Organisations()
                {id, name, name.left(2) + name.right(2), code, Person(),
                 QStringLiteral("%1市高新区创新大道%2号").arg(name.left(2)).arg(1 + Rand(500)),
                 QStringLiteral("中国工商银行%1分行").arg(name.left(2)), name,
-                QStringLiteral("62220%1").arg(Rand(1000000000), 14, 10, QLatin1Char('0')), Person(), Phone(), fileName,
+                QStringLiteral("62220%1").arg(Rand(1000000000), 14, 10, QLatin1Char('0')), Person(), Phone(), docs ? fileName + QStringLiteral(".pdf") : QString(),
                 kDwxz.at(Rand(int(kDwxz.size()))).at(1), m_o.year, i + 1});
         if (!docs)
             continue;
@@ -527,35 +527,43 @@ void Generator::Organisations()
             const QString certId = Id(false);
             const QString file = name + label;
             v.prepend(certId);
-            v << file << id << m_o.year << after;
+            v << file + QStringLiteral(".pdf") << id << m_o.year << after;
             Insert(table, c, v);
             Attach(certId, certId, file, QStringLiteral(".pdf"));
         };
-        cert("sysgl_sbdwxx_yyzz", {"id", "zslx", "yyqx", "zczj", "clrq", "file", "sbdwzzdcbId", "gznd"},
-             {kZslx.at(0).at(1), QStringLiteral("长期"), QStringLiteral("%1万元").arg(500 + Rand(5000)), Date(-10 - Rand(20), 3, 15)},
-             QStringLiteral("营业执照"));
-        cert("sysgl_sbdwxx_bmzzzs", {"id", "zsmc", "zsbh", "ywzl", "zzdj", "yxq", "file", "sbdwzzdcbId", "gznd"},
-             {kBmzs.at(Rand(3)).at(1), QStringLiteral("BM%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')),
-              QStringLiteral("科研、生产"), kZzdj.at(Rand(3)).at(1), Date(3, 12, 31)},
-             QStringLiteral("保密资格证书"));
-        cert("sysgl_sbdwxx_zltxrzzs", {"id", "zsmc", "zch", "fhbz", "syyw", "fzrq", "yxq", "file", "sbdwzzdcbId", "gznd", "rzjg"},
-             {kZlzs.at(0).at(1), QStringLiteral("ZL%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')),
-              QStringLiteral("GB/T 19001-2016"), QStringLiteral("产品的设计、开发和生产"), Date(-1, 5, 20), Date(2, 5, 19)},
-             QStringLiteral("质量体系认证证书"), {QStringLiteral("中国新时代认证中心")});
-        // Audited financial data of the last year.
-        const QString finId = Id(false);
-        QVariantList fin = {finId};
-        const double assets = 5000 + Rand(50000);
-        const double debt = assets * (0.2 + 0.05 * Rand(8));
-        fin << assets << assets * 0.4 << assets * 0.6 << debt << assets - debt << assets * 0.3 << assets * 0.2
-            << assets * 0.05 << 0.0 << 0.0 << 0.0 << assets * 0.8 << assets * 0.08 << assets * 0.02 << assets * 0.06
-            << assets * 0.07 << 6.5 << debt / assets * 100 << assets * 2.1;
-        fin << name + QStringLiteral("审计报告") << id << m_o.year;
-        Insert("sysgl_sbdwxx_cwsjbb",
-               {"id", "zcze", "gdzc", "ldzc", "fzze", "jzc", "sszb", "gyzb", "frzb", "grzb", "gatzb", "wszb", "qyzsr",
-                "lrze", "sds", "jlr", "yylr", "jzcsyl", "zcbzzzl", "qyjsnjssr", "file", "sbdwzzdcbId", "gznd"},
-               fin);
-        Attach(finId, finId, name + QStringLiteral("审计报告"), QStringLiteral(".pdf"));
+        // Some units keep as many records of a kind as allowed (three), others fewer.
+        auto count = [&] { return i == 0 ? 3 : 1 + Rand(3); };
+        for (int n = count(), k = 0; k < n; ++k)
+            cert("sysgl_sbdwxx_yyzz", {"id", "zslx", "yyqx", "zczj", "clrq", "file", "sbdwzzdcbId", "gznd"},
+                 {kZslx.at(k % kZslx.size()).at(1), QStringLiteral("长期"), QString::number(500 + Rand(5000)), Date(-10 - Rand(20), 3, 15)},
+                 QStringLiteral("营业执照%1").arg(k + 1));
+        for (int n = count(), k = 0; k < n; ++k)
+            cert("sysgl_sbdwxx_bmzzzs", {"id", "zsmc", "zsbh", "ywzl", "zzdj", "yxq", "file", "sbdwzzdcbId", "gznd"},
+                 {kBmzs.at(Rand(3)).at(1), QStringLiteral("BM%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')),
+                  QStringLiteral("科研、生产"), kZzdj.at(Rand(3)).at(1), Date(3, 12, 31)},
+                 QStringLiteral("保密资格证书%1").arg(k + 1));
+        for (int n = count(), k = 0; k < n; ++k)
+            cert("sysgl_sbdwxx_zltxrzzs", {"id", "zsmc", "zch", "fhbz", "syyw", "fzrq", "yxq", "file", "sbdwzzdcbId", "gznd", "rzjg"},
+                 {kZlzs.at(0).at(1), QStringLiteral("ZL%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')),
+                  QStringLiteral("GB/T 19001-2016"), QStringLiteral("产品的设计、开发和生产"), Date(-1, 5, 20), Date(2, 5, 19)},
+                 QStringLiteral("质量体系认证证书%1").arg(k + 1), {QStringLiteral("中国新时代认证中心")});
+        // Audited financial data of the last years, one record a year.
+        for (int n = count(), k = 0; k < n; ++k) {
+            const QString finId = Id(false);
+            QVariantList fin = {finId};
+            const double assets = 5000 + Rand(50000);
+            const double debt = assets * (0.2 + 0.05 * Rand(8));
+            fin << assets << assets * 0.4 << assets * 0.6 << debt << assets - debt << assets * 0.3 << assets * 0.2
+                << assets * 0.05 << 0.0 << 0.0 << 0.0 << assets * 0.8 << assets * 0.08 << assets * 0.02 << assets * 0.06
+                << assets * 0.07 << 6.5 << qRound(debt / assets * 100) << assets * 2.1;
+            const QString year = QString::number(m_o.year.toInt() - k);
+            fin << name + QStringLiteral("审计报告") + year + QStringLiteral(".pdf") << id << year;
+            Insert("sysgl_sbdwxx_cwsjbb",
+                   {"id", "zcze", "gdzc", "ldzc", "fzze", "jzc", "sszb", "gyzb", "frzb", "grzb", "gatzb", "wszb", "qyzsr",
+                    "lrze", "sds", "jlr", "yylr", "jzcsyl", "zcbzzzl", "qyjsnjssr", "file", "sbdwzzdcbId", "gznd"},
+                   fin);
+            Attach(finId, finId, name + QStringLiteral("审计报告") + year, QStringLiteral(".pdf"));
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include "db/dbOpt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,6 +83,10 @@ TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent
     TGridColumn fext = TGridColumn::Field(QStringLiteral("fext"), QStringLiteral("扩展名"), 60);
     for (TGridColumn* c : {&wdlx, &fname, &fext})
         c->readOnly = true;
+    if (setup.namesOnly) {
+        wdlx.visible = fext.visible = false;
+        fname.width = 110; // the action cells fit beside it in a narrow panel
+    }
     DBGridEh1->SetColumns({xmxh, wdlx, fname, fext, TGridColumn::Button(QStringLiteral("文件操作|添加"), TCellButton::Ellipsis),
                            TGridColumn::Button(QStringLiteral("文件操作|删除"), TCellButton::Minus),
                            TGridColumn::Button(QStringLiteral("文件操作|查看"), TCellButton::Picture)});
@@ -116,6 +122,10 @@ void TDocumentPanel::RefreshFileData(const QString& ownerId)
     if (!DatabaseOpt)
         return;
     UniQuery_xmfile->Close();
+    if (m_setup.checklist == TDocumentPanelSetup::Checklist::None) {
+        SetEditData(*FFileDataClient, ownerId);
+        return;
+    }
     UniQuery_xmfile->SetConnection(&DatabaseOpt->UniConn);
     UniQuery_xmfile->SetSQL(ChecklistSql(m_setup), {ownerId, ownerId});
     try {
@@ -157,8 +167,10 @@ void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
             }
         }
         TQuery others(&DatabaseOpt->UniConn);
+        // othersWhere is a constant of the configuring editor; the owner is bound.
         others.SetSQL(QStringLiteral("select fm.id,'其他文档' as wdlx,999 as wdsx,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,"
-                                     "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and ftype like 'ZZ%' "),
+                                     "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and %1 ")
+                          .arg(m_setup.othersWhere),
                       {ownerId});
         try {
             others.Open();
@@ -177,6 +189,15 @@ void TDocumentPanel::DBGridEh1CellClick(int column)
 {
     if (!FFileDataClient->Active() || FFileDataClient->IsEmpty() || FFileDataClient->RecNo() < 0)
         return;
+    if (m_setup.storeOnSave) {
+        if (column == ColAdd)
+            ChooseForLater();
+        else if (column == ColDel)
+            DropRow();
+        else if (column == ColView)
+            ViewFile();
+        return;
+    }
     switch (column) {
     case ColAdd:
         AddFile();
@@ -226,8 +247,93 @@ void TDocumentPanel::RemoveFile(const QString& question)
 
 void TDocumentPanel::ViewFile()
 {
-    StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")),
-                                   m_setup.viewName ? m_setup.viewName() : QString());
+    const QString name = m_setup.viewName ? m_setup.viewName() : QString();
+    if (!m_setup.storeOnSave) {
+        StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")), name);
+        return;
+    }
+    // A chosen file not yet stored is opened where it is.
+    const QString fname = Field(QStringLiteral("fname"));
+    const QFileInfo chosen(fname);
+    if (!fname.isEmpty() && chosen.isAbsolute() && chosen.isFile()) {
+        TShell::OpenOrTell(this, fname);
+        return;
+    }
+    StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), fname, name);
+}
+
+bool TDocumentPanel::RowIsStored() const { return DatabaseOpt && DatabaseOpt->hasFile(Owner(), Field(QStringLiteral("ftype"))); }
+
+void TDocumentPanel::ChooseForLater()
+{
+    // The stored document stays until the new one is in (the save replaces it).
+    if (RowIsStored() && TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), QStringLiteral("文件已导入，确定要重新导入吗？"),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("*.*|*.*"));
+    if (file.isEmpty() || !StoredDocument::SizeAllowed(this, file))
+        return;
+    FFileDataClient->Edit();
+    FFileDataClient->SetFieldValue(QStringLiteral("fname"), QDir::toNativeSeparators(file));
+    FFileDataClient->Post();
+}
+
+void TDocumentPanel::DropRow()
+{
+    if (RowIsStored()) {
+        if (TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"),
+                              QStringLiteral("确定要移出 ") + Field(QStringLiteral("wdlx")) + QStringLiteral(" 文档吗？"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        TWaitCursor wait;
+        DatabaseOpt->DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
+    }
+    FFileDataClient->Delete();
+}
+
+void TDocumentPanel::RemoveKeepingRow()
+{
+    if (TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), QStringLiteral("确定要移出该文档吗？"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    {
+        TWaitCursor wait;
+        DatabaseOpt->DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
+    }
+    FFileDataClient->Edit();
+    for (const char* f : {"FileID", "fname", "fext"})
+        FFileDataClient->SetFieldValue(QString::fromLatin1(f), QVariant());
+    FFileDataClient->Post();
+}
+
+bool TDocumentPanel::StorePending(const QString& owner)
+{
+    bool all = true;
+    const TControlsDisabled still(*FFileDataClient);
+    for (int row = 0; row < FFileDataClient->RecordCount(); ++row) {
+        const QString fname = FFileDataClient->Value(row, QStringLiteral("fname")).toString();
+        if (fname.isEmpty() || QFileInfo(fname).fileName() == fname)
+            continue; // stored already: its name has no folder
+        const QString ftype = FFileDataClient->Value(row, QStringLiteral("ftype")).toString();
+        QString fileId;
+        if (QFileInfo(fname).isFile() && TDatabaseOpt::GetFileSize(fname) / 1024 / 1024 <= 200) {
+            TWaitCursor wait;
+            fileId = DatabaseOpt->ReplaceProjFile(owner, fname, ftype);
+        }
+        if (fileId.isEmpty()) {
+            TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("导入错误：") + fname);
+            all = false;
+            continue;
+        }
+        TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select fname,fext from tjl_files where FileID=?"), {fileId});
+        FFileDataClient->SetRecNo(row);
+        FFileDataClient->Edit();
+        FFileDataClient->SetFieldValue(QStringLiteral("FileID"), fileId);
+        FFileDataClient->SetFieldValue(QStringLiteral("fname"), q.Active() ? q.Fields(0).AsString() : QFileInfo(fname).completeBaseName());
+        FFileDataClient->SetFieldValue(QStringLiteral("fext"), q.Active() ? q.Fields(1).AsString() : QString());
+        FFileDataClient->Post();
+    }
+    return all;
 }
 
 void TDocumentPanel::spdBtnFileAddClick()
@@ -236,10 +342,12 @@ void TDocumentPanel::spdBtnFileAddClick()
         return;
     FFileDataClient->Append();
     FFileDataClient->SetFieldValue(QStringLiteral("ismust"), QStringLiteral("0"));
-    FFileDataClient->SetFieldValue(QStringLiteral("ftype"), QStringLiteral("ZZ") + DatabaseOpt->GenGUID().remove(QLatin1Char('-')));
+    FFileDataClient->SetFieldValue(QStringLiteral("ftype"), m_setup.newTypePrefix + DatabaseOpt->GenGUID().remove(QLatin1Char('-')));
     FFileDataClient->SetFieldValue(QStringLiteral("wdlx"), kOther);
     FFileDataClient->SetFieldValue(QStringLiteral("wdsx"), QStringLiteral("999"));
     FFileDataClient->Post();
+    if (m_setup.rowAdded)
+        m_setup.rowAdded();
 }
 
 void TDocumentPanel::spdBtnFileDelClick()
@@ -247,7 +355,10 @@ void TDocumentPanel::spdBtnFileDelClick()
     if (!FFileDataClient->Active() || FFileDataClient->IsEmpty() || FFileDataClient->RecNo() < 0)
         return;
     if (!Field(QStringLiteral("FileID")).isEmpty()) {
-        RemoveFile(QStringLiteral("确定要移出该文档吗？"));
+        if (m_setup.storeOnSave)
+            RemoveKeepingRow();
+        else
+            RemoveFile(QStringLiteral("确定要移出该文档吗？"));
         return;
     }
     if (Field(QStringLiteral("wdlx")) == kOther)

@@ -6,6 +6,10 @@
 //
 // A new record keeps its documents under the editor's placeholder id until it is
 // saved (MoveToRecord) or left unsaved (DiscardNewDocuments).
+//
+// Configured with storeOnSave, nothing goes to the store at once: a chosen file
+// waits in its row (its full path as the name) until the record's save calls
+// StorePending; closing the editor first stores nothing.
 
 #include <QGroupBox>
 #include <functional>
@@ -19,6 +23,7 @@ struct TDocumentPanelSetup {
     enum class Checklist {
         Stage,     // the stage's document list without unit types
         UnitTypes, // every unit document type
+        None,      // free documents only
     };
     QString caption;
     QString placeholderId; // constant of punctuation characters no generated id can equal
@@ -29,6 +34,14 @@ struct TDocumentPanelSetup {
     // A row of its own after the checklist, shown while SetExtraRow(true): the
     // process stage's change document ("9009", "变更内容").
     QString extraType, extraLabel;
+    // Which of the owner's documents are free ones, and how their new types start.
+    QString othersWhere = QStringLiteral("ftype like 'ZZ%'");
+    QString newTypePrefix = QStringLiteral("ZZ");
+    bool storeOnSave = false;
+    // Only the file name and the action cells are shown.
+    bool namesOnly = false;
+    // A free row was added (the unit editor enables its Save button).
+    std::function<void()> rowAdded;
 };
 
 class TDocumentPanel : public QGroupBox {
@@ -59,6 +72,10 @@ public:
     void MoveToRecord(const QString& recordId);
     // Leaving a new record unsaved: the documents under the placeholder go.
     void DiscardNewDocuments();
+    // Stores every chosen file waiting in the list under the owner, each in place of
+    // the owner's earlier document of its type. A file that cannot be stored is
+    // named in a message and keeps waiting; false then.
+    bool StorePending(const QString& owner);
 
     TMemTable* FFileDataClient;
     TDataGrid* DBGridEh1;
@@ -70,6 +87,11 @@ private:
     void AddFile();
     void RemoveFile(const QString& question);
     void ViewFile();
+    // storeOnSave: a chosen file waits in its row; the "删除" cell and the remove button.
+    void ChooseForLater();
+    void DropRow();
+    void RemoveKeepingRow();
+    bool RowIsStored() const;
     QString Field(const QString& name) const;
 
     TDocumentPanelSetup m_setup;

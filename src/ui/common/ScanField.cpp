@@ -5,6 +5,7 @@
 #include "Shell.h"
 #include "StoredDocument.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,19 +14,19 @@
 TScanField::TScanField(const TScanSpec& spec, std::function<QString()> owner, QWidget* parent)
     : QWidget(parent), m_spec(spec), m_owner(std::move(owner))
 {
-    setObjectName(QString::fromLatin1(spec.field));
+    setObjectName(spec.field);
     Edit = new QLineEdit(this);
     Edit->setReadOnly(true);
     ChooseButton = new QToolButton(this);
     ChooseButton->setText(QStringLiteral("..."));
-    ChooseButton->setToolTip(QStringLiteral("导入") + QString::fromUtf8(spec.caption));
+    ChooseButton->setToolTip(QStringLiteral("导入") + spec.caption);
     ViewButton = new QToolButton(this);
     ViewButton->setText(QStringLiteral("查看"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(Edit, 1);
-    row->addWidget(ChooseButton);
-    row->addWidget(ViewButton);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->addWidget(Edit, 1);
+    m_row->addWidget(ChooseButton);
+    m_row->addWidget(ViewButton);
     connect(ChooseButton, &QToolButton::clicked, this, &TScanField::ChooseClick);
     connect(ViewButton, &QToolButton::clicked, this, &TScanField::ViewClick);
 }
@@ -34,20 +35,67 @@ QString TScanField::Text() const { return Edit->text(); }
 
 void TScanField::SetText(const QString& fileName) { Edit->setText(fileName); }
 
+void TScanField::DetachButtons()
+{
+    m_row->removeWidget(ChooseButton);
+    m_row->removeWidget(ViewButton);
+}
+
+void TScanField::SetStoreOnSave(const QString& chooseCaption)
+{
+    m_storeOnSave = true;
+    ChooseButton->setText(chooseCaption);
+}
+
+bool TScanField::HasChosenFile() const
+{
+    const QString text = Text();
+    return !text.isEmpty() && QFileInfo(text).fileName() != text;
+}
+
+QString TScanField::StoredName() const { return QFileInfo(Text()).fileName(); }
+
+bool TScanField::StoreChosen(const QString& owner, const QString& ftype)
+{
+    if (!HasChosenFile())
+        return true;
+    const QString file = Text();
+    if (!QFileInfo(file).isFile()) {
+        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("文件不存在，无法导入！"));
+        return false;
+    }
+    if (!StoredDocument::SizeAllowed(this, file))
+        return false;
+    if (StoredDocument::Replace(owner, file, ftype).isEmpty()) {
+        // The record would name a scan that is not stored: the save stops here.
+        TMessageBox::Information(this, QStringLiteral("提示"),
+                                 QStringLiteral("导入错误：") + QDir::toNativeSeparators(file) + QStringLiteral("，原有附件未作改动。"));
+        return false;
+    }
+    SetText(QFileInfo(file).fileName());
+    return true;
+}
+
 void TScanField::ChooseClick()
 {
-    if (!Text().isEmpty() && TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), QString::fromUtf8(m_spec.question),
+    if (m_storeOnSave) {
+        const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("PDF文件|*.pdf"), QStringLiteral("pdf"));
+        if (!file.isEmpty())
+            SetText(QDir::toNativeSeparators(file));
+        return;
+    }
+    if (!Text().isEmpty() && TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), m_spec.question,
                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("*.*|*.*"), QString());
     if (file.isEmpty() || !StoredDocument::SizeAllowed(this, file))
         return;
     // The stored scan goes only once the chosen one is in: a failure keeps it.
-    if (StoredDocument::Replace(m_owner(), file, QString::fromLatin1(m_spec.ftype)).isEmpty()) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QString::fromUtf8(m_spec.caption) + QStringLiteral("导入失败，原有文件未作改动：") + file);
+    if (StoredDocument::Replace(m_owner(), file, Type(m_owner())).isEmpty()) {
+        TMessageBox::Error(this, QStringLiteral("提示"), m_spec.caption + QStringLiteral("导入失败，原有文件未作改动：") + file);
         return;
     }
-    TMessageBox::Information(this, QStringLiteral("提示"), QString::fromUtf8(m_spec.stored));
+    TMessageBox::Information(this, QStringLiteral("提示"), m_spec.stored);
     SetText(QFileInfo(file).fileName());
 }
 
@@ -58,5 +106,6 @@ void TScanField::ViewClick()
         TShell::OpenOrTell(this, text);
         return;
     }
-    StoredDocument::ExportAndOffer(this, m_owner(), QString::fromLatin1(m_spec.ftype), text, QString());
+    const QString owner = m_owner();
+    StoredDocument::ExportAndOffer(this, owner, Type(owner), text, m_viewName ? m_viewName() : QString());
 }

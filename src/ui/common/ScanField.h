@@ -1,9 +1,11 @@
 #pragma once
 // One scanned document of a record, as an editor row: a read-only field with the
-// stored file's name, a "..." button that stores a chosen file (asking first when
-// one is stored, refusing files over 200 MiB, the earlier scan kept until the new
-// one is stored) and a view button. The editors configure one per document kind
-// from a table instead of repeating the logic.
+// document's name, a button that chooses a file and a view button. Two ways of
+// storing: at once (the member editor: asking first when one is stored, refusing
+// files over 200 MiB, the earlier scan kept until the new one is stored), or by the
+// record's save (the unit editors: the field shows the chosen file's full path
+// until StoreChosen stores it). The editors configure one per document kind from a
+// table instead of repeating the logic.
 
 #include <QString>
 #include <QWidget>
@@ -13,11 +15,11 @@ class QLineEdit;
 class QToolButton;
 
 struct TScanSpec {
-    const char* field;    // the record's column holding the file name
-    const char* ftype;    // document type in the store
-    const char* caption;  // label and name of the document
-    const char* question; // asked before replacing a stored scan
-    const char* stored;   // said when a scan was stored
+    QString field;    // the record's column holding the file name
+    QString ftype;    // document type in the store; empty: the owner's id is the type
+    QString caption;  // label and name of the document
+    QString question; // asked before replacing a stored scan (stored at once)
+    QString stored;   // said when a scan was stored (stored at once)
 };
 
 class TScanField : public QWidget {
@@ -29,7 +31,24 @@ public:
     QString Text() const;
     void SetText(const QString& fileName);
 
-    // The "..." button: choose and store a scan.
+    // The scan is chosen now ("*.pdf") and stored by StoreChosen; the choose
+    // button shows the caption given.
+    void SetStoreOnSave(const QString& chooseCaption);
+    // Takes the two buttons out of the field's line, for the editor to place them.
+    void DetachButtons();
+    // The name viewed copies start with (the unit's name).
+    void SetViewName(std::function<QString()> name) { m_viewName = std::move(name); }
+    // The field holds a chosen file (a path with its folder), not yet stored.
+    bool HasChosenFile() const;
+    // The file name the record keeps: the text without its folder.
+    QString StoredName() const;
+    // Stores a chosen file as the owner's document of the type (the earlier one goes
+    // only after the new one is in); the field then shows the stored name. Nothing
+    // chosen: true and nothing happens. A missing file, one over 200 MiB or a failed
+    // store says why and gives false, with the stored document as it was.
+    bool StoreChosen(const QString& owner, const QString& ftype);
+
+    // The choose button: store a scan at once, or choose one to store on save.
     void ChooseClick();
     // The view button: the chosen file itself, else a copy of the stored one.
     void ViewClick();
@@ -39,6 +58,11 @@ public:
     QToolButton* ViewButton;
 
 private:
+    QString Type(const QString& owner) const { return m_spec.ftype.isEmpty() ? owner : m_spec.ftype; }
+
     TScanSpec m_spec;
+    class QHBoxLayout* m_row;
     std::function<QString()> m_owner;
+    std::function<QString()> m_viewName;
+    bool m_storeOnSave = false;
 };

@@ -247,5 +247,7 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
         const QString recordFolder = folder.AddRecordFolder(name, !spec.folderOnlyWithDocuments || !docs.isEmpty());
         for (const TReviewDocument& d : docs)
             TReviewFolder::CopyDocument(id, d.ftype, recordFolder + WashFileName(name + "-" + d.label + "-" + stamp));
+        if (spec.moreDocuments)
+            spec.moreDocuments(id, name, recordFolder, stamp);
     }
 }

@@ -35,6 +35,9 @@ struct TReviewFolderSpec {
     std::function<QVector<TReviewDocument>(const QString& key)> documents;
     // A record without documents gets no folder (its number is still used up).
     bool folderOnlyWithDocuments = false;
+    // Further copies of a record after its documents, into its folder (ends with
+    // "/"), named with its washed name and the export's stamp.
+    std::function<void(const QString& key, const QString& name, const QString& folder, const QString& stamp)> moreDocuments;
 };
 
 struct TWorkspaceSetup {

@@ -105,7 +105,7 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     for (const TScanSpec& spec : kScans) {
         auto* scan = new TScanField(spec, [this] { return MemberId(); }, this);
         Scans << scan;
-        grid->addWidget(new QLabel(QString::fromUtf8(spec.caption), this), row, 0);
+        grid->addWidget(new QLabel(spec.caption, this), row, 0);
         grid->addWidget(scan, row++, 1, 1, 3);
     }
     grid->addWidget(new QLabel(QStringLiteral("统一社会信用代码"), this), row, 0);
@@ -141,7 +141,7 @@ TfrmPersonDlg::~TfrmPersonDlg()
 TScanField* TfrmPersonDlg::Scan(const QString& ftype) const
 {
     for (TScanField* s : Scans)
-        if (QString::fromLatin1(s->Spec().ftype) == ftype)
+        if (s->Spec().ftype == ftype)
             return s;
     return nullptr;
 }
@@ -172,7 +172,7 @@ void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
     edtZy->setText(text("zy"));
     edtTyshxydm->setText(text("tyshxydm"));
     for (TScanField* s : Scans)
-        s->SetText(text(s->Spec().field));
+        s->SetText(q.FieldByName(s->Spec().field).AsString());
     edtRylx->setCurrentText(text("rylx"));
     edtRylxChange();
     cmbSSml->setText(text("ssml"));

@@ -1,6 +1,282 @@
 #include "organizationMain.h"
 
-TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent) : TStageWindow(QStringLiteral("单位信息采集"), parent)
+#include "CertificateKinds.h"
+#include "organizationDlg.h"
+#include "db/MemTable.h"
+#include "db/dbOpt.h"
+#include "app/uSysEnv.h"
+#include "reports/DBGridEhToExcel.h"
+#include "reports/ReviewFolder.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+const QString kCaption = QStringLiteral("Talvenor开放研究项目申报单位信息采集");
+const QString kNoUnits = QStringLiteral("没有申报单位信息!");
+
+// The unit's own documents, each labelled by its name and its place in the list.
+QVector<TReviewDocument> UnitDocuments(const QString& unitId)
+{
+    QVector<TReviewDocument> docs;
+    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext from tjl_filesMapping a left join tjl_files b "
+                                                  "on a.FileID=b.FileID where a.ID=? "),
+                                   {unitId});
+    int row = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++row;
+        const QString ftype = q.FieldByName(QStringLiteral("ftype")).AsString();
+        if (DatabaseOpt->hasFile(unitId, ftype))
+            docs.append({ftype, q.FieldByName(QStringLiteral("fname")).AsString() + QStringLiteral("-") + QString::number(row)});
+    }
+    return docs;
+}
+} // namespace
+
+TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent)
+    : TWorkspaceWindow(QStringLiteral("单位信息采集"), parent), MemTblEh_dwxx_c(std::make_unique<TMemTable>())
 {
     setObjectName(QStringLiteral("TfrmOrganizationMain"));
+    BuildActions();
+    BuildLayout();
+    TWorkspaceSetup setup;
+    setup.grid = DBGridEh_Dwxx;
+    setup.dataType = QStringLiteral("dtSBDW");
+    setup.guard = [this] { return SelectionGuard(); };
+    setup.clearSelectionAfterPackage = true;
+    setup.afterReceive = [this] { RefreshData(); };
+    setup.deleteQuestion = QStringLiteral("是否删除选中的 %1 个申报单位？");
+    setup.deleteBusy = QStringLiteral("删除选定申报单位...");
+    setup.deleteDone = QStringLiteral("已删除 %1 个申报单位！");
+    InitWorkspace(setup);
+    if (DatabaseOpt)
+        FormCreate();
+}
+
+TfrmOrganizationMain::~TfrmOrganizationMain()
+{
+    // The grids' views outlive this class's members: they let go of the tables first.
+    DBGridEh_Dwxx->SetDataSet(nullptr);
+    for (TCertificateList& c : Certificates)
+        c.grid->SetDataSet(nullptr);
+}
+
+void TfrmOrganizationMain::BuildActions()
+{
+    ActDw_new = AddAction("ActDw_new", "新增申报单位(&X)", "contact-new", [this] { ActDw_newExecute(); });
+    ActDw_View = AddAction("ActDw_View", "修改申报单位(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
+    ActDw_del = AddAction("ActDw_del", "删除申报单位(&Z)", "edit-delete", [this] { ActDw_delExecute(); });
+    ActProjs_review = AddAction("ActProjs_review", "导出申报单位信息(&U)", "folder-new", [this] { ActProjs_reviewExecute(); });
+    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&W)", "document-send", [this] { ActProj_ExpExecute(); });
+    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
+    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
+    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
+    ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
+}
+
+void TfrmOrganizationMain::BuildLayout()
+{
+    ActionToolBar1 =
+        BuildToolBar("ActionToolBar1", {ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp, nullptr, ActProj_Imp});
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    edt_ProjName = MakeTitleLine(central);
+    edt_ProjName->setText(kCaption);
+    GroupBox_dw = new QGroupBox(QStringLiteral("申报单位信息"), central);
+    GroupBox_dw->setObjectName(QStringLiteral("GroupBox_dw"));
+    DBGridEh_Dwxx = new TDataGrid(GroupBox_dw);
+    DBGridEh_Dwxx->setObjectName(QStringLiteral("DBGridEh_Dwxx"));
+    (new QVBoxLayout(GroupBox_dw))->addWidget(DBGridEh_Dwxx);
+    GroupBox_zz = new QGroupBox(QStringLiteral("单位资质信息"), central);
+    GroupBox_zz->setObjectName(QStringLiteral("GroupBox_zz"));
+    GroupBox_zz->setFixedHeight(265);
+    PageControl1 = new QTabWidget(GroupBox_zz);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    (new QVBoxLayout(GroupBox_zz))->addWidget(PageControl1);
+    // The grids of the workspace keep the names the review workbook knows them by.
+    const QStringList gridNames = {"DBGridEh_yyzz", "DBGridEh_bmzz", "DBGridEh_Zltx", "DBGridEh_Cwzk"};
+    for (int i = 0; i < CertificateKinds().size(); ++i) {
+        TCertificateList list{&CertificateKinds().at(i), std::make_unique<TMemTable>(), new TDataGrid(PageControl1)};
+        list.grid->setObjectName(gridNames.at(i));
+        PageControl1->addTab(list.grid, list.kind->tabCaption + QStringLiteral("(0)"));
+        Certificates.push_back(std::move(list));
+    }
+    layout->addWidget(edt_ProjName);
+    layout->addWidget(GroupBox_dw, 1);
+    layout->addWidget(GroupBox_zz);
+    setCentralWidget(central);
+    PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
+    connect(DBGridEh_Dwxx, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
+}
+
+void TfrmOrganizationMain::BuildGrids()
+{
+    QVector<TGridColumn> cols;
+    cols << TGridColumn::Field("dwxh", "单位序号", 60);
+    cols << TGridColumn::Field("dwmc", "单位名称", 200).WithFooterText(QStringLiteral("合计"));
+    for (const auto& [field, caption, width] :
+         {std::tuple<const char*, const char*, int>{"dwbc", "单位别称", 100}, {"tyshxydm", "统一社会信用代码", 150}, {"fddbr", "法定代表人", 80},
+          {"dwdz", "单位地址", 220}, {"khyh", "开户银行", 150}, {"zhmc", "帐户名称", 150}, {"yhzh", "银行帐号", 150}, {"lxr", "联系人", 70},
+          {"lxdh", "联系电话", 110}, {"dwxz", "单位性质", 90}})
+        cols << TGridColumn::Field(field, caption, width);
+    for (const char* hidden : {"gznd", "id"}) {
+        TGridColumn c = TGridColumn::Field(hidden, QString::fromLatin1(hidden) == QLatin1String("gznd") ? QStringLiteral("工作年度") : QString(), 70);
+        c.visible = false;
+        cols << c;
+    }
+    SetupRecordGrid(*DBGridEh_Dwxx, cols, MemTblEh_dwxx_c.get(), QStringLiteral("id"), PopupMenu1);
+
+    for (TCertificateList& c : Certificates) {
+        QVector<TGridColumn> certCols;
+        for (const TCertColumn& col : std::as_const(c.kind->listColumns))
+            certCols << TGridColumn::Field(col.field, col.caption, col.width);
+        certCols.first().WithFooterText(QStringLiteral("合计"));
+        c.grid->SetColumns(certCols);
+        c.grid->SetTicksEnabled(false);
+        c.grid->SetRowHeight(25);
+        c.grid->SetFooterVisible(true);
+        c.grid->SetAllowEdit(false);
+        c.grid->SetDataSet(c.table.get());
+    }
+}
+
+void TfrmOrganizationMain::FormCreate()
+{
+    TDatabaseOpt& dm = *DatabaseOpt;
+    setWindowTitle(kCaption);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    for (TCertificateList& c : Certificates)
+        c.table->SetConnection(&dm.UniConn);
+    MemTblEh_dwxx_c->SetConnection(&dm.UniConn);
+    MemTblEh_dwxx_c->SetSQL(QStringLiteral("select * from sysgl_sbdwxx_sbdwzzdcb"));
+    MemTblEh_dwxx_c->SetUpdateTable(QStringLiteral("sysgl_sbdwxx_sbdwzzdcb"), QStringLiteral("id"));
+    MemTblEh_dwxx_c->OnDataChange = [this](TMemTable&) { UniDS_dwxx_cDataChange(); };
+    RefreshData();
+    BuildGrids();
+}
+
+void TfrmOrganizationMain::RefreshData()
+{
+    try {
+        MemTblEh_dwxx_c->Close();
+        MemTblEh_dwxx_c->Open();
+        MemTblEh_dwxx_c->First();
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取申报单位：") + e.Message());
+    }
+    UniDS_dwxx_cDataChange();
+}
+
+void TfrmOrganizationMain::UniDS_dwxx_cDataChange()
+{
+    const QString unitId = HasRows() && MemTblEh_dwxx_c->RecNo() >= 0 ? MemTblEh_dwxx_c->FieldByName(QStringLiteral("id")).AsString() : QString();
+    for (TCertificateList& c : Certificates) {
+        c.table->Close();
+        c.table->SetSQL(QStringLiteral("select * from %1 where sbdwzzdcbId=? ").arg(c.kind->table), {unitId});
+        try {
+            c.table->Open();
+        } catch (const EDatabaseError&) {
+            c.table->Close(); // the tab shows no rows; the unit list says what went wrong
+        }
+        const int n = c.table->Active() ? c.table->RecordCount() : 0;
+        PageControl1->setTabText(PageControl1->indexOf(c.grid), c.kind->tabCaption + QStringLiteral("(%1)").arg(n));
+    }
+}
+
+bool TfrmOrganizationMain::HasRows() const { return MemTblEh_dwxx_c->Active() && MemTblEh_dwxx_c->RecordCount() > 0; }
+
+bool TfrmOrganizationMain::SelectionGuard()
+{
+    if (DBGridEh_Dwxx->SelectedCount() > 0)
+        return true;
+    TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中的单位！"));
+    return false;
+}
+
+void TfrmOrganizationMain::OpenEditor(const QString& id)
+{
+    {
+        TfrmOrganizationDlg dlg;
+        dlg.init(id);
+        TModal::Exec(dlg);
+    }
+    RefreshData();
+}
+
+void TfrmOrganizationMain::ActDw_newExecute() { OpenEditor(QString()); }
+
+void TfrmOrganizationMain::ActDw_ViewExecute()
+{
+    if (!HasRows() || MemTblEh_dwxx_c->RecNo() < 0) {
+        TMessageBox::Information(this, QStringLiteral("提示"), kNoUnits);
+        return;
+    }
+    OpenEditor(MemTblEh_dwxx_c->FieldByName(QStringLiteral("id")).AsString());
+}
+
+void TfrmOrganizationMain::ActDw_delExecute()
+{
+    if (!HasRows()) {
+        TMessageBox::Information(this, QStringLiteral("提示"), kNoUnits);
+        return;
+    }
+    Flows->DeleteSelected();
+    UniDS_dwxx_cDataChange();
+}
+
+void TfrmOrganizationMain::ExportCertificateScans(const QString& unitId, const QString& name, const QString& folder, const QString& stamp)
+{
+    for (const TCertificateKind& kind : CertificateKinds()) {
+        // Every sub-folder is made, also for a unit without records of the kind.
+        const QString sub = folder + kind.subFolder + QLatin1Char('/');
+        QDir().mkpath(sub);
+        // In the records' order, as the workbook numbers them.
+        TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext,c.%1 as label,d.dwmc from tjl_filesMapping a "
+                                                      "left join tjl_files b on a.FileID=b.FileID inner join %2 c on a.id=c.id left join "
+                                                      "sysgl_sbdwxx_sbdwzzdcb d on d.id=c.sbdwzzdcbId where c.sbdwzzdcbId=? order by c.rowid")
+                                           .arg(kind.labelColumn, kind.table),
+                                       {unitId});
+        int row = 0;
+        for (q.First(); !q.Eof(); q.Next()) {
+            ++row;
+            const QString ftype = q.FieldByName(QStringLiteral("ftype")).AsString();
+            const QString label = kind.fixedLabel.isEmpty() ? q.FieldByName(QStringLiteral("label")).AsString() : kind.fixedLabel;
+            // A scan whose stored file is missing is skipped.
+            TReviewFolder::CopyDocument(ftype, ftype, sub + WashFileName(name + "-" + label + QString::number(row) + "-" + stamp));
+        }
+    }
+}
+
+void TfrmOrganizationMain::ActProjs_reviewExecute()
+{
+    TReviewFolderSpec spec;
+    spec.folderPrefix = QStringLiteral("单位采集");
+    spec.workbookName = QStringLiteral("单位采集列表.xls");
+    spec.nameField = QStringLiteral("dwmc");
+    spec.busyText = QStringLiteral("导出申报单位...");
+    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
+        exporter.SetTitleName(edt_ProjName->text());
+        QStringList selects;
+        QVector<TTextItems> captions;
+        for (const TCertificateKind& kind : CertificateKinds()) {
+            selects << kind.ListSelect();
+            TTextItems items;
+            for (const TCertColumn& c : std::as_const(kind.listColumns))
+                items.append({c.caption, QString::number(c.width)});
+            captions << items;
+        }
+        exporter.SbdwExportToExcel(selects.at(0), selects.at(1), selects.at(2), selects.at(3), captions.at(0), captions.at(1), captions.at(2),
+                                   captions.at(3));
+    };
+    spec.documents = UnitDocuments;
+    spec.moreDocuments = ExportCertificateScans;
+    Flows->ExportReviewFolder(spec);
 }

@@ -1,9 +1,74 @@
 #pragma once
+// The unit collection workspace: the declaring units of the review cycle and, for
+// the current unit, its four kinds of certificate records in tabs. Units are
+// created, changed and deleted through the organisation editor, exported as a
+// review folder (the unit workbook with its certificate sheets and every selected
+// unit's documents), packed and received.
 
-#include "ui/common/StageWindow.h"
+#include "ui/common/WorkspaceWindow.h"
 
-class TfrmOrganizationMain : public TStageWindow {
+#include <QVector>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TDataGrid;
+class TMemTable;
+struct TCertificateKind;
+
+class TfrmOrganizationMain : public TWorkspaceWindow {
     Q_OBJECT
 public:
     explicit TfrmOrganizationMain(QWidget* parent = nullptr);
+    ~TfrmOrganizationMain() override;
+
+    void FormCreate();
+    void RefreshData();
+    // The four certificate lists follow the current unit.
+    void UniDS_dwxx_cDataChange();
+    // This stage has no completeness rules: nothing to report.
+    QString DataVerfiy() { return {}; }
+
+    void ActDw_newExecute();
+    void ActDw_ViewExecute();
+    void ActDw_delExecute();
+    void ActProjs_reviewExecute();
+    void ActProj_ExpExecute() { Flows->MakePackage(); }
+    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
+    void ActVerifyDBExecute() { DataVerfiy(); }
+    void ActSelectAllExecute() { Flows->SelectAll(); }
+    void ActClearSelectedExecute() { Flows->ClearSelection(); }
+
+    // One certificate list of the current unit.
+    struct TCertificateList {
+        const TCertificateKind* kind;
+        std::unique_ptr<TMemTable> table;
+        TDataGrid* grid;
+    };
+
+    QToolBar* ActionToolBar1;
+    QLineEdit* edt_ProjName;
+    QGroupBox *GroupBox_dw, *GroupBox_zz;
+    TDataGrid* DBGridEh_Dwxx;
+    QTabWidget* PageControl1;
+    std::vector<TCertificateList> Certificates;
+    QMenu* PopupMenu1;
+    std::unique_ptr<TMemTable> MemTblEh_dwxx_c;
+
+    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected,
+        *ActVerifyDB;
+
+private:
+    void BuildActions();
+    void BuildLayout();
+    void BuildGrids();
+    bool HasRows() const;
+    bool SelectionGuard();
+    void OpenEditor(const QString& id);
+    // Copies of a unit's certificate scans into the four sub-folders of its folder.
+    static void ExportCertificateScans(const QString& unitId, const QString& name, const QString& folder, const QString& stamp);
 };

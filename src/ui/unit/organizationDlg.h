@@ -1,0 +1,62 @@
+#pragma once
+// The organisation editor: one declaring unit's basic record with its required
+// questionnaire scan ("SBDW") and optional other documents on the left, its four
+// kinds of certificate records on the right. The unit's row, its documents and its
+// certificate records are written to the database by the editor itself, each with
+// its own Save; statements bind their values.
+
+#include <QDialog>
+#include <QVector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TCertificateTab;
+class TDocumentPanel;
+class TScanField;
+
+class TfrmOrganizationDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmOrganizationDlg(QWidget* parent = nullptr);
+    ~TfrmOrganizationDlg() override;
+
+    // Loads a unit (id) or prepares a new one (empty id).
+    void init(const QString& unitId);
+    // The unit's working key: the new id for a new unit.
+    QString UnitId() const { return FbIsNew ? FstrDwIdNew : FstrDwId; }
+    static QString GetGuid();
+
+    bool DataCheck();
+    void btnSaveClick();
+    void btnDownloadClick();
+    void chkOtherFileClick();
+    void btnCloseClick() { reject(); }
+    TCertificateTab* Tab(const QString& key) const;
+
+    bool FbIsNew = false;
+    bool FbIsExistsId = false;
+    QString FstrDwId;
+    QString FstrDwIdNew;
+
+    QLineEdit *edtDwxh, *edtDwmc, *edtDwbc, *edtTyshxydm, *edtFddbr, *edtDwdz, *edtKhyh, *edtZhmc, *edtZh, *edtLxr, *edtLxdh;
+    QComboBox* cmbDwxz;
+    TScanField* edtDwfile;
+    QPushButton* btnDownload;
+    QCheckBox* chkOtherFile;
+    TDocumentPanel* pnlOtherFile;
+    QPushButton *btnSave, *btnClose;
+    QTabWidget* PageControl1;
+    QVector<TCertificateTab*> Tabs;
+
+    void done(int result) override;
+
+private:
+    bool Fail(const QString& message, QWidget* focus);
+    void LoadUnit();
+    void SetEditData();
+    void FormClose();
+    bool m_closed = false;
+};
