@@ -58,6 +58,7 @@ def main(path):
                     "show_zeros": attr(xml, "sheetView", "showZeros"),
                     "active_cell": attr(xml, "selection", "activeCell"),
                     "merged": len(re.findall(r"<mergeCell ", xml)),
+                    "margins": {k: attr(xml, "pageMargins", k) for k in ("left", "right", "top", "bottom", "header", "footer")},
                 })
         pdf = convert(src, "pdf", work, profile)
         info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout

@@ -4,6 +4,7 @@
 #include "ReportPrompts.h"
 #include "app/uSysEnv.h"
 #include "db/MemTable.h"
+#include "db/dbOpt.h"
 #include "xls/XlsError.h"
 #include "xls/XlsWorkbook.h"
 
@@ -76,13 +77,10 @@ bool TDBGridEhToExcel::PrepareTarget(bool askInUseOnce)
             if (!ask.RetryFileInUse(inUse))
                 return false;
     }
-    if (QFileInfo::exists(FFileName)) {
-        if (!ask.ConfirmOverwrite(QStringLiteral("已存在文件（") + FFileName + QStringLiteral("），是否覆盖？")))
-            return false;
-        QFile old(FFileName);
-        if (!old.remove())
-            throw EXlsError(QStringLiteral("无法删除文件（%1）：%2").arg(FFileName, old.errorString()));
-    }
+    // The old file stays until the new one is whole: the workbook is written beside
+    // it and takes its place only when saving succeeded.
+    if (QFileInfo::exists(FFileName) && !ask.ConfirmOverwrite(QStringLiteral("已存在文件（") + FFileName + QStringLiteral("），是否覆盖？")))
+        return false;
     return true;
 }
 
@@ -156,6 +154,7 @@ void TDBGridEhToExcel::WriteRows(TXlsSheet& sheet, const TLayout& layout, const 
                 const QString text = FDBGridEh->DisplayText(row, i);
                 const QString field = columns[i].fieldName.toLower();
                 const TFieldClass cls = classOf[i];
+                CheckCellText(text, QString(), done + 1, columns[i].caption);
                 if (layout.numbersOnlyWhenShown && (cls == TFieldClass::Integer || cls == TFieldClass::Decimal) && text.isEmpty())
                     continue;
                 if (layout.special == TSpecial::Member && cls == TFieldClass::Text) {
@@ -193,6 +192,7 @@ void TDBGridEhToExcel::FormatSheet(TXlsSheet& sheet)
         sheet.SetWrap({1, 1, rows, cols}, true);
         for (int r = 1; r <= rows; ++r)
             sheet.SetRowHeight(r, 50);
+        sheet.SetRowHeight(1, 60); // the title line
         if (rows >= FFirstTitleRow)
             sheet.SetBorders({FFirstTitleRow, 1, rows, cols}, TXlsLine::Thick, TXlsLine::Thin);
     }
@@ -207,9 +207,13 @@ void TDBGridEhToExcel::FormatSheet(TXlsSheet& sheet)
     sheet.Select(1, 1);
 }
 
-void TDBGridEhToExcel::CheckRowLimit(const QVector<TGridColumnInfo>& columns) const
+void TDBGridEhToExcel::CheckLimits(const QVector<TGridColumnInfo>& columns, const TLayout& layout) const
 {
-    // Refused before the target is touched: a sheet of this format ends at row 65,536.
+    if (columns.size() > TXlsSheet::kMaxCols)
+        throw EXlsError(QStringLiteral("要导出的%1列超过了Excel 97-2003工作表的上限（%2列），请隐藏部分列后导出。")
+                            .arg(columns.size())
+                            .arg(TXlsSheet::kMaxCols));
+    // A sheet of this format ends at row 65,536.
     int depth = 1;
     for (const TGridColumnInfo& col : columns)
         depth = std::max(depth, int(col.caption.count(u'|')) + 1);
@@ -217,10 +221,61 @@ void TDBGridEhToExcel::CheckRowLimit(const QVector<TGridColumnInfo>& columns) co
     for (const int row : FDBGridEh->RowsShown())
         if (FExpAll || FDBGridEh->IsRowSelected(row))
             ++rows;
-    if (FFirstTitleRow + depth - 1 + rows + FDBGridEh->FooterRowCount() > TXlsSheet::kMaxRows)
+    // Only a layout that writes totals uses rows after the list.
+    int footerRows = 0;
+    if (layout.totals == TTotals::WithLabel)
+        footerRows = FDBGridEh->FooterRowCount();
+    else if (layout.totals == TTotals::Silent)
+        footerRows = std::min(1, FDBGridEh->FooterRowCount());
+    if (FFirstTitleRow + depth - 1 + rows + footerRows > TXlsSheet::kMaxRows)
         throw EXlsError(QStringLiteral("要导出的%1行超过了Excel 97-2003工作表的上限（%2行），请分批选择后导出。")
                             .arg(rows)
                             .arg(TXlsSheet::kMaxRows));
+}
+
+void TDBGridEhToExcel::CheckCertificateRows(const QStringList& sqls, const QStringList& titles) const
+{
+    TMemTable* ds = FDBGridEh->DataSet();
+    const int id = ds->FieldIndex(QStringLiteral("id"));
+    if (!DatabaseOpt || id < 0)
+        return;
+    QStringList units;
+    for (const int row : FDBGridEh->RowsShown())
+        if (FExpAll || FDBGridEh->IsRowSelected(row))
+            units << ds->Value(row, id).toString();
+    for (int s = 0; s < sqls.size(); ++s) {
+        qint64 rows = 0;
+        for (const QString& unit : std::as_const(units)) {
+            TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) from (") + sqls.at(s) + QStringLiteral(" where sbdwzzdcbId=? )"), {unit});
+            rows += q.Active() ? q.Fields(0).AsInteger() : 0;
+        }
+        // The sheet's title line and its header line come first.
+        if (FFirstTitleRow + rows > TXlsSheet::kMaxRows)
+            throw EXlsError(QStringLiteral("“%1”要导出的%2行超过了Excel 97-2003工作表的上限（%3行），请分批选择后导出。")
+                                .arg(titles.at(s))
+                                .arg(rows)
+                                .arg(TXlsSheet::kMaxRows));
+    }
+}
+
+void TDBGridEhToExcel::CheckCellText(const QString& text, const QString& where, int row, const QString& caption)
+{
+    if (text.size() > TXlsSheet::kMaxCellChars)
+        throw EXlsError(QStringLiteral("%1第 %2 行“%3”的内容有%4个字符，超过了Excel 97-2003单元格的上限（%5个字符），请缩短后再导出。")
+                            .arg(where)
+                            .arg(row)
+                            .arg(caption.section(u'|', -1))
+                            .arg(text.size())
+                            .arg(TXlsSheet::kMaxCellChars));
+}
+
+void TDBGridEhToExcel::WriteTitle(TXlsWorkbook& book, TXlsSheet& sheet, const QString& title, int colCount)
+{
+    sheet.SetText(1, 1, title);
+    sheet.SetHAlign({1, 1, 1, 1}, TXlsHAlign::Centre);
+    sheet.SetFont({1, 1, 1, 1}, book.AddFont({QStringLiteral("宋体"), 16, true}));
+    if (colCount > 1)
+        sheet.Merge({1, 1, 1, colCount});
 }
 
 bool TDBGridEhToExcel::Export(const TLayout& layout, const std::function<void(TXlsWorkbook&)>& extraSheets)
@@ -231,17 +286,14 @@ bool TDBGridEhToExcel::Export(const TLayout& layout, const std::function<void(TX
     if (layout.dropLastColumn && !columns.isEmpty())
         columns.removeLast();
     const int colCount = int(columns.size());
-    CheckRowLimit(columns);
+    CheckLimits(columns, layout);
     if (!PrepareTarget(layout.askInUseOnce))
         return false;
 
     const TExportScope scope(FShowProgress, int(FDBGridEh->RowsShown().size()));
     TXlsWorkbook book;
     TXlsSheet& sheet = book.AddSheet(layout.sheetName);
-    sheet.SetText(1, 1, FTitleName);
-    sheet.SetHAlign({1, 1, 1, 1}, TXlsHAlign::Centre);
-    if (colCount > 1)
-        sheet.Merge({1, 1, 1, colCount});
+    WriteTitle(book, sheet, FTitleName, colCount);
 
     QStringList captions;
     QVector<TTotal> totals;

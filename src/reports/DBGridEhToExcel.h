@@ -69,7 +69,14 @@ private:
     };
 
     bool PrepareTarget(bool askInUseOnce);
-    void CheckRowLimit(const QVector<TGridColumnInfo>& columns) const;
+    // Refuses, before the target is touched, a list longer or wider than a sheet holds.
+    void CheckLimits(const QVector<TGridColumnInfo>& columns, const TLayout& layout) const;
+    // The unit layout's certificate sheets, checked the same way.
+    void CheckCertificateRows(const QStringList& sqls, const QStringList& titles) const;
+    // Refuses a cell text longer than a cell holds, naming it as the user sees it.
+    static void CheckCellText(const QString& text, const QString& where, int row, const QString& caption);
+    // Row 1: the list's title in a larger bold font.
+    static void WriteTitle(TXlsWorkbook& book, TXlsSheet& sheet, const QString& title, int colCount);
     // Writes the main sheet of a layout; returns false when the export ended early.
     bool Export(const TLayout& layout, const std::function<void(TXlsWorkbook&)>& extraSheets = {});
     void WriteRows(TXlsSheet& sheet, const TLayout& layout, const QVector<TGridColumnInfo>& columns, int& dataRow,

@@ -22,6 +22,8 @@ void TDBGridEhToExcel::SbdwExportToExcel(const QString& sqlYyzz, const QString& 
     layout.totals = TTotals::Silent;
     layout.special = TSpecial::Unit;
     m_units.clear();
+    CheckCertificateRows({sqlYyzz, sqlBmzz, sqlZltx, sqlCwzk},
+                         {QStringLiteral("营业执照/事业单位法人证书"), QStringLiteral("保密资质证书"), QStringLiteral("质量管理体系证书"), kAuditSheet});
     Export(layout, [&](TXlsWorkbook& book) {
         FillSheet(QStringLiteral("营业执照/事业单位法人证书"), book, sqlYyzz, sColYyzzList, m_units);
         FillSheet(QStringLiteral("保密资质证书"), book, sqlBmzz, sColBmzzList, m_units);
@@ -37,10 +39,7 @@ void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsAppli
     const int slash = int(sTitle.indexOf(u'/'));
     TXlsSheet& sheet = myXlsApplication.AddSheet(slash >= 0 ? sTitle.left(slash) : sTitle);
     const int colCount = int(sColList.size());
-    sheet.SetText(1, 1, sTitle);
-    sheet.SetHAlign({1, 1, 1, 1}, TXlsHAlign::Centre);
-    if (colCount > 1)
-        sheet.Merge({1, 1, 1, colCount});
+    WriteTitle(myXlsApplication, sheet, sTitle, colCount);
     QStringList captions;
     for (const TTextItem& item : sColList)
         captions << item.text;
@@ -68,6 +67,8 @@ void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsAppli
                     const QString kind = sheet.Name() == kAuditSheet ? sTitle : q.Fields(0).AsString();
                     text = unit.object + "-" + kind + QString::number(recNo) + "-" + FDateTimeStamp + ReportCells::FileExt(text);
                 }
+                CheckCellText(text, QStringLiteral("“%1”表").arg(sTitle), dataRow - firstDataRow + 1,
+                              f < colCount ? sColList.at(f).text : field.FieldName());
                 ReportCells::Write(sheet, dataRow, f + 1, cls, field.Value(), text);
             }
             ++dataRow;

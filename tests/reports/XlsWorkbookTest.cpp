@@ -164,6 +164,33 @@ TEST_F(XlsWorkbookTest, LargeWorkbookSpansDifatSectorsContinuedStringsAndManyMer
     EXPECT_EQ(x.Text(3, 1, 2), mixed);
 }
 
+// Characters beyond the basic plane placed so that a string-table record ends at
+// every position around them: no pair is split between two records, every reader
+// gets the texts back, and sheet names keep whole characters.
+TEST_F(XlsWorkbookTest, CharactersBeyondTheBasicPlaneSurviveEveryRecordBoundary)
+{
+    TXlsWorkbook book;
+    const QString fullName = QString("名单").repeated(14) + "表𠮷"; // 31 units, the last two a pair
+    TXlsSheet& s = book.AddSheet(fullName);
+    book.AddSheet(QString("表").repeated(30) + "😀");
+    QStringList texts;
+    const QString astral = QString("𠮷😀").repeated(20);
+    // Each filler moves the next record boundary by one code unit (two bytes).
+    const int firstRoom = (8224 - 8 - 3) / 2;
+    for (int shift = 0; shift < 12; ++shift) {
+        texts << QString("填").repeated(shift % 2 ? firstRoom - shift : 4096 - 2 - shift) << astral + QString::number(shift);
+    }
+    for (int i = 0; i < texts.size(); ++i)
+        s.SetText(i + 1, 1, texts.at(i));
+    const QString path = Save(book);
+    EXPECT_GT(m_stats.sstRecords, 6);
+    TXlsReadBack x(path);
+    ASSERT_EQ(x.Error(), "");
+    EXPECT_EQ(x.SheetNames(), (QStringList{fullName, QString("表").repeated(30)}));
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(x.Text(i + 1, 1), texts.at(i)) << i;
+}
+
 TEST_F(XlsWorkbookTest, RefusesWhatWouldBreakTheFileAndReportsAFailedSave)
 {
     TXlsWorkbook book;
@@ -188,7 +215,11 @@ TEST_F(XlsWorkbookTest, RefusesWhatWouldBreakTheFileAndReportsAFailedSave)
         QString expected;
     };
     for (const Case& c : {Case{"", {}, "Sheet1"}, Case{"'引号'", {}, "引号"}, Case{QString("长").repeated(40), {}, QString("长").repeated(31)},
-                          Case{"Sheet", {"SHEET"}, "Sheet(2)"}, Case{"a/b\\c?d*e[f]g:h", {}, "a_b_c_d_e_f_g_h"}})
+                          Case{"Sheet", {"SHEET"}, "Sheet(2)"}, Case{"a/b\\c?d*e[f]g:h", {}, "a_b_c_d_e_f_g_h"},
+                          // Cut where a character ends: a pair beyond the basic plane is kept or dropped whole.
+                          Case{QString("表").repeated(30) + "😀", {}, QString("表").repeated(30)},
+                          Case{QString("表").repeated(29) + "😀", {}, QString("表").repeated(29) + "😀"},
+                          Case{QString("表").repeated(27) + "𠮷x", {QString("表").repeated(27) + "𠮷x"}, QString("表").repeated(27) + "(2)"}})
         EXPECT_EQ(TXlsWorkbook::ValidSheetName(c.wanted, c.taken), c.expected) << c.wanted.toStdString();
 
     const QString target = m_dir.filePath("missing-folder/book.xls");

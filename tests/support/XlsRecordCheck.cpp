@@ -137,9 +137,24 @@ QStringList CheckXlsStructure(const QString& path, TXlsRecordStats* statsOut)
         case 0x000A:
             --depth;
             break;
-        case 0x0085:
+        case 0x0085: {
             boundOffsets << U32(s, d);
+            // The sheet name: cch:u8, flags, characters; a lone surrogate breaks readers.
+            const int cch = quint8(s.at(d + 6));
+            if (s.at(d + 7) & 1) {
+                QString name;
+                for (int k = 0; k < cch; ++k)
+                    name += QChar(U16(s, d + 8 + 2 * k));
+                for (int k = 0; k < name.size(); ++k) {
+                    const bool pairStart = name.at(k).isHighSurrogate() && k + 1 < name.size() && name.at(k + 1).isLowSurrogate();
+                    if (pairStart)
+                        ++k;
+                    else if (name.at(k).isSurrogate())
+                        problems << QString("sheet name with a lone surrogate at %1").arg(k);
+                }
+            }
             break;
+        }
         case 0x0031:
             ++fonts;
             break;
@@ -227,6 +242,9 @@ QStringList CheckXlsStructure(const QString& path, TXlsRecordStats* statsOut)
                     }
                     p += qsizetype(n) * size;
                     cch -= n;
+                    // A reader decodes each record's characters alone: a pair may not straddle records.
+                    if (wide && cch > 0 && QChar(U16(s, p - 2)).isHighSurrogate())
+                        problems << "surrogate pair split across records";
                 }
                 if (ok)
                     ++parsedStrings;

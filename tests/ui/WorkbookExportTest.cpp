@@ -155,8 +155,15 @@ TEST_F(WorkbookExportTest, ProjectListHeaderDataTotalsAndPageSetup)
     EXPECT_TRUE(x.Format(4, 5).wrap);
     EXPECT_EQ(x.ColumnWidthChars(1), 18.0);
     EXPECT_EQ(x.ColumnWidthChars(3), 10.0);
-    for (int r = 1; r <= 7; ++r)
+    for (int r = 2; r <= 7; ++r)
         EXPECT_EQ(x.RowHeightPoints(r), 50.0) << r;
+    // The title reads as a title on paper; the body keeps its font.
+    EXPECT_EQ(x.RowHeightPoints(1), 60.0);
+    EXPECT_TRUE(x.Format(1, 1).bold);
+    EXPECT_EQ(x.Format(1, 1).fontHeight, 16 * 20);
+    EXPECT_FALSE(x.Format(4, 1).bold);
+    EXPECT_EQ(x.Format(4, 1).fontHeight, 11 * 20);
+    EXPECT_EQ(x.Format(4, 1).font, "宋体");
     EXPECT_EQ(x.Format(1, 1).top, 0) << "the title row has no border";
     EXPECT_EQ(x.Format(2, 1).top, 5);
     EXPECT_EQ(x.Format(2, 1).left, 5);
@@ -417,6 +424,75 @@ TEST_F(WorkbookExportTest, ClosedDatasetAndUnwritableTarget)
     }
     EXPECT_EQ(QFileInfo(old).size(), 3);
 }
+// An export that fails after the user agreed to overwrite leaves the old file as it
+// was; limits are checked as the layout writes (no totals line where none is
+// written) and for the certificate sheets before anything is written.
+TEST_F(WorkbookExportTest, AFailedOverwriteKeepsTheOldFileAndLimitsFollowTheLayout)
+{
+    TDataGrid& g = ProjectGrid();
+    const QString old = OldFile("keep.xls");
+    const auto unchanged = [&old] {
+        QFile f(old);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "old";
+    };
+    TDBGridEhToExcel exporter;
+    exporter.SetDBGridEh(&g);
+    exporter.SetTitleName("项目列表");
+    exporter.SetFileName(old);
+    exporter.FExpAll = true;
+
+    // A cell over 32,767 characters, named by the grid's row and column caption.
+    dm->UniConn.Exec("update rpt set xmmc = ? where XMID = 'P2'", {QString("长").repeated(40000)});
+    table->Refresh();
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    try {
+        exporter.ExportToExcel(true);
+        FAIL() << "a 40,000-character cell was written";
+    } catch (const EXlsError& e) {
+        EXPECT_EQ(e.Message(), "第 2 行“项目名称”的内容有40000个字符，超过了Excel 97-2003单元格的上限（32767个字符），请缩短后再导出。");
+    }
+    EXPECT_EQ(TMessageBox::Shown().last().text, "已存在文件（" + old + "），是否覆盖？");
+    EXPECT_TRUE(unchanged());
+    dm->UniConn.Exec("update rpt set xmmc = 'x' where XMID = 'P2'");
+
+    // 65,533 rows under a title and two header lines fill a sheet exactly: the
+    // process layout (no totals) writes them, the project layout's totals line does not fit.
+    dm->UniConn.Exec("insert into rpt (XMID, xmmc) with recursive n(i) as (select 1 union all select i + 1 from n where i < 65530) "
+                     "select 'R' || i, 'x' from n");
+    table->Refresh();
+    ASSERT_EQ(table->RecordCount(), 65533);
+    EXPECT_THROW(exporter.ExportToExcel(true), EXlsError) << "refused before the overwrite question";
+    EXPECT_TRUE(unchanged());
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    exporter.JdExportToExcel();
+    EXPECT_EQ(CheckXlsStructure(old), QStringList());
+    EXPECT_FALSE(unchanged()) << "the list replaced the old file";
+    table->Close();
+
+    // A certificate sheet longer than a sheet: refused before the file is touched.
+    const QString old2 = OldFile("units.xls");
+    dm->UniConn.Exec("insert into sysgl_sbdwxx_sbdwzzdcb (id, dwmc, dwxh) values ('U1', '甲研究所', 1)");
+    dm->UniConn.Exec("insert into sysgl_sbdwxx_yyzz (id, zslx, sbdwzzdcbId) with recursive n(i) as (select 1 union all select i + 1 "
+                     "from n where i < 65535) select 'Y' || i, '营业执照', 'U1' from n");
+    TGridColumn id = TGridColumn::Field("id", "id", 50);
+    TDataGrid& units = Grid("select * from sysgl_sbdwxx_sbdwzzdcb", "id", {id, TGridColumn::Field("dwmc", "单位名称", 200)});
+    TDBGridEhToExcel unitExporter;
+    unitExporter.SetDBGridEh(&units);
+    unitExporter.SetTitleName("单位");
+    unitExporter.SetFileName(old2);
+    unitExporter.FExpAll = true;
+    try {
+        unitExporter.SbdwExportToExcel("select zslx from sysgl_sbdwxx_yyzz ", "select zsmc from sysgl_sbdwxx_bmzzzs ",
+                                       "select zsmc from sysgl_sbdwxx_zltxrzzs ", "select zcze from sysgl_sbdwxx_cwsjbb ", {{"证书类型", "100"}},
+                                       {{"证书名称", "100"}}, {{"证书名称", "100"}}, {{"资产总额", "100"}});
+        FAIL() << "65,535 licences were written";
+    } catch (const EXlsError& e) {
+        EXPECT_EQ(e.Message(), "“营业执照/事业单位法人证书”要导出的65535行超过了Excel 97-2003工作表的上限（65536行），请分批选择后导出。");
+    }
+    QFile f(old2);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+}
 } // namespace
 
 TEST(ReportProgressWindow, BuiltOnceFramedAndCentred)
@@ -473,6 +549,11 @@ TEST_F(WorkbookExportTest, LibreOfficeOpensTheListWithItsPageSetup)
     EXPECT_EQ(sheet.value("footer").toString(), "&C第 &P 页，共 &N 页");
     EXPECT_TRUE(QStringList({"false", "0"}).contains(sheet.value("show_zeros").toString()));
     EXPECT_EQ(sheet.value("active_cell").toString(), "A1");
+    // Page margins with room for the footer, as every reader needs them written.
+    const QJsonObject margins = sheet.value("margins").toObject();
+    for (const auto& [side, inches] : {std::pair{"left", 0.5}, std::pair{"right", 0.5}, std::pair{"top", 0.75}, std::pair{"bottom", 0.75},
+                                       std::pair{"footer", 0.3}})
+        EXPECT_NEAR(margins.value(side).toString().toDouble(), inches, 0.01) << side;
     const int pages = r.value("pdf_pages").toInt();
     ASSERT_GT(pages, 1);
     EXPECT_TRUE(r.value("pdf_landscape").toBool());

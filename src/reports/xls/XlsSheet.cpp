@@ -45,7 +45,7 @@ template <typename F> void TXlsSheet::ForRange(const TXlsRange& range, F f)
 
 void TXlsSheet::SetText(int row, int col, const QString& text)
 {
-    if (text.size() > 32767)
+    if (text.size() > kMaxCellChars)
         throw EXlsError(QStringLiteral("单元格(%1, %2)的文字超过32767个字符").arg(row).arg(col));
     TXlsCell& cell = At(row, col);
     cell.kind = TXlsCell::Kind::Text;

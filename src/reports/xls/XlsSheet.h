@@ -33,6 +33,9 @@ struct TXlsPageSetup {
     int titleRowFirst = 0; // rows repeated at the top of each page; 0 = none
     int titleRowLast = 0;
     QString centreFooter;
+    // Page margins in inches; the header and footer sit 0.3 inch from the edge,
+    // inside the top and bottom margins.
+    double leftMargin = 0.5, rightMargin = 0.5, topMargin = 0.75, bottomMargin = 0.75;
 };
 
 class TXlsWorkbook;
@@ -41,6 +44,7 @@ class TXlsSheet {
 public:
     static constexpr int kMaxRows = 65536;
     static constexpr int kMaxCols = 256;
+    static constexpr int kMaxCellChars = 32767;
 
     TXlsSheet(TXlsWorkbook* book, QString name) : m_book(book), m_name(std::move(name)) {}
 

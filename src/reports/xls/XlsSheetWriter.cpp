@@ -24,6 +24,10 @@ enum : uint16_t {
     kWsBool = 0x0081,
     kHeader = 0x0014,
     kFooter = 0x0015,
+    kLeftMargin = 0x0026,
+    kRightMargin = 0x0027,
+    kTopMargin = 0x0028,
+    kBottomMargin = 0x0029,
     kHCenter = 0x0083,
     kVCenter = 0x0084,
     kSetup = 0x00A1,
@@ -57,6 +61,12 @@ void PageRecords(TXlsBuffer& out, const TXlsPageSetup& page)
     }
     out.U16Record(kHCenter, 0);
     out.U16Record(kVCenter, 0);
+    for (const auto& [id, inches] : {std::pair{kLeftMargin, page.leftMargin}, std::pair{kRightMargin, page.rightMargin},
+                                     std::pair{kTopMargin, page.topMargin}, std::pair{kBottomMargin, page.bottomMargin}}) {
+        TXlsBuffer m;
+        m.F64(inches);
+        out.Record(id, m);
+    }
     TXlsBuffer s;
     s.U16(9);   // A4
     s.U16(100); // scale, unused when fitting

@@ -45,8 +45,10 @@ void TXlsStringTable::Write(TXlsBuffer& out, int streamOffset) const
         const QString& s = m_strings.at(i);
         const bool wide = TXlsBuffer::NeedsWide(s);
         const int charSize = wide ? 2 : 1;
-        // The header and the first character stay together in one record.
-        if (rec.Size() + 3 + (s.isEmpty() ? 0 : charSize) > limit)
+        // The header and the first character stay together in one record; a first
+        // character beyond the basic plane is both halves of its surrogate pair.
+        const int firstUnits = s.isEmpty() ? 0 : (s.at(0).isHighSurrogate() && s.size() > 1 ? 2 : 1);
+        if (rec.Size() + 3 + firstUnits * charSize > limit)
             flush();
         if (i % perBucket == 0)
             buckets.push_back({uint32_t(streamOffset + out.Size() + 4 + rec.Size()), uint16_t(4 + rec.Size())});
@@ -61,7 +63,16 @@ void TXlsStringTable::Write(TXlsBuffer& out, int streamOffset) const
                 rec.U8(wide ? 1 : 0);
                 continue;
             }
-            const int n = std::min<int>(room, int(s.size()) - done);
+            int n = std::min<int>(room, int(s.size()) - done);
+            // Never between the two halves of a surrogate pair: readers decode each
+            // record's characters on their own.
+            if (done + n < s.size() && s.at(done + n - 1).isHighSurrogate() && s.at(done + n).isLowSurrogate())
+                --n;
+            if (n == 0) {
+                flush();
+                rec.U8(wide ? 1 : 0);
+                continue;
+            }
             rec.Chars(s.mid(done, n), wide);
             done += n;
         }

@@ -46,6 +46,19 @@ TXlsWorkbook::TXlsWorkbook(const TXlsFont& defaultFont) : m_styles(defaultFont) 
 
 TXlsWorkbook::~TXlsWorkbook() = default;
 
+namespace {
+// At most n UTF-16 units, cut where a character ends: a pair beyond the basic
+// plane is kept whole or left out whole.
+QString LeftChars(const QString& s, int n)
+{
+    if (s.size() <= n)
+        return s;
+    if (n > 0 && s.at(n - 1).isHighSurrogate())
+        --n;
+    return s.left(n);
+}
+} // namespace
+
 QString TXlsWorkbook::ValidSheetName(const QString& wanted, const QStringList& taken)
 {
     QString name = wanted;
@@ -56,7 +69,7 @@ QString TXlsWorkbook::ValidSheetName(const QString& wanted, const QStringList& t
         name.remove(0, 1);
     while (name.endsWith(u'\''))
         name.chop(1);
-    name = name.left(31);
+    name = LeftChars(name, 31);
     if (name.trimmed().isEmpty())
         name = QStringLiteral("Sheet1");
     auto isTaken = [&](const QString& n) {
@@ -68,7 +81,7 @@ QString TXlsWorkbook::ValidSheetName(const QString& wanted, const QStringList& t
     const QString base = name;
     for (int i = 2; isTaken(name); ++i) {
         const QString suffix = QStringLiteral("(%1)").arg(i);
-        name = base.left(31 - int(suffix.size())) + suffix;
+        name = LeftChars(base, 31 - int(suffix.size())) + suffix;
     }
     return name;
 }
