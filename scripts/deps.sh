@@ -9,6 +9,9 @@ KELVARA_PACKAGES=(
   libgtest-dev libgmock-dev
   python3 python3-xlrd
   fonts-wqy-microhei
+  # Qt's own Chinese texts for the standard dialogs; the icon theme and the SVG
+  # icon engine for the tool bars.
+  qt6-translations-l10n adwaita-icon-theme libqt6svg6
   sqlite3
   # Opens exported workbooks for the user; the tests also read them back with it.
   libreoffice-calc-nogui poppler-utils

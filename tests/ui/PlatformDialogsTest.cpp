@@ -6,6 +6,12 @@
 #include <QProgressBar>
 #include "ui/common/Shell.h"
 
+#include "app/uSysEnv.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -87,7 +93,7 @@ TEST(Actions, AcceleratorsIconsAndIdleUpdate)
     EXPECT_EQ(a->shortcut(), QKeySequence("Alt+Z"));
     EXPECT_EQ(a->objectName(), QString("ActDw_new"));
     EXPECT_FALSE(a->icon().isNull());
-    EXPECT_FALSE(TIcons::Get("no-such-theme-icon").isNull());
+    EXPECT_TRUE(TIcons::Get("no-such-theme-icon").isNull()) << "nothing drawn in place of a missing icon";
     a->trigger();
     EXPECT_EQ(runs, 1);
 
@@ -95,6 +101,54 @@ TEST(Actions, AcceleratorsIconsAndIdleUpdate)
     new TIdleUpdater(&owner, [&] { ++updates; });
     QTest::qWait(30);
     EXPECT_GE(updates, 1);
+}
+
+// Qt's own Chinese texts: the buttons of a message box and the labels of the file
+// dialog, as the offscreen platform shows them.
+TEST(StandardDialogs, ChineseButtonsAndLabels)
+{
+    auto box = TMessageBox::Build(nullptr, TMessageBox::Icon::Question, "提示", "是否删除？", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::No);
+    EXPECT_TRUE(box->button(QMessageBox::Yes)->text().contains("是")) << box->button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box->button(QMessageBox::No)->text().contains("否"));
+    EXPECT_TRUE(box->button(QMessageBox::Cancel)->text().contains("取消"));
+    EXPECT_EQ(box->windowTitle(), "提示");
+    auto ok = TMessageBox::Build(nullptr, TMessageBox::Icon::Information, "提示", "完成", QMessageBox::Ok, QMessageBox::Ok);
+    EXPECT_TRUE(ok->button(QMessageBox::Ok)->text().contains("确定")) << ok->button(QMessageBox::Ok)->text().toStdString();
+
+    auto dialog = TFileDialog::MakeSaveDialog(nullptr, "制作上报数据...", "上报数据(zip)|*.zip", "zip", "上报.zip");
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->show();
+    QStringList texts;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        texts << l->text();
+    for (QAbstractButton* b : dialog->findChildren<QPushButton*>())
+        texts << b->text();
+    const QString all = texts.join("|");
+    EXPECT_TRUE(all.contains("文件名")) << all.toStdString();
+    EXPECT_TRUE(all.contains("保存")) << all.toStdString();
+    EXPECT_TRUE(all.contains("取消")) << all.toStdString();
+    EXPECT_FALSE(all.contains("File name")) << all.toStdString();
+}
+
+// A file dialog opens in the export folder, then where that kind of file was last chosen.
+TEST(FileDialogs, StartInTheExportFolderThenTheLastFolderOfTheKind)
+{
+    QTemporaryDir program, elsewhere;
+    SetAppPathForTesting(program.path() + "/");
+    QDir().mkpath(GetExpPath());
+    TFileDialog::QueueFileName(elsewhere.filePath("a.zip"));
+    TFileDialog::GetOpenFileName(nullptr, "打开", "上报数据(zip)|*.zip");
+    TFileDialog::QueueFileName(QString());
+    TFileDialog::GetOpenFileName(nullptr, "打开", "上报数据(zip)|*.zip");
+    TFileDialog::QueueFileName(QString());
+    TFileDialog::GetSaveFileName(nullptr, "保存", "Excel文件|*.xls", "xls");
+    ASSERT_EQ(TFileDialog::Shown().size(), 3);
+    EXPECT_EQ(QDir(TFileDialog::Shown().at(0).folder), QDir(GetExpPath()));
+    EXPECT_EQ(QDir(TFileDialog::Shown().at(1).folder), QDir(elsewhere.path()));
+    EXPECT_EQ(QDir(TFileDialog::Shown().at(2).folder), QDir(GetExpPath())) << "another kind of file";
+    TFileDialog::Reset();
+    SetAppPathForTesting(QString());
 }
 
 TEST(ProgressWindow, Shape)

@@ -884,8 +884,10 @@ TEST_F(ProjectWorkspaceTest, TitleClicksAlternateTheSortWithTheMatchingArrow)
     TmainFrm& w = OpenWorkspace(folder);
     TDataGrid& g = *w.DBGridEh_projs;
     const int nameColumn = g.ColumnByField("XMMC");
+    // In the order of the Chinese locale (pinyin), as a Chinese user reads a list.
     QStringList ascending = ShownValues(g, "XMMC");
-    std::sort(ascending.begin(), ascending.end());
+    std::sort(ascending.begin(), ascending.end(), [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    ASSERT_TRUE(ascending.first().startsWith("高")) << "高 (gao) before 基 (ji) before 自 (zi)";
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     const Qt::SortOrder expected[] = {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder, Qt::DescendingOrder};

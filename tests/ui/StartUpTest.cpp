@@ -1,9 +1,14 @@
 #include "ProgramFolder.h"
 #include "db/dbOpt.h"
 #include "ui/StartUp.h"
+#include "ui/common/Actions.h"
+#include "ui/common/DesktopSetup.h"
+#include "ui/common/GridDelegate.h"
 #include "ui/common/MessageBox.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
@@ -34,6 +39,36 @@ TEST(StartUp, StageKeySelectsTheWorkspaceExactly)
         EXPECT_EQ(dm.g_jdKey, QString(c.key));
         EXPECT_TRUE(TMessageBox::Shown().isEmpty());
     }
+}
+
+// Every action of every workspace shows an icon of the icon theme (the desktop's or
+// the program's own), never a drawn stand-in; so do the document cells.
+TEST(StartUp, EveryWorkspaceActionHasAThemeIcon)
+{
+    ProgramFolder folder;
+    for (const char* key : {"dwcj", "cycj", "mlps", "lxps", "ktbg"}) {
+        SCOPED_TRACE(key);
+        folder.Exec("update tbm_psjd set dictkey = ? where id = (select psjd from sysgl_gcgl_jdcjgl)", {QString(key)});
+        TDatabaseOpt dm;
+        auto w = StartUp(dm);
+        ASSERT_TRUE(w);
+        int actions = 0;
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->isSeparator() || a->objectName().isEmpty() || a->menu()) // not the tool bar's own toggle
+                continue;
+            ++actions;
+            EXPECT_FALSE(a->icon().name().isEmpty()) << a->text().toStdString();
+            EXPECT_TRUE(TIcons::Has(a->icon().name())) << a->icon().name().toStdString();
+        }
+        EXPECT_GE(actions, 8);
+    }
+    for (TCellButton b : {TCellButton::Ellipsis, TCellButton::Minus, TCellButton::Picture})
+        EXPECT_TRUE(TIcons::Has(CellButtonIcon(b)));
+    EXPECT_FALSE(QApplication::windowIcon().isNull()) << "the program's own icon";
+    // The program's own theme alone holds every name the windows ask for.
+    const QStringList own = DesktopSetup::OwnIconNames();
+    for (const char* name : {"document-import", "document-save-all", "dialog-ok", "dialog-cancel", "view-list-tree", "edit-clear-all"})
+        EXPECT_TRUE(own.contains(name)) << name;
 }
 
 TEST(StartUp, MissingStageRowOrStageGivesProcessWorkspaceSilently)

@@ -10,11 +10,12 @@
 
 class QTimer;
 
-// The icons every window uses: the desktop theme's where it has one, otherwise a
-// small drawn stand-in, so that tool bars never show empty buttons.
+// The icons every window uses, by their theme names: the desktop theme's where it
+// has one, otherwise the program's own (see DesktopSetup).
 class TIcons {
 public:
     static QIcon Get(const QString& themeName);
+    static bool Has(const QString& themeName);
 };
 
 // An action whose caption may carry an accelerator ("新增承研单位(&Z)": Alt+Z).

@@ -1,5 +1,6 @@
 #include "DocumentPanel.h"
 
+#include "Actions.h"
 #include "BusyOverlay.h"
 #include "DataGrid.h"
 #include "FileDialog.h"
@@ -61,11 +62,13 @@ TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent
     spdBtnFileAdd = new QToolButton(bar);
     spdBtnFileAdd->setObjectName(QStringLiteral("spdBtnFileAdd"));
     spdBtnFileAdd->setText(QStringLiteral("+"));
+    spdBtnFileAdd->setIcon(TIcons::Get(QStringLiteral("list-add")));
     spdBtnFileAdd->setToolTip(QStringLiteral("添加其他文档"));
     spdBtnFileAdd->setAutoRaise(true);
     spdBtnFileDel = new QToolButton(bar);
     spdBtnFileDel->setObjectName(QStringLiteral("spdBtnFileDel"));
     spdBtnFileDel->setText(QStringLiteral("−"));
+    spdBtnFileDel->setIcon(TIcons::Get(QStringLiteral("list-remove")));
     spdBtnFileDel->setToolTip(QStringLiteral("移出文档"));
     spdBtnFileDel->setAutoRaise(true);
     barLayout->addWidget(spdBtnFileAdd);

@@ -1,9 +1,12 @@
 #include "FileDialog.h"
 
 #include "MessageBox.h"
+#include "app/uSysEnv.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QQueue>
 #include <QRegularExpression>
 
@@ -12,6 +15,13 @@ struct Script {
     QQueue<QString> names;
     QList<TFileDialog::Record> shown;
 };
+
+// The folder last used for each kind of file (its filter), for this run.
+QHash<QString, QString>& LastFolders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
 Script& S()
 {
     static Script s;
@@ -53,29 +63,63 @@ QString TFileDialog::SuffixOfFilter(const QString& qtFilter)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString TFileDialog::StartFolder(const QString& filter)
+{
+    const QString last = LastFolders().value(filter);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString exports = GetExpPath();
+    return QFileInfo(exports).isDir() ? exports : QDir::homePath();
+}
+
+void TFileDialog::RememberFolder(const QString& filter, const QString& chosenFile)
+{
+    if (!chosenFile.isEmpty())
+        LastFolders().insert(filter, QFileInfo(chosenFile).absolutePath());
+}
+
 QString TFileDialog::GetOpenFileName(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt)
 {
+    const QString folder = StartFolder(filter);
+    QString chosen;
     if (TMessageBox::Scripted())
-        return Scripted({false, title, filter, defaultExt, QString()});
-    return QFileDialog::getOpenFileName(parent, title, QString(), ToQtFilter(filter));
+        chosen = Scripted({false, title, filter, defaultExt, QString(), folder});
+    else
+        chosen = QFileDialog::getOpenFileName(parent, title, folder, ToQtFilter(filter));
+    RememberFolder(filter, chosen);
+    return chosen;
+}
+
+std::unique_ptr<QFileDialog> TFileDialog::MakeSaveDialog(QWidget* parent, const QString& title, const QString& filter,
+                                                         const QString& defaultExt, const QString& initialName)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, title, StartFolder(filter), ToQtFilter(filter));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(defaultExt);
+    if (!initialName.isEmpty())
+        dialog->selectFile(initialName);
+    // The kind of file the user picks in the list decides the extension added.
+    QFileDialog* d = dialog.get();
+    QObject::connect(d, &QFileDialog::filterSelected, d, [d, defaultExt](const QString& chosen) {
+        const QString ext = SuffixOfFilter(chosen);
+        d->setDefaultSuffix(ext.isEmpty() ? defaultExt : ext);
+    });
+    return dialog;
 }
 
 QString TFileDialog::GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
                                      const QString& defaultExt, const QString& initialName)
 {
-    if (TMessageBox::Scripted())
-        return WithDefaultExt(Scripted({true, title, filter, defaultExt, initialName}), defaultExt);
-    QFileDialog dialog(parent, title, initialName, ToQtFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(defaultExt);
-    // The kind of file the user picks in the list decides the extension added.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultExt](const QString& chosen) {
-        const QString ext = SuffixOfFilter(chosen);
-        dialog.setDefaultSuffix(ext.isEmpty() ? defaultExt : ext);
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    QString chosen;
+    if (TMessageBox::Scripted()) {
+        chosen = WithDefaultExt(Scripted({true, title, filter, defaultExt, initialName, StartFolder(filter)}), defaultExt);
+    } else {
+        const std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, title, filter, defaultExt, initialName);
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+    }
+    RememberFolder(filter, chosen);
+    return chosen;
 }
 
 void TFileDialog::QueueFileName(const QString& fileName) { S().names.enqueue(fileName); }
@@ -86,4 +130,5 @@ void TFileDialog::Reset()
 {
     S().names.clear();
     S().shown.clear();
+    LastFolders().clear();
 }

@@ -8,6 +8,21 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
+QString CellButtonIcon(TCellButton button)
+{
+    switch (button) {
+    case TCellButton::Ellipsis:
+        return QStringLiteral("document-open");
+    case TCellButton::Minus:
+        return QStringLiteral("list-remove");
+    case TCellButton::Picture:
+        return QStringLiteral("document-print-preview");
+    case TCellButton::None:
+        break;
+    }
+    return {};
+}
+
 TGridDelegate::TGridDelegate(const QVector<TGridColumn>* columns, QObject* parent)
     : QStyledItemDelegate(parent), m_columns(columns)
 {
@@ -32,20 +47,8 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyleOptionButton b;
     b.rect = option.rect.adjusted(3, 3, -3, -3);
     b.state = QStyle::State_Enabled | QStyle::State_Raised;
-    switch (m_columns->at(c).button) {
-    case TCellButton::Ellipsis:
-        b.text = QStringLiteral("…");
-        break;
-    case TCellButton::Minus:
-        b.text = QStringLiteral("−");
-        break;
-    case TCellButton::Picture:
-        b.icon = TIcons::Get(QStringLiteral("edit-find"));
-        b.iconSize = QSize(16, 16);
-        break;
-    case TCellButton::None:
-        break;
-    }
+    b.icon = TIcons::Get(CellButtonIcon(m_columns->at(c).button));
+    b.iconSize = QSize(16, 16);
     QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter);
 }
 

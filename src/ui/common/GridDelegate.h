@@ -8,6 +8,9 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+// The icon name a button cell shows (open a file, remove it, view it).
+QString CellButtonIcon(TCellButton button);
+
 class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -1,13 +1,16 @@
 #include "KelvaraApplication.h"
 
+#include "DesktopSetup.h"
 #include "MessageBox.h"
 #include "ReportDialogs.h"
 #include "app/KelvaraError.h"
 
 TKelvaraApplication::TKelvaraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // No display name: the platform would append it to every window title, and a
+    // message box titled "提示" would show "提... vara".
     setApplicationName(QStringLiteral("Kelvara"));
-    setApplicationDisplayName(QStringLiteral("Kelvara"));
+    DesktopSetup::Install();
     static TReportDialogs reportDialogs;
     SetReportPrompts(&reportDialogs);
 }

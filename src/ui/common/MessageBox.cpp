@@ -1,5 +1,8 @@
 #include "MessageBox.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include <QQueue>
 
 namespace {
@@ -46,9 +49,23 @@ TMessageBox::Button TMessageBox::Show(QWidget* parent, Icon icon, const QString&
             UnexpectedBox(QStringLiteral("unexpected message box \"%1\": %2").arg(title, text));
         return defaultButton;
     }
-    QMessageBox box(ToQt(icon), title, text, buttons, parent);
-    box.setDefaultButton(defaultButton);
-    return Button(box.exec());
+    const std::unique_ptr<QMessageBox> box = Build(parent, icon, title, text, buttons, defaultButton);
+    // Focus goes back where it was (the grid row) once the box is gone.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    const Button answer = Button(box->exec());
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    return answer;
+}
+
+std::unique_ptr<QMessageBox> TMessageBox::Build(QWidget* parent, Icon icon, const QString& title, const QString& text, Buttons buttons,
+                                                Button defaultButton)
+{
+    auto box = std::make_unique<QMessageBox>(ToQt(icon), title, text, buttons, parent);
+    box->setDefaultButton(defaultButton);
+    if (buttons.testFlag(QMessageBox::Cancel))
+        box->setEscapeButton(QMessageBox::Cancel);
+    return box;
 }
 
 void TMessageBox::Information(QWidget* parent, const QString& title, const QString& text)

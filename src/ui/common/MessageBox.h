@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TMessageBox {
 public:
@@ -24,6 +25,9 @@ public:
 
     static Button Show(QWidget* parent, Icon icon, const QString& title, const QString& text,
                        Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::Ok);
+    // The box Show puts on the screen.
+    static std::unique_ptr<QMessageBox> Build(QWidget* parent, Icon icon, const QString& title, const QString& text, Buttons buttons,
+                                              Button defaultButton);
     static void Information(QWidget* parent, const QString& title, const QString& text);
     static void Warning(QWidget* parent, const QString& title, const QString& text);
     static void Error(QWidget* parent, const QString& title, const QString& text);
