@@ -1,3 +1,4 @@
+#include "WaitFor.h"
 #include "PackageFixture.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QToolBar>
 #include "ui/common/GridHeader.h"
 #include "ui/common/GridIndicator.h"
@@ -287,7 +289,13 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
         dlg.OKBtnClick();
         EXPECT_TRUE(dlg.isVisible()) << "the editor stays open";
         EXPECT_EQ(Texts(), QStringList{"必须填写项目名称！" + xmid});
-        // Closing with the close box asks about saving; No reverts.
+        // Closing with the close box asks about saving; Cancel returns to the editor
+        // with the edits, No reverts.
+        TMessageBox::QueueAnswer(QMessageBox::Cancel);
+        dlg.close();
+        EXPECT_TRUE(dlg.isVisible()) << "Cancel keeps the editor open";
+        EXPECT_EQ(TMessageBox::Shown().last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("XMMC"), "   ") << "with the edits as they were";
         TMessageBox::QueueAnswer(QMessageBox::No);
         dlg.reject();
     });
@@ -729,6 +737,33 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
     EXPECT_TRUE(accepted);
     EXPECT_EQ(values.value("SSML").toString(), tree.Value(leaf, "dm").toString());
 
+    // The keyboard and the mouse as a clerk uses them: Enter accepts a leaf (not a
+    // branch), Esc closes, a double-click on a leaf row accepts it.
+    auto open = [&] {
+        closed = accepted = false;
+        kyml->Popup(QPoint(0, 0), 300, {}, [&](bool ok, const QVariantMap&) {
+            closed = true;
+            accepted = ok;
+        });
+    };
+    open();
+    kyml->Tree()->SelectDataRow(roots.first());
+    QTest::keyClick(kyml->Tree(), Qt::Key_Return);
+    EXPECT_FALSE(closed);
+    kyml->Tree()->SelectDataRow(leaf);
+    QTest::keyClick(kyml->Tree(), Qt::Key_Enter);
+    EXPECT_TRUE(accepted);
+    open();
+    QTest::keyClick(kyml->Tree(), Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(accepted);
+    open();
+    kyml->Tree()->SelectDataRow(leaf);
+    const QRect leafRect = kyml->Tree()->visualRect(kyml->Tree()->currentIndex());
+    ASSERT_TRUE(leafRect.isValid());
+    QTest::mouseDClick(kyml->Tree()->viewport(), Qt::LeftButton, {}, leafRect.center());
+    EXPECT_TRUE(accepted);
+
     // Unit picker: opens on the linked unit; cancel writes nothing.
     TMemTable& projs = dm->MemTblEh_projs;
     const QString xmid = projs.Value(0, "XMID").toString();
@@ -852,7 +887,7 @@ TEST_F(ProjectWorkspaceTest, FilterThenTickThenActUsesExactlyTheShownTickedRowsI
         ASSERT_NE(noteFilter, nullptr);
         noteFilter->setFocus();
         QTest::keyClicks(noteFilter, "keep");
-        QTRY_COMPARE(g.VisibleRowCount(), 3);
+        EXPECT_SOON((g.VisibleRowCount()) == (3));
         const int nameColumn = g.ColumnByField("XMMC");
         QTest::mouseClick(g.Header()->viewport(), Qt::LeftButton, {}, TitlePoint(g, nameColumn));
         QTest::mouseClick(g.Header()->viewport(), Qt::LeftButton, {}, TitlePoint(g, nameColumn));
@@ -938,13 +973,13 @@ TEST_F(ProjectWorkspaceTest, DoubleClickOpensTheRecordEditorOnlyAndAClickStillEd
 
     // A single click on the current cell edits it once the double-click time has passed.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
-    QTRY_COMPARE(openEditors(), 1);
+    EXPECT_SOON((openEditors()) == (1));
     for (QWidget* child : view->viewport()->findChildren<QWidget*>())
         if (child->isVisible()) {
             QTest::keyClick(child, Qt::Key_Escape);
             break;
         }
-    QTRY_COMPARE(openEditors(), 0);
+    EXPECT_SOON((openEditors()) == (0));
 }
 
 TEST_F(ProjectWorkspaceTest, DeleteIsAllOrNothingAndALockedDatabaseLeavesAWorkingGrid)
@@ -1050,4 +1085,76 @@ TEST_F(ProjectWorkspaceTest, EditorListsCatalogFillingAndAFailedSaveOfANewProjec
     EXPECT_EQ(StoreFileCount(), storeBefore);
     dm->UniConn.Exec("drop trigger no_new");
     EXPECT_EQ(folder.Fingerprint(), before) << "cancelled after the failed save: nothing left";
+}
+
+// The status bar: counts follow ticks and filters, a filter shows a way to clear it,
+// and the silent exports say what they wrote and where.
+TEST_F(ProjectWorkspaceTest, StatusBarCountsFiltersAndNotes)
+{
+    ProgramFolder folder(Sample("lxps", 33));
+    TmainFrm& w = OpenWorkspace(folder);
+    TDataGrid& g = *w.DBGridEh_projs;
+    const int all = g.VisibleRowCount();
+    ASSERT_GE(all, 3);
+    EXPECT_TRUE(w.StatusSummary->text().startsWith(QString("显示 %1 / %1 条，选中 0 条").arg(all)));
+    EXPECT_FALSE(w.StatusClearFilter->isVisible());
+
+    QTest::mouseClick(g.SelectAllBox(), Qt::LeftButton);
+    EXPECT_TRUE(w.StatusSummary->text().startsWith(QString("显示 %1 / %1 条，选中 %1 条").arg(all)));
+
+    // A title filter typed into the real filter box.
+    const QString first = g.DataSet()->Value(g.DataRowOfView(0), "XMMC").toString();
+    QLineEdit* nameFilter = g.Header()->FilterEdit(g.ColumnByField("XMMC"));
+    ASSERT_NE(nameFilter, nullptr);
+    nameFilter->setFocus();
+    nameFilter->setText(first);
+    EXPECT_SOON(g.VisibleRowCount() < all);
+    const int shown = g.VisibleRowCount();
+    EXPECT_TRUE(w.StatusSummary->text().startsWith(QString("显示 %1 / %2 条，选中 %1 条").arg(shown).arg(all)))
+        << w.StatusSummary->text().toStdString();
+    EXPECT_SOON(w.StatusClearFilter->isVisible());
+    QTest::mouseClick(w.StatusClearFilter, Qt::LeftButton);
+    EXPECT_EQ(g.VisibleRowCount(), all);
+    EXPECT_TRUE(nameFilter->text().isEmpty()) << "the filter box is emptied too";
+    EXPECT_SOON(!w.StatusClearFilter->isVisible());
+
+    // The catalog filter of the window itself.
+    TMemTable& tree = dm->MemTblEh_catalog;
+    tree.SetRecNo(tree.RowOfKey(g.DataSet()->Value(0, "SSML").toString()));
+    w.DBGridEh_catalogDblClick();
+    EXPECT_SOON(w.StatusClearFilter->isVisible());
+    QTest::mouseClick(w.StatusClearFilter, Qt::LeftButton);
+    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), all);
+    EXPECT_SOON(!w.StatusClearFilter->isVisible());
+
+    // Silent exports: no message box, a note of what was written where.
+    w.ActExp_UnitFilesExecute();
+    EXPECT_TRUE(w.Note().startsWith("已导出 ")) << w.Note().toStdString();
+    EXPECT_TRUE(w.Note().contains(QDir::toNativeSeparators(GetExpPath() + "承研单位-2026-12-12[10：30]/"))) << w.Note().toStdString();
+    w.ActRelease_FilesExecute();
+    EXPECT_EQ(w.Note(), "附件已释放到 " + QDir::toNativeSeparators(GetAttachRootPath()));
+    w.ActRepaire_DECfilesExecute();
+    EXPECT_TRUE(w.Note().startsWith("已清理脱水印文件："));
+    EXPECT_TRUE(Texts().isEmpty());
+}
+
+// After an editor closes, the keyboard is back on the grid row,
+// not on the title line with its text selected.
+TEST_F(ProjectWorkspaceTest, FocusReturnsToTheGridAfterAnEditorCloses)
+{
+    ProgramFolder folder(Sample("lxps", 34));
+    TmainFrm& w = OpenWorkspace(folder);
+    w.activateWindow();
+    QTableView* view = w.DBGridEh_projs->View();
+    view->setFocus();
+    EXPECT_SOON(QApplication::focusWidget() == view);
+    TModal::Queue([&](QDialog& d) {
+        d.activateWindow();
+        EXPECT_SOON(QApplication::activeWindow() == &d);
+        EXPECT_NE(QApplication::focusWidget(), view) << "the editor has the keyboard";
+        static_cast<TDlg_Proj&>(d).CancelBtnClick();
+    });
+    w.ActProj_ViewExecute();
+    EXPECT_SOON(QApplication::focusWidget() == view);
+    EXPECT_FALSE(w.edt_ProjName->hasSelectedText());
 }

@@ -483,7 +483,14 @@ void TDataGrid::SetFilterText(int column, const QString& text)
     emit viewChanged();
 }
 
-void TDataGrid::ClearFilters() { m_filter->ClearFilters(); }
+void TDataGrid::ClearFilters()
+{
+    m_filter->ClearFilters();
+    SyncSelectAllBox();
+    emit viewChanged();
+}
+
+bool TDataGrid::FiltersActive() const { return m_filter->HasFilters(); }
 
 void TDataGrid::SortByColumn(int column, Qt::SortOrder order)
 {

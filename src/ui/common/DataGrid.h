@@ -88,6 +88,8 @@ public:
 
     void SetFilterText(int column, const QString& text);
     void ClearFilters();
+    // A title filter hides rows now.
+    bool FiltersActive() const;
     void SortByColumn(int column, Qt::SortOrder order);
     int SortColumn() const { return m_sortColumn; }
     Qt::SortOrder SortOrder() const { return m_sortOrder; }

@@ -3,7 +3,10 @@
 #include "Actions.h"
 #include "db/MemTable.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHash>
 #include <QScreen>
 #include <QToolButton>
@@ -89,8 +92,45 @@ void TDropDownForm::Popup(const QPoint& globalPos, int width, const QVariantMap&
         pos.setX(std::clamp(pos.x(), avail.left(), std::max(avail.left(), avail.right() - width)));
     }
     move(pos);
+    // Keys and double-clicks reach the form whichever of its lists has the focus.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
     show();
     m_ok->setEnabled(CanAccept());
+}
+
+bool TDropDownForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // A cell editor opened later is not watched: its keys stay its own.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Accept();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            Cancel();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
+        if (view && watched == view->viewport() && view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid() &&
+            CanAccept()) {
+            Accept();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TDropDownForm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        Accept();
+    else if (e->key() == Qt::Key_Escape)
+        Cancel();
+    else
+        QFrame::keyPressEvent(e);
 }
 
 void TDropDownForm::Accept()

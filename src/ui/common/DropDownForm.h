@@ -44,6 +44,9 @@ protected:
     virtual void OnAccept() {}
     QVBoxLayout* ContentLayout() const { return m_content; }
     void hideEvent(QHideEvent* e) override;
+    // Enter accepts, Esc cancels, a double-click on a row accepts it (when it may be).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void Close(bool ok);

@@ -53,8 +53,10 @@ TMessageBox::Button TMessageBox::Show(QWidget* parent, Icon icon, const QString&
     // Focus goes back where it was (the grid row) once the box is gone.
     QPointer<QWidget> focus = QApplication::focusWidget();
     const Button answer = Button(box->exec());
-    if (focus)
+    if (focus && focus->isVisible()) {
+        focus->window()->activateWindow();
         focus->setFocus(Qt::OtherFocusReason);
+    }
     return answer;
 }
 

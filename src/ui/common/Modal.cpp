@@ -1,6 +1,8 @@
 #include "Modal.h"
 
+#include <QApplication>
 #include <QList>
+#include <QPointer>
 
 namespace {
 QList<TModal::Script>& Scripts()
@@ -10,8 +12,24 @@ QList<TModal::Script>& Scripts()
 }
 } // namespace
 
+namespace {
+// Focus goes back to where it was before the window (the grid row), not to the
+// first field of the window underneath.
+struct TFocusReturn {
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    ~TFocusReturn()
+    {
+        if (focus && focus->isVisible()) {
+            focus->window()->activateWindow();
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+    }
+};
+} // namespace
+
 int TModal::Exec(QDialog& dialog)
 {
+    const TFocusReturn back;
     if (Scripts().isEmpty())
         return dialog.exec();
     const Script script = Scripts().takeFirst();

@@ -6,6 +6,8 @@
 #include "MessageBox.h"
 #include "Modal.h"
 #include "Shell.h"
+
+#include <QDir>
 #include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
@@ -138,11 +140,24 @@ void TWorkspaceFlows::ReleaseFiles()
             DatabaseOpt->CompressDB(QStringLiteral("main"));
         });
     }
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("释放附件失败：") + failure);
+        return;
+    }
+    Note(QStringLiteral("附件已释放到 ") + QDir::toNativeSeparators(GetAttachRootPath()));
 }
 
-void TWorkspaceFlows::RepairDecFiles() { DatabaseOpt->RepaireDEC_files(GetAttachRootPath()); }
+void TWorkspaceFlows::RepairDecFiles()
+{
+    DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
+    Note(QStringLiteral("已清理脱水印文件：") + QDir::toNativeSeparators(GetAttachRootPath()));
+}
+
+void TWorkspaceFlows::Note(const QString& text) const
+{
+    if (m.note)
+        m.note(text);
+}
 
 void TWorkspaceFlows::MakePackage()
 {
@@ -250,4 +265,5 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
         if (spec.moreDocuments)
             spec.moreDocuments(id, name, recordFolder, stamp);
     }
+    Note(QStringLiteral("已导出 %1 条记录到 %2").arg(folder.Count()).arg(QDir::toNativeSeparators(folder.Path())));
 }

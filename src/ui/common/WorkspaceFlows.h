@@ -51,6 +51,8 @@ struct TWorkspaceSetup {
     std::function<bool()> guard;
     // A package made leaves nothing ticked.
     bool clearSelectionAfterPackage = false;
+    // Tells what a silent operation wrote and where (the window's status bar).
+    std::function<void(const QString&)> note;
     // After the import dialog: reopen what the workspace shows.
     std::function<void()> afterReceive;
     // Texts of "delete selected" (%1: the number of records).
@@ -95,6 +97,8 @@ public:
     void ExportReviewFolder(const TReviewFolderSpec& spec);
 
     const TWorkspaceSetup& Setup() const { return m; }
+    // Tells the user, without a message box, what was written and where.
+    void Note(const QString& text) const;
 
 private:
     TWorkspaceSetup m;

@@ -7,16 +7,31 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 TWorkspaceWindow::TWorkspaceWindow(const QString& workspaceName, QWidget* parent) : TStageWindow(workspaceName, parent)
 {
     StatusSummary = new QLabel(this);
     StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
+    StatusClearFilter = new QToolButton(this);
+    StatusClearFilter->setObjectName(QStringLiteral("StatusClearFilter"));
+    StatusClearFilter->setText(QStringLiteral("已筛选 · 清除筛选"));
+    StatusClearFilter->setToolTip(QStringLiteral("清除标题筛选和目录、单位筛选，显示全部记录"));
+    StatusClearFilter->setIcon(TIcons::Get(QStringLiteral("edit-clear")));
+    StatusClearFilter->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    StatusClearFilter->setAutoRaise(true);
+    StatusClearFilter->hide();
+    statusBar()->addPermanentWidget(StatusClearFilter);
     statusBar()->addPermanentWidget(StatusSummary);
+    connect(StatusClearFilter, &QToolButton::clicked, this, &TWorkspaceWindow::ClearAllFilters);
     TRecordEditor::SetWorkspacePaneHook([this](bool shown) { SetLeftPaneShown(shown); });
-    m_idle = new TIdleUpdater(this, [this] { UpdateActions(); });
+    m_idle = new TIdleUpdater(this, [this] {
+        UpdateActions();
+        ShowSummary();
+    });
 }
 
 TWorkspaceWindow::~TWorkspaceWindow() { TRecordEditor::SetWorkspacePaneHook(nullptr); }
@@ -24,6 +39,7 @@ TWorkspaceWindow::~TWorkspaceWindow() { TRecordEditor::SetWorkspacePaneHook(null
 void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
 {
     setup.window = this;
+    setup.note = [this](const QString& text) { ShowNote(text); };
     TDataGrid* grid = setup.grid;
     Flows = std::make_unique<TWorkspaceFlows>(std::move(setup));
     connect(grid, &TDataGrid::viewChanged, this, &TWorkspaceWindow::ShowSummary);
@@ -32,9 +48,27 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
 
 void TWorkspaceWindow::ShowSummary()
 {
-    if (Flows)
-        StatusSummary->setText(Flows->Setup().grid->SummaryText());
+    if (!Flows)
+        return;
+    TDataGrid* grid = Flows->Setup().grid;
+    const QString text = grid->SummaryText();
+    if (StatusSummary->text() != text)
+        StatusSummary->setText(text);
+    StatusClearFilter->setVisible(grid->FiltersActive() || OwnFilterActive());
 }
+
+void TWorkspaceWindow::ClearAllFilters()
+{
+    if (Flows)
+        Flows->Setup().grid->ClearFilters();
+    if (OwnFilterActive())
+        ClearOwnFilter();
+    ShowSummary();
+}
+
+void TWorkspaceWindow::ShowNote(const QString& text) { statusBar()->showMessage(text); }
+
+QString TWorkspaceWindow::Note() const { return statusBar()->currentMessage(); }
 
 QAction* TWorkspaceWindow::AddAction(const char* name, const char* caption, const char* icon, std::function<void()> handler)
 {
@@ -58,11 +92,22 @@ QToolBar* TWorkspaceWindow::BuildToolBar(const char* name, std::initializer_list
 QMenu* TWorkspaceWindow::BuildMenu(std::initializer_list<QAction*> items)
 {
     auto* menu = new QMenu(this);
-    for (QAction* a : items)
-        if (a)
-            menu->addAction(a);
-        else
+    for (QAction* a : items) {
+        if (!a) {
             menu->addSeparator();
+            continue;
+        }
+        // The menu item of an action: its caption without the tool bar's "(&X)",
+        // its icon, its enabled state; choosing it triggers the action.
+        static const QRegularExpression accel(QStringLiteral("\\(&[A-Za-z0-9]\\)$"));
+        QAction* item = menu->addAction(a->icon(), QString(a->text()).remove(accel));
+        item->setEnabled(a->isEnabled());
+        connect(a, &QAction::changed, item, [a, item] {
+            item->setEnabled(a->isEnabled());
+            item->setVisible(a->isVisible());
+        });
+        connect(item, &QAction::triggered, a, &QAction::trigger);
+    }
     return menu;
 }
 

@@ -30,6 +30,14 @@ public:
 
     std::unique_ptr<TWorkspaceFlows> Flows;
     QLabel* StatusSummary;
+    // Shown while a filter hides rows (title filters or the window's own); a click clears them.
+    class QToolButton* StatusClearFilter;
+
+    // A note in the status bar of what a silent operation wrote and where.
+    void ShowNote(const QString& text);
+    QString Note() const;
+    // Clears the title filters of the record grid and the window's own filter.
+    void ClearAllFilters();
 
     // Hides (false) or shows (true) the window's side pane while an editor is open.
     virtual void SetLeftPaneShown(bool shown) { Q_UNUSED(shown); }
@@ -50,6 +58,10 @@ protected:
     void SetupRecordGrid(TDataGrid& grid, const QVector<TGridColumn>& columns, TMemTable* table, const QString& key, QMenu* menu);
     // Runs whenever the application is idle: enables and disables the actions.
     virtual void UpdateActions() {}
+    // A filter of the window's own beside the title filters (the catalog or unit
+    // the project list is narrowed to).
+    virtual bool OwnFilterActive() const { return false; }
+    virtual void ClearOwnFilter() {}
     void UpdateActionsNow();
 
     // Opens a record editor modally: Tag 1 on a record just appended, 2 on the current one.

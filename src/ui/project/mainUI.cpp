@@ -258,6 +258,7 @@ void TmainFrm::DBGridEh_catalogDblClick()
     const QString mlccdm = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("mlccdm")).AsString() : QString();
     q.Close();
     DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ?"), {mlccdm + QLatin1Char('%')});
+    m_ownFilter = true;
 }
 
 void TmainFrm::DBGridEh_dwDblClick()
@@ -269,9 +270,14 @@ void TmainFrm::DBGridEh_dwDblClick()
     if (dwmc.isEmpty())
         return;
     DatabaseOpt->FilterProjsBySQL(QStringLiteral("ZYCDDW like ?"), {dwmc + QLatin1Char('%')});
+    m_ownFilter = true;
 }
 
-void TmainFrm::ActDw_ShowAllProjsExecute() { DatabaseOpt->FilterProjsBySQL(QString()); }
+void TmainFrm::ActDw_ShowAllProjsExecute()
+{
+    DatabaseOpt->FilterProjsBySQL(QString());
+    m_ownFilter = false;
+}
 
 void TmainFrm::DBGridEh_projsDblClick()
 {

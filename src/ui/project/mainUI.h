@@ -74,11 +74,17 @@ public:
 protected:
     void UpdateActions() override { ActMgrSysUpdate(); }
 
+protected:
+    // The project list narrowed to a catalog entry or a unit (double-click).
+    bool OwnFilterActive() const override { return m_ownFilter; }
+    void ClearOwnFilter() override { ActDw_ShowAllProjsExecute(); }
+
 private:
     void BuildActions();
     void BuildLayout();
     void BuildProjectGrid();
     void AfterReceive();
+    bool m_ownFilter = false;
 };
 
 // The one project application workspace of the run (null when none).

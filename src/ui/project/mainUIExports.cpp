@@ -11,6 +11,8 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/Shell.h"
 
+#include <QDir>
+
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -63,4 +65,5 @@ void TmainFrm::ActExp_UnitFilesExecute()
         for (const auto& [type, pattern] : kTypes)
             TReviewFolder::CopyDocument(dwid, QString::fromLatin1(type), unitFolder + WashFileName(QString::fromUtf8(pattern).arg(dwmc)));
     }
+    ShowNote(QStringLiteral("已导出 %1 个单位的附件到 %2").arg(folder.Count()).arg(QDir::toNativeSeparators(folder.Path())));
 }
