@@ -332,7 +332,9 @@ TPropertyGrid* TPropertyGrid::InGroup(QWidget* owner, const QString& title, cons
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(grid);
-    (new QVBoxLayout(group))->addWidget(scroll);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 4, 4, 4); // every row on a laptop screen
+    layout->addWidget(scroll);
     return grid;
 }
 

@@ -6,6 +6,7 @@
 #include "db/dbOpt.h"
 #include "reports/DBGridEhToExcel.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridRowKeeper.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/MessageBox.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -119,8 +121,10 @@ void TFrmProjectProcess::BuildLayout()
     step->addWidget(grbChange);
     step->addWidget(Documents, 1);
     Splitter1->addWidget(top);
-    Splitter1->addWidget(grbStep);
+    // The document panel scrolls when the screen is small; the project list keeps its rows.
+    Splitter1->addWidget(TGridRowKeeper::Scrollable(grbStep));
     Splitter1->setStretchFactor(0, 1);
+    new TGridRowKeeper(Splitter1, DBGridEh_projs, 10, 80);
     setCentralWidget(Splitter1);
 
     PopupMenu_projs = BuildMenu({ActSelectAll, ActClearSelected, nullptr, ActProjs_review, nullptr, ActRelease_Files, ActRepaire_DECfiles});

@@ -9,6 +9,7 @@
 #include "ui/common/Actions.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/RecordEditor.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -96,17 +98,24 @@ void TmainFrm::BuildLayout()
     PageControl1->addTab(DBGridEh_dw, QStringLiteral("第一承研单位"));
     PageControl1->setCurrentIndex(0);
 
-    auto* panel = new QWidget(Splitter1);
+    // Right: the catalog information over the project list, in a splitter; on a
+    // small screen the information scrolls and the list keeps ten rows.
+    auto* panel = new QSplitter(Qt::Vertical, Splitter1);
     panel->setObjectName(QStringLiteral("Panel1"));
-    auto* right = new QVBoxLayout(panel);
+    panel->setChildrenCollapsible(false);
+    GroupBox1 = new TCatalogInfoPanel;
+    auto* list = new QWidget(panel);
+    auto* right = new QVBoxLayout(list);
     right->setContentsMargins(2, 2, 2, 2);
-    GroupBox1 = new TCatalogInfoPanel(panel);
-    edt_ProjName = MakeTitleLine(panel);
-    DBGridEh_projs = new TDataGrid(panel);
+    edt_ProjName = MakeTitleLine(list);
+    DBGridEh_projs = new TDataGrid(list);
     DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
-    right->addWidget(GroupBox1);
     right->addWidget(edt_ProjName);
     right->addWidget(DBGridEh_projs, 1);
+    panel->addWidget(TGridRowKeeper::Scrollable(GroupBox1));
+    panel->addWidget(list);
+    panel->setStretchFactor(1, 1);
+    new TGridRowKeeper(panel, DBGridEh_projs, 10, 80);
     Splitter1->addWidget(PageControl1);
     Splitter1->addWidget(panel);
     Splitter1->setStretchFactor(1, 1);

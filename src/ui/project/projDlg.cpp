@@ -31,7 +31,7 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
 {
     setObjectName(QStringLiteral("Dlg_Proj"));
     setWindowTitle(QStringLiteral("科研项目"));
-    resize(655, 652);
+    resize(1040, 580);
 
     QGroupBox* basic = nullptr;
     DBVertGridEh_proj = TPropertyGrid::InGroup(this, QStringLiteral("项目基本信息"), QStringLiteral("DBVertGridEh_proj"), 286, basic);
@@ -70,9 +70,14 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     Documents = new TDocumentPanel(docs, this);
     Documents->setMinimumHeight(200);
 
+    // The properties and the documents side by side, so that every property row
+    // shows without scrolling on a laptop screen.
+    auto* body = new QHBoxLayout;
+    body->addWidget(basic, 1);
+    body->addWidget(Documents, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(basic, 3);
-    layout->addWidget(Documents, 2);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(body, 1);
     layout->addLayout(ButtonBar());
 
     connect(DBVertGridEh_proj, &TPropertyGrid::dropDownClosed, this, [this](const QString& field, bool) {

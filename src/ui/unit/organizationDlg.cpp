@@ -6,6 +6,7 @@
 #include "db/dbOpt.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
+#include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ScanField.h"
 
@@ -21,6 +22,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,9 +155,18 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     }
     PageControl1->setCurrentIndex(0);
 
+    // The unit's fields scroll where the screen is too low for them and the other
+    // documents together; the dialog never grows past the screen.
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(basic);
+    layout->setContentsMargins(6, 6, 6, 6);
+    QScrollArea* leftSide = TGridRowKeeper::Scrollable(basic);
+    leftSide->setFixedWidth(basic->width() + leftSide->verticalScrollBar()->sizeHint().width());
+    layout->addWidget(leftSide);
     layout->addWidget(PageControl1, 1);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        resize(std::min(width(), avail.width() - 20), std::min(height(), avail.height() - 40));
+    }
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmOrganizationDlg::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmOrganizationDlg::btnCloseClick);

@@ -8,6 +8,7 @@
 #include "reports/DBGridEhToExcel.h"
 #include "reports/ReviewFolder.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -95,9 +97,12 @@ void TfrmOrganizationMain::BuildLayout()
     DBGridEh_Dwxx = new TDataGrid(GroupBox_dw);
     DBGridEh_Dwxx->setObjectName(QStringLiteral("DBGridEh_Dwxx"));
     (new QVBoxLayout(GroupBox_dw))->addWidget(DBGridEh_Dwxx);
+    // The units over the certificate tabs (265 pixels where the screen has room).
+    auto* split = new QSplitter(Qt::Vertical, central);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    split->setChildrenCollapsible(false);
     GroupBox_zz = new QGroupBox(QStringLiteral("单位资质信息"), central);
     GroupBox_zz->setObjectName(QStringLiteral("GroupBox_zz"));
-    GroupBox_zz->setFixedHeight(265);
     PageControl1 = new QTabWidget(GroupBox_zz);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     (new QVBoxLayout(GroupBox_zz))->addWidget(PageControl1);
@@ -110,8 +115,12 @@ void TfrmOrganizationMain::BuildLayout()
         Certificates.push_back(std::move(list));
     }
     layout->addWidget(edt_ProjName);
-    layout->addWidget(GroupBox_dw, 1);
-    layout->addWidget(GroupBox_zz);
+    split->addWidget(GroupBox_dw);
+    split->addWidget(GroupBox_zz);
+    split->setStretchFactor(0, 1);
+    split->setSizes({400, 265});
+    layout->addWidget(split, 1);
+    new TGridRowKeeper(split, DBGridEh_Dwxx, 10, 48);
     setCentralWidget(central);
     PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
     connect(DBGridEh_Dwxx, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
