@@ -24,6 +24,9 @@ TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_un
 {
     setWindowTitle(QStringLiteral("接收上报数据..."));
     setFixedSize(614, 454);
+    // A window of fixed size offers no maximise button.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     Label1 = new QLabel(QStringLiteral("上报数据："), this);
     edFile = new QLineEdit(this);
     edFile->setReadOnly(true);

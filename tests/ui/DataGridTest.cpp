@@ -1,6 +1,7 @@
 #include "GridFixture.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridDelegate.h"
 #include "ui/common/DropDownForm.h"
 #include "ui/common/GridFilterModel.h"
 #include "ui/common/GridFooter.h"
@@ -126,6 +127,14 @@ TEST_F(DataGridTest, FootersFollowTheRowsShown)
     table.SetFieldValue("y1", 1000000);
     table.Post();
     EXPECT_EQ(grid.FooterText(2), QString("1,000,050.00"));
+
+    // The amounts above the totals show like them; other cells as they are.
+    auto* delegate = qobject_cast<TGridDelegate*>(grid.View()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QAbstractItemModel* m = grid.View()->model();
+    const int a = grid.ViewRowOfData(table.RowOfKey("A"));
+    EXPECT_EQ(delegate->ShownText(m->index(a, 2)), QString("1,000,000.00"));
+    EXPECT_EQ(delegate->ShownText(m->index(a, 0)), table.Value(table.RowOfKey("A"), "name").toString());
 }
 
 TEST_F(DataGridTest, TicksSurviveFilteringAndReloadingAndFollowKeys)

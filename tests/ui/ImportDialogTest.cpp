@@ -35,6 +35,7 @@ TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
     TDlg_ImpProjs dlg;
     dlg.FsDataType = "dtLXXM";
     dlg.show();
+    EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) << "a fixed-size window offers no maximise button";
     EXPECT_FALSE(dm->MemTblEh_projs.Active()) << "the shared tables are closed while the dialog is open";
     EXPECT_FALSE(dlg.OKBtn->isEnabled());
 

@@ -6,6 +6,7 @@
 #include "WorkspaceFixture.h"
 #include "ui/catalog/fProApply.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DocumentPanel.h"
 #include "ui/member/PersonMain.h"
 #include "ui/process/fProjectProcess.h"
 #include "ui/project/dwxxDlg.h"
@@ -76,6 +77,27 @@ TEST_F(LaptopProject, TheProjectListShowsTenRowsAndTheEditorsFit)
         static_cast<TDlg_Proj&>(d).CancelBtnClick();
     });
     win->ActProj_ViewExecute();
+}
+
+TEST_F(LaptopProject, TheUnitEditorOfOpenProjectsShowsItsDocuments)
+{
+    SampleOptions o = Sample("lxps", 8);
+    o.openProjects = true;
+    ProgramFolder folder(o);
+    TmainFrm& w = OpenWorkspace(folder);
+    w.showMaximized();
+    TModal::Queue([](QDialog& d) {
+        auto& dlg = static_cast<TDlg_jwdwxx&>(d);
+        ASSERT_TRUE(dlg.bIsOpenProj);
+        ExpectFits(d, "laptop-unit-editor-open-projects.png");
+        // Every document row is in view: the grid is not clipped.
+        QTableView* docs = dlg.Documents->DBGridEh1->View();
+        const int last = docs->model()->rowCount() - 1;
+        ASSERT_GE(last, 3);
+        EXPECT_LE(docs->visualRect(docs->model()->index(last, 1)).bottom(), docs->viewport()->height());
+        dlg.CancelBtnClick();
+    });
+    w.ActDw_ViewExecute();
 }
 
 TEST_F(LaptopCatalog, TheCatalogListShowsTenRows) { EXPECT_GE(RowsShown("mlps", &TFrmProApply::DBGridEh_projs, "laptop-catalog.png"), 10.0); }

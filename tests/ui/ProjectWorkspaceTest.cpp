@@ -296,6 +296,15 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
         EXPECT_TRUE(dlg.isVisible()) << "Cancel keeps the editor open";
         EXPECT_EQ(TMessageBox::Shown().last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("XMMC"), "   ") << "with the edits as they were";
+        // A date that is no date is refused aloud, and the stored one comes back.
+        const QString lxsj = dlg.DBVertGridEh_proj->RowText("YJQZSJ_LXSJ");
+        dlg.DBVertGridEh_proj->SetRowText("YJQZSJ_LXSJ", "2026-02-30");
+        EXPECT_EQ(Texts().last(), "“2026-02-30”不是有效的日期，请按“年-月-日”输入，例如 2026-06-01。");
+        EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("YJQZSJ_LXSJ"), lxsj);
+        // Amounts show two decimals, like the totals.
+        dlg.DBVertGridEh_proj->SetRowText("JFAP_1ND", "23.5");
+        dlg.DBVertGridEh_proj->Refresh();
+        EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("JFAP_1ND"), "23.50");
         TMessageBox::QueueAnswer(QMessageBox::No);
         dlg.reject();
     });

@@ -1,6 +1,7 @@
 #include "GridDelegate.h"
 
 #include "Actions.h"
+#include "FormatFloat.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,6 +36,15 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         QStyleOptionViewItem opt(option);
         if (c >= 0 && c < m_columns->size()) {
             const TGridColumn& col = m_columns->at(c);
+            // An amount summed in the footer shows like its total (two decimals).
+            if (col.footer == TFooterKind::Sum && !col.footerFormat.isEmpty()) {
+                initStyleOption(&opt, index);
+                opt.displayAlignment = col.alignment;
+                opt.text = ShownText(index);
+                const QWidget* w = option.widget;
+                (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+                return;
+            }
             opt.displayAlignment = col.alignment;
             if (col.memo)
                 opt.features |= QStyleOptionViewItem::WrapText;
@@ -50,6 +60,21 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     b.icon = TIcons::Get(CellButtonIcon(m_columns->at(c).button));
     b.iconSize = QSize(16, 16);
     QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter);
+}
+
+QString TGridDelegate::ShownText(const QModelIndex& index) const
+{
+    const int c = index.column();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (c < 0 || c >= m_columns->size())
+        return text;
+    const TGridColumn& col = m_columns->at(c);
+    const QVariant value = index.data(Qt::EditRole);
+    bool number = false;
+    const double v = value.toDouble(&number);
+    if (col.footer == TFooterKind::Sum && !col.footerFormat.isEmpty() && number && !value.isNull())
+        return FormatFloat(col.footerFormat, v);
+    return text;
 }
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const

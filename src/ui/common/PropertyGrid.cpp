@@ -1,10 +1,9 @@
 #include "PropertyGrid.h"
-#include <QScrollArea>
-#include <QGroupBox>
 
 #include "Actions.h"
 #include "DropDownForm.h"
 #include "KelvaraApplication.h"
+#include "MessageBox.h"
 #include "db/MemTable.h"
 
 #include <QComboBox>
@@ -13,10 +12,12 @@
 #include <QDoubleValidator>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 TPropRow TPropRow::Dict(const QString& field, const QString& label, const QList<QPair<QString, QString>>& codeNames)
@@ -100,8 +101,17 @@ QWidget* TPropertyGrid::MakeEditor(const TPropRow& spec)
                 Write(field, QVariant());
             else if (d.isValid())
                 Write(field, d);
-            else if (const Row* r = Find(field))
-                Show(*r); // not a date: the old value comes back
+            else if (const Row* r = Find(field)) {
+                // Not a date: said once, and the stored value comes back.
+                static bool telling = false;
+                if (!telling) {
+                    telling = true;
+                    TMessageBox::Warning(this, QStringLiteral("提示"),
+                                         QStringLiteral("“%1”不是有效的日期，请按“年-月-日”输入，例如 2026-06-01。").arg(t));
+                    telling = false;
+                }
+                Show(*r);
+            }
         });
         return edit;
     }
@@ -174,6 +184,11 @@ void TPropertyGrid::Show(const Row& row)
     QString text = TField(QString(), v).AsString();
     if (!row.spec.lookup.isEmpty() && row.spec.kind != TPropKind::Dict && !text.isEmpty())
         text = row.spec.lookup.value(text, text);
+    bool number = false;
+    const double amount = text.toDouble(&number);
+    // Not while the user types into it: the text stays as typed.
+    if (row.spec.decimals >= 0 && number && !edit->hasFocus())
+        text = QString::number(amount, 'f', row.spec.decimals);
     if (edit->text() != text)
         edit->setText(text);
 }

@@ -26,6 +26,7 @@ struct TPropRow {
     int dropDownRows = 14;
     QString dropDownForm;       // Picker rows: class name of the drop-down form
     bool emptyChoice = false;   // Dict rows: the list offers "<空>", which clears the field
+    int decimals = -1;          // Number and read-only rows: shown with this many decimals (money: 2)
 
     static TPropRow Text(const QString& field, const QString& label, int maxLength = 0)
     {
@@ -41,6 +42,13 @@ struct TPropRow {
     static TPropRow Make(const QString& field, const QString& label, TPropKind kind)
     {
         return {field, label, kind, 0, {}, {}, 14, {}};
+    }
+    // An amount of money: two decimals, like the totals.
+    TPropRow AsMoney() const
+    {
+        TPropRow r = *this;
+        r.decimals = 2;
+        return r;
     }
     static TPropRow Picker(const QString& field, const QString& label, const QString& form, const TLookupMap& names = {})
     {

@@ -7,6 +7,7 @@
 #include "ui/common/PropertyGrid.h"
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString TDlg_jwdwxx::kPlaceholderId = QStringLiteral("!!@@##$$%%^^");
@@ -45,9 +46,11 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     Documents->setMinimumHeight(200);
     DocumentGroup = Documents;
 
+    // The documents take the height the properties leave, so that all their rows
+    // show on a laptop screen.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(basic, 3);
-    layout->addWidget(Documents, 2);
+    layout->addWidget(basic, 0);
+    layout->addWidget(Documents, 1);
     layout->addLayout(ButtonBar());
 
     // FormCreate: open-project mode decides rows and documents.
@@ -58,7 +61,11 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
         for (const char* f : {"CWDM", "dwjb", "dwlx", "dwls", "gydw"})
             g.SetRowVisible(QString::fromLatin1(f), false);
         g.SetRowVisible(QStringLiteral("tyshxydm"), true);
-        resize(625, 580);
+        resize(700, 580);
+        // Every property row in view; the documents have the rest.
+        g.layout()->activate();
+        if (auto* area = qobject_cast<QScrollArea*>(g.parentWidget() ? g.parentWidget()->parentWidget() : nullptr))
+            area->setMinimumHeight(g.sizeHint().height() + 4);
     } else {
         g.SetRowVisible(QStringLiteral("tyshxydm"), false);
         DocumentGroup->hide();

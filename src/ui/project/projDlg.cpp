@@ -53,9 +53,9 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     TPropRow brief = TPropRow::Make("XMJJJNDJDYQ", "项目简介及年度进度要求（符合匿名要求）", TPropKind::Memo);
     brief.maxLength = 440;
     g.AddRow(brief);
-    g.AddRow(TPropRow::Make("JFAP_ZGSCalc", "总概算（万元）", TPropKind::ReadOnly));
+    g.AddRow(TPropRow::Make("JFAP_ZGSCalc", "总概算（万元）", TPropKind::ReadOnly).AsMoney());
     for (int i = 0; i < 5; ++i)
-        g.AddRow(TPropRow::Make(kYearFields[i], QString::number(2020 + i) + "年度", TPropKind::Number));
+        g.AddRow(TPropRow::Make(kYearFields[i], QString::number(2020 + i) + "年度", TPropKind::Number).AsMoney());
     g.AddRow(TPropRow::Text("ZTC", "主题词", 200));
     TPropRow note = TPropRow::Make("BZ", "备注", TPropKind::Memo);
     note.maxLength = 200;
