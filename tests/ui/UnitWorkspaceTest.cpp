@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -85,6 +86,15 @@ TEST_F(UnitWorkspaceTest, WorkspaceFollowsTheCurrentUnitAndDeletesAllThatBelongs
         tools << (a->isSeparator() ? "|" : a->text());
     EXPECT_EQ(tools, (QStringList{"新增申报单位(&X)", "修改申报单位(&Y)", "删除申报单位(&Z)", "导出申报单位信息(&U)", "|", "制作上报数据(&W)", "|",
                                   "接收上报数据(&V)"}));
+    // The pop-up menu: the same actions, without the tool bar's accelerators.
+    QStringList menu;
+    for (QAction* a : w.PopupMenu1->actions())
+        menu << (a->isSeparator() ? "|" : a->text());
+    EXPECT_EQ(menu, (QStringList{"新增申报单位", "修改申报单位", "删除申报单位", "|", "全选", "重置", "数据校验", "导出申报单位信息"}));
+    w.PopupMenu1->actions().at(4)->trigger();
+    EXPECT_EQ(w.DBGridEh_Dwxx->SelectedCount(), 3) << "a menu item runs its action";
+    w.PopupMenu1->actions().at(5)->trigger();
+    EXPECT_EQ(w.DBGridEh_Dwxx->SelectedCount(), 0);
     const auto cols = w.DBGridEh_Dwxx->ExportColumns();
     ASSERT_EQ(cols.size(), 14);
     EXPECT_EQ(cols.at(0).caption, "单位序号");
