@@ -18,7 +18,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-  kelvara_build "$top"
+  # Every tracked source file formatted as .clang-format says, and no warnings.
+  "$top/scripts/check_format.sh"
+  kelvara_build "$top" "$top/build" -DKELVARA_WERROR=ON
   cd "$top/build"
 fi
 ctest --output-on-failure -j"$(nproc)" "$@"

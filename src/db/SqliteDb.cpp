@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -71,22 +72,20 @@ void SqliteDb::ExecScript(const QString& sql)
     const char* tail = text.constData();
     const char* end = tail + text.size();
     while (tail && tail < end) {
-        sqlite3_stmt* stmt = nullptr;
+        sqlite3_stmt* raw = nullptr;
         const char* next = nullptr;
-        if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &raw, &next) != SQLITE_OK)
             throw EDatabaseError(ErrorText(m_db, {}));
+        // Finalized on every way out.
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
         tail = next;
         if (!stmt)
             continue; // white space or a comment
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) {
-            const QString msg = ErrorText(m_db, {});
-            sqlite3_finalize(stmt);
-            throw EDatabaseError(msg);
-        }
-        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw EDatabaseError(ErrorText(m_db, {}));
     }
 }
 

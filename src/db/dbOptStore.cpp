@@ -307,9 +307,19 @@ void TDatabaseOpt::BlobField2File(const QByteArray& aField, const QString& aFile
     QSaveFile out(aFilename);
     if (!out.open(QIODevice::WriteOnly))
         throw EStoreError(QStringLiteral("无法写入文件 %1：%2").arg(aFilename, out.errorString()));
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    // The inflate state is released on every way out.
+    struct TInflate {
+        z_stream zs{};
+        bool ready = inflateInit(&zs) == Z_OK;
+        ~TInflate()
+        {
+            if (ready)
+                inflateEnd(&zs);
+        }
+    } inflater;
+    if (!inflater.ready)
         throw EStoreError(QStringLiteral("无法初始化解压缩"));
+    z_stream& zs = inflater.zs;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aField.constData() + 8));
     zs.avail_in = uInt(packed);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
@@ -326,18 +336,14 @@ void TDatabaseOpt::BlobField2File(const QByteArray& aField, const QString& aFile
             rc = Z_DATA_ERROR;
             break;
         }
-        if (produced > 0 && out.write(chunk.constData(), produced) != produced) {
-            inflateEnd(&zs);
-            out.cancelWriting();
-            throw EStoreError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(aFilename));
-        }
+        if (produced > 0 && out.write(chunk.constData(), produced) != produced)
+            throw EStoreError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(aFilename)); // the save file is dropped
         written += produced;
         if (rc == Z_OK && produced == 0 && zs.avail_in == 0) {
             rc = Z_BUF_ERROR; // the stream ends early
             break;
         }
     }
-    inflateEnd(&zs);
     if (rc != Z_STREAM_END || written != length) {
         out.cancelWriting();
         throw EStoreError(QStringLiteral("附件内容不是有效的压缩数据，释放已停止：%1").arg(QFileInfo(aFilename).fileName()));

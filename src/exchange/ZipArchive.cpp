@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <memory>
 #include <zip.h>
 
 namespace {
@@ -178,20 +179,27 @@ qint64 TZipReader::Locate(const QString& entryName) const
     return alike.size() == 1 ? alike.first() : -1;
 }
 
+namespace {
+// An open entry of an archive, closed on every way out.
+struct TZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using TZipFile = std::unique_ptr<zip_file_t, TZipFileCloser>;
+} // namespace
+
 QByteArray TZipReader::ReadHead(qint64 index, int bytes) const
 {
-    zip_file_t* zf = m_zip ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr;
+    const TZipFile zf(m_zip ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr);
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目：%1").arg(ZipError(m_zip)));
     QByteArray head(bytes, Qt::Uninitialized);
     qint64 got = 0;
     while (got < bytes) {
-        const zip_int64_t n = zip_fread(zf, head.data() + got, zip_uint64_t(bytes - got));
+        const zip_int64_t n = zip_fread(zf.get(), head.data() + got, zip_uint64_t(bytes - got));
         if (n <= 0)
             break;
         got += n;
     }
-    zip_fclose(zf);
     head.truncate(got);
     return head;
 }
@@ -218,39 +226,26 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
                             .arg(name)
                             .arg(size >> 20)
                             .arg(maxSize >> 20));
-    zip_file_t* zf = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    const TZipFile zf(zip_fopen_index(m_zip, zip_uint64_t(index), 0));
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目 %1：%2").arg(name, ZipError(m_zip)));
-    QSaveFile out(targetFile);
-    if (!out.open(QIODevice::WriteOnly)) {
-        zip_fclose(zf);
+    QSaveFile out(targetFile); // a target not committed is removed with it
+    if (!out.open(QIODevice::WriteOnly))
         throw EZipError(QStringLiteral("无法写入文件 %1：%2").arg(targetFile, out.errorString()));
-    }
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
-        if (n < 0) {
-            const QString msg = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
-            zip_fclose(zf);
-            out.cancelWriting();
-            throw EZipError(QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, msg));
-        }
+        const zip_int64_t n = zip_fread(zf.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0)
+            throw EZipError(QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf.get())))));
         if (n == 0)
             break;
         total += n;
-        if (total > size) {
-            zip_fclose(zf);
-            out.cancelWriting();
+        if (total > size)
             throw EZipError(QStringLiteral("压缩包条目 %1 的实际大小超过声明大小，已拒绝解压").arg(name));
-        }
-        if (out.write(buffer.constData(), n) != n) {
-            zip_fclose(zf);
-            out.cancelWriting();
+        if (out.write(buffer.constData(), n) != n)
             throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(targetFile));
-        }
     }
-    zip_fclose(zf);
     if (total != size) {
         out.cancelWriting();
         throw EZipError(QStringLiteral("压缩包条目 %1 不完整").arg(name));

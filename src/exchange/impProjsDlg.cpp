@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>())
 {
@@ -129,7 +130,7 @@ void TDlg_ImpProjs::bnFileClick()
 
 void TDlg_ImpProjs::LoadFile(const QString& fileName)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<TWaitCursor> wait(std::in_place);
     Qry_imp.Close();
     edFile->setText(fileName);
     if (!FImp)
@@ -153,7 +154,7 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     } catch (const std::exception& e) {
         failure = TBizImport::Explain(ErrorMessage(e));
     }
-    QApplication::restoreOverrideCursor();
+    wait.reset();
     if (!failure.isEmpty()) {
         Qry_imp.Close();
         TMessageBox::Warning(this, QStringLiteral("提示"), failure);

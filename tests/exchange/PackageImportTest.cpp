@@ -76,14 +76,14 @@ protected:
         db.Open(dbFile);
         TQuery q(&db, QString("select * from %1 order by %2").arg(table, key));
         q.Open();
-        QStringList out;
+        QStringList rows;
         for (const auto& r : q.Rows()) {
             QStringList cells;
             for (const auto& v : r)
                 cells << v.toString();
-            out << cells.join('|');
+            rows << cells.join('|');
         }
-        return out;
+        return rows;
     }
     QStringList OwnedFiles(ProgramFolder& f, const QString& table)
     {

@@ -33,18 +33,18 @@ QStringList PackageFixture::Ids(const QString& sql)
 {
     TQuery q(&dm->UniConn, sql);
     q.Open();
-    QStringList out;
+    QStringList ids;
     for (; !q.Eof(); q.Next())
-        out << q.Fields(0).AsString();
-    return out;
+        ids << q.Fields(0).AsString();
+    return ids;
 }
 
 QStringList PackageFixture::QuotedIds(const QString& sql)
 {
-    QStringList out;
+    QStringList quoted;
     for (const QString& id : Ids(sql))
-        out << QuotedStr(id);
-    return out;
+        quoted << QuotedStr(id);
+    return quoted;
 }
 
 int PackageFixture::Python(const QString& script, const QStringList& args, QString* out)

@@ -42,10 +42,12 @@ protected:
         ProgramFolder folder(this->Sample(stage, 7));
         TWindow& w = this->OpenWorkspace(folder);
         w.showMaximized();
-        QTest::qWait(50);
-        this->Screenshot(w, shot);
         QTableView* view = (w.*grid)->View();
-        return view->viewport()->height() / double(view->verticalHeader()->defaultSectionSize());
+        const auto rows = [view] { return view->viewport()->height() / double(view->verticalHeader()->defaultSectionSize()); };
+        // The layouts settle (slowly under the sanitizers); the count is checked by the caller.
+        static_cast<void>(QTest::qWaitFor([&] { return rows() >= 10; }));
+        this->Screenshot(w, shot);
+        return rows();
     }
     // A modal window fits the screen and none of its scroll areas needs scrolling.
     static void ExpectFits(QDialog& d, const QString& shot)

@@ -108,9 +108,9 @@ protected:
             if (tree.TreeChildRows(r).isEmpty() && tree.TreeParentRow(r) >= 0)
                 leaf = r;
         picker->Tree()->SelectDataRow(leaf);
-        const QString dm = tree.FieldByName("dm").AsString();
+        const QString code = tree.FieldByName("dm").AsString();
         picker->Accept();
-        return dm;
+        return code;
     }
     // Attaches a file to the checklist row `row` of a document panel.
     void AttachTo(TDocumentPanel& panel, int row, const QString& file)

@@ -104,17 +104,17 @@ TEST_F(UnitWorkspaceTest, WorkspaceFollowsTheCurrentUnitAndDeletesAllThatBelongs
 
     // The tabs count the current unit's records; clicking another unit follows it.
     auto captions = [&] {
-        QStringList out;
+        QStringList shown;
         for (int i = 0; i < w.PageControl1->count(); ++i)
-            out << w.PageControl1->tabText(i);
-        return out;
+            shown << w.PageControl1->tabText(i);
+        return shown;
     };
     auto expected = [&](const QString& id) {
         const QStringList bases = {"营业执照信息", "保密资质证书信息", "质量管理体系证书信息", "近三年的财务审计报表信息"};
-        QStringList out;
+        QStringList counted;
         for (int i = 0; i < 4; ++i)
-            out << QString("%1(%2)").arg(bases[i]).arg(Count(QString("select count(*) from %1 where sbdwzzdcbId = ?").arg(kCertTables[i]), {id}));
-        return out;
+            counted << QString("%1(%2)").arg(bases[i]).arg(Count(QString("select count(*) from %1 where sbdwzzdcbId = ?").arg(kCertTables[i]), {id}));
+        return counted;
     };
     EXPECT_EQ(captions(), expected(UnitId(0)));
     ClickRow(*w.DBGridEh_Dwxx, 1);

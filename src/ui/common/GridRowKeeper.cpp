@@ -13,6 +13,7 @@ TGridRowKeeper::TGridRowKeeper(QSplitter* splitter, TDataGrid* grid, int minRows
     : QObject(splitter), m_splitter(splitter), m_grid(grid), m_minRows(minRows), m_floor(paneFloor)
 {
     splitter->installEventFilter(this);
+    grid->View()->viewport()->installEventFilter(this); // the grid's own size settles later
     // The other panes may shrink to the floor (their own minimum could be more).
     for (int i = 0; i < splitter->count(); ++i)
         if (!splitter->widget(i)->isAncestorOf(grid) && splitter->widget(i) != grid)
@@ -21,7 +22,8 @@ TGridRowKeeper::TGridRowKeeper(QSplitter* splitter, TDataGrid* grid, int minRows
 
 bool TGridRowKeeper::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_splitter && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    const bool mine = watched == m_splitter || watched == m_grid->View()->viewport();
+    if (mine && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         QTimer::singleShot(0, this, &TGridRowKeeper::Fit); // once the layouts have settled
     return QObject::eventFilter(watched, event);
 }
@@ -38,7 +40,8 @@ void TGridRowKeeper::Fit()
     int need = m_minRows * rowHeight - m_grid->View()->viewport()->height();
     if (need <= 0)
         return;
-    QList<int> sizes = m_splitter->sizes();
+    const QList<int> before = m_splitter->sizes();
+    QList<int> sizes = before;
     for (int i = 0; i < sizes.size() && need > 0; ++i) {
         if (i == gridPane)
             continue;
@@ -47,7 +50,8 @@ void TGridRowKeeper::Fit()
         sizes[gridPane] += give;
         need -= give;
     }
-    m_splitter->setSizes(sizes);
+    if (sizes != before)
+        m_splitter->setSizes(sizes);
 }
 
 QScrollArea* TGridRowKeeper::Scrollable(QWidget* contents)

@@ -27,8 +27,7 @@ bool TReportDialogs::ConfirmOverwrite(const QString& text)
 void TReportDialogs::BeginExport(bool showProgress, int total)
 {
     QCoreApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_cursor = true;
+    m_cursor.emplace();
     if (showProgress)
         CreateProcessForm(QApplication::activeWindow(), total);
 }
@@ -42,9 +41,7 @@ void TReportDialogs::Progress(int position)
 void TReportDialogs::EndExport()
 {
     delete m_form;
-    if (m_cursor)
-        QApplication::restoreOverrideCursor();
-    m_cursor = false;
+    m_cursor.reset();
 }
 
 void TReportDialogs::CreateProcessForm(QWidget* AOwner, int total)

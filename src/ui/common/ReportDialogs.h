@@ -5,7 +5,9 @@
 #include "reports/ReportPrompts.h"
 
 #include <QPointer>
+#include <optional>
 
+#include "BusyOverlay.h"
 #include "ProgressForm.h"
 class QWidget;
 
@@ -24,5 +26,5 @@ public:
 
 private:
     QPointer<TProgressForm> m_form;
-    bool m_cursor = false;
+    std::optional<TWaitCursor> m_cursor; // the wait cursor of an export
 };
