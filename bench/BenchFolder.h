@@ -26,8 +26,8 @@ inline QString BenchFolder(int argc, char** argv, const QString& fallback, Sampl
     const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : fallback).absolutePath();
     const bool missing = !QFileInfo::exists(folder + QStringLiteral("/db/drovik.db"));
     if (missing) {
-        std::printf("writing %s (%d projects, %d units, %d attachments of %d KiB) ...\n", qPrintable(folder), o.projects, o.units,
-                    o.attachments, o.attachKiB);
+        std::printf("writing %s (%d projects, %d units, %d attachments of %d KiB) ...\n", qPrintable(folder), o.projects, o.units, o.attachments,
+                    o.attachKiB);
         o.folder = folder;
         WriteSampleFolder(o);
     }

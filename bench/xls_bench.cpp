@@ -109,10 +109,10 @@ int main(int argc, char** argv)
     }
     const double xlwtSeconds = xlwt.at(0).toDouble();
     std::printf("%d rows x %d columns\n", kRows, kCols);
-    std::printf("ours   %7.2f s  peak %7.1f MiB (process, %.1f MiB before)  file %6.1f MiB\n", oursSeconds, oursPeak / 1024.0,
-                before / 1024.0, QFileInfo(ours).size() / 1048576.0);
-    std::printf("xlwt   %7.2f s  peak %7.1f MiB (python process)             file %6.1f MiB\n", xlwtSeconds,
-                xlwt.at(1).toLong() / 1024.0, QFileInfo(theirs).size() / 1048576.0);
+    std::printf("ours   %7.2f s  peak %7.1f MiB (process, %.1f MiB before)  file %6.1f MiB\n", oursSeconds, oursPeak / 1024.0, before / 1024.0,
+                QFileInfo(ours).size() / 1048576.0);
+    std::printf("xlwt   %7.2f s  peak %7.1f MiB (python process)             file %6.1f MiB\n", xlwtSeconds, xlwt.at(1).toLong() / 1024.0,
+                QFileInfo(theirs).size() / 1048576.0);
     std::printf("ratio  %.2f (ours / xlwt)\n", oursSeconds / xlwtSeconds);
     return 0;
 }

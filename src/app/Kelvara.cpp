@@ -1,9 +1,9 @@
 // Program entry: the data module, then exactly one workspace window chosen by the
 // stage of the review cycle; the program ends when that window closes.
 
-#include "ui/common/KelvaraApplication.h"
 #include "db/dbOpt.h"
 #include "ui/StartUp.h"
+#include "ui/common/KelvaraApplication.h"
 
 #include <QMainWindow>
 

@@ -14,10 +14,7 @@ QString& AppPathOverride()
     return path;
 }
 
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
+QString WithSlash(const QString& folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'); }
 } // namespace
 
 namespace {
@@ -62,10 +59,7 @@ void RemoveStaleTempFiles()
     }
 }
 
-void SetAppPathForTesting(const QString& folder)
-{
-    AppPathOverride() = folder.isEmpty() ? QString() : WithSlash(QDir(folder).absolutePath());
-}
+void SetAppPathForTesting(const QString& folder) { AppPathOverride() = folder.isEmpty() ? QString() : WithSlash(QDir(folder).absolutePath()); }
 
 QString GetAppPath()
 {

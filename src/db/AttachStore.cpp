@@ -40,8 +40,7 @@ QString FilePath(const QString& storeRoot, const QString& fileId, const QString&
 {
     const QString path = FilePathOrEmpty(storeRoot, fileId, fext);
     if (path.isEmpty())
-        throw EStoreError(QStringLiteral("附件编号或扩展名不合法（%1%2），已拒绝访问附件目录以外的位置")
-                              .arg(fileId.left(80), fext.left(20)));
+        throw EStoreError(QStringLiteral("附件编号或扩展名不合法（%1%2），已拒绝访问附件目录以外的位置").arg(fileId.left(80), fext.left(20)));
     return path;
 }
 
@@ -52,9 +51,6 @@ bool NameRoundTrips(const QString& fileId, const QString& fext)
     return (dot < 0 ? name : name.left(dot)) == fileId;
 }
 
-QString EntryName(const QString& fileId, const QString& fext)
-{
-    return fileId.left(2) + QLatin1Char('\\') + fileId + fext;
-}
+QString EntryName(const QString& fileId, const QString& fext) { return fileId.left(2) + QLatin1Char('\\') + fileId + fext; }
 
 } // namespace AttachStore

@@ -416,8 +416,7 @@ void TMemTable::Delete()
         throw EDatabaseError(QStringLiteral("数据集为空，没有可删除的记录"));
     if (!m_updateTable.isEmpty()) {
         const int k = FieldIndex(m_keyField);
-        m_db->Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_updateTable, m_keyField),
-                   {m_rows.at(m_recNo).at(k)});
+        m_db->Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_updateTable, m_keyField), {m_rows.at(m_recNo).at(k)});
     }
     const int row = m_recNo;
     emit aboutToRemoveRow(row);
@@ -442,8 +441,7 @@ void TMemTable::WriteInsert(const QVariantList& row)
         marks << QStringLiteral("?");
         values << row.at(f);
     }
-    m_db->Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(m_updateTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+    m_db->Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_updateTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                values);
 }
 
@@ -461,9 +459,8 @@ void TMemTable::WriteUpdate(const QVariantList& oldRow, const QVariantList& row)
     }
     const int k = FieldIndex(m_keyField);
     values << oldRow.at(k);
-    const int changed = m_db->Exec(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_updateTable, sets.join(QLatin1Char(',')), m_keyField),
-        values);
+    const int changed =
+        m_db->Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_updateTable, sets.join(QLatin1Char(',')), m_keyField), values);
     if (changed == 0)
         throw EDatabaseError(QStringLiteral("记录已被删除或修改，无法保存"));
 }

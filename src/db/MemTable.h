@@ -100,7 +100,7 @@ signals:
     void stateChanged();
 
 private:
-    void ResetRows(); // an open, empty table
+    void ResetRows();           // an open, empty table
     void Load(const TQuery& q); // the rows of a query just run
     QVariant Coerce(int field, const QVariant& value) const;
     void Calculate(QVariantList& row); // a stored row

@@ -95,10 +95,7 @@ int TMemTableModel::ColumnOf(const QString& field) const
     return f < 0 ? -1 : int(m_colToField.indexOf(f));
 }
 
-int TMemTableModel::FieldOfColumn(int column) const
-{
-    return (column >= 0 && column < m_colToField.size()) ? m_colToField.at(column) : -1;
-}
+int TMemTableModel::FieldOfColumn(int column) const { return (column >= 0 && column < m_colToField.size()) ? m_colToField.at(column) : -1; }
 
 void TMemTableModel::ResolveLookups()
 {
@@ -118,15 +115,9 @@ void TMemTableModel::ResolveLookups()
     }
 }
 
-int TMemTableModel::rowCount(const QModelIndex& parent) const
-{
-    return (parent.isValid() || m_resetting) ? 0 : m_table->RecordCount();
-}
+int TMemTableModel::rowCount(const QModelIndex& parent) const { return (parent.isValid() || m_resetting) ? 0 : m_table->RecordCount(); }
 
-int TMemTableModel::columnCount(const QModelIndex& parent) const
-{
-    return (parent.isValid() || m_resetting) ? 0 : int(m_colToField.size());
-}
+int TMemTableModel::columnCount(const QModelIndex& parent) const { return (parent.isValid() || m_resetting) ? 0 : int(m_colToField.size()); }
 
 QString TMemTableModel::DisplayText(int row, int column) const
 {
@@ -250,10 +241,7 @@ QModelIndex TMemTreeModel::IndexOfRow(int row) const
     return createIndex(int(siblings.indexOf(row)), 0, quintptr(row));
 }
 
-int TMemTreeModel::RowOfIndex(const QModelIndex& index) const
-{
-    return index.isValid() ? int(index.internalId()) : -1;
-}
+int TMemTreeModel::RowOfIndex(const QModelIndex& index) const { return index.isValid() ? int(index.internalId()) : -1; }
 
 QModelIndex TMemTreeModel::index(int row, int column, const QModelIndex& parent) const
 {

@@ -49,7 +49,7 @@ private:
     TMemTable* m_table;
     QStringList m_columnFields;
     bool m_explicitColumns = false;
-    QVector<int> m_colToField;         // resolved on every reset
+    QVector<int> m_colToField;        // resolved on every reset
     QHash<int, TLookupMap> m_lookups; // by field index, resolved on every reset
     QHash<QString, TLookupMap> m_lookupByName;
     bool m_editable = false;

@@ -23,7 +23,11 @@ public:
     bool Active() const { return m_active; }
 
     void First() { m_recNo = 0; }
-    void Next() { if (m_recNo < m_rows.size()) ++m_recNo; }
+    void Next()
+    {
+        if (m_recNo < m_rows.size())
+            ++m_recNo;
+    }
     bool Eof() const { return !m_active || m_recNo >= m_rows.size(); }
     bool IsEmpty() const { return m_rows.isEmpty(); }
     int RecordCount() const { return int(m_rows.size()); }
@@ -32,7 +36,7 @@ public:
 
     int FieldCount() const { return int(m_defs.size()); }
     const QVector<TFieldDef>& FieldDefs() const { return m_defs; }
-    int FieldIndex(const QString& name) const; // case-insensitive, -1 when absent
+    int FieldIndex(const QString& name) const;     // case-insensitive, -1 when absent
     TField FieldByName(const QString& name) const; // throws when the field does not exist
     TField Fields(int index) const;
     TFieldClass FieldClass(int index) const { return m_defs.at(index).cls; }

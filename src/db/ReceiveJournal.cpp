@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-#include <cstdio>
 
 std::function<void(const char*)> TReceiveJournal::Probe;
 const QString TReceiveJournal::kStagedMark = QStringLiteral(".kelvara-incoming-");
@@ -118,8 +118,8 @@ int TReceiveJournal::FinishJournal(SqliteDb& db, const QString& storeRoot)
     }
     SyncFileSystem(storeRoot);
     if (!failed.isEmpty()) // kept in the journal: the next start tries again
-        throw EStoreError(QStringLiteral("数据已导入，但以下附件暂时无法放入附件目录，程序下次启动时会再次尝试：\n%1")
-                              .arg(failed.join(QLatin1Char('\n'))));
+        throw EStoreError(
+            QStringLiteral("数据已导入，但以下附件暂时无法放入附件目录，程序下次启动时会再次尝试：\n%1").arg(failed.join(QLatin1Char('\n'))));
     // Done: the table goes with its rows, so the database is exactly as the commit left it.
     db.Exec(QStringLiteral("drop table %1").arg(kJournalTable));
     return done;
@@ -128,8 +128,7 @@ int TReceiveJournal::FinishJournal(SqliteDb& db, const QString& storeRoot)
 int TReceiveJournal::SweepStaged(const QString& storeRoot)
 {
     int removed = 0;
-    QDirIterator it(storeRoot, {QStringLiteral("*") + kStagedMark + QStringLiteral("*")}, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(storeRoot, {QStringLiteral("*") + kStagedMark + QStringLiteral("*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         removed += QFile::remove(it.next()) ? 1 : 0;
     return removed;

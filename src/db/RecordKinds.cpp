@@ -3,8 +3,7 @@
 #include <QHash>
 
 namespace {
-const QStringList kCertificateTables = {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs",
-                                        "sysgl_sbdwxx_cwsjbb"};
+const QStringList kCertificateTables = {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb"};
 
 TRecordKind Projects()
 {
@@ -30,8 +29,8 @@ TRecordKind Projects()
     return k;
 }
 
-TRecordKind Simple(const char* dataType, const char* table, const char* listSql, const char* f1, const char* t1, const char* f2,
-                   const char* t2, QStringList dropTables)
+TRecordKind Simple(const char* dataType, const char* table, const char* listSql, const char* f1, const char* t1, const char* f2, const char* t2,
+                   QStringList dropTables)
 {
     TRecordKind k;
     k.dataType = QString::fromLatin1(dataType);
@@ -53,23 +52,20 @@ QHash<QString, TRecordKind> BuildKinds()
 {
     QHash<QString, TRecordKind> kinds;
     kinds.insert(QStringLiteral("dtLXXM"), Projects());
-    kinds.insert(QStringLiteral("dtML"), Simple("dtML", "sysgl_zjps_mljbxx", "select * from cling.sysgl_zjps_mljbxx Order by xh", "MLMC",
-                                                "目录名称", "sbdw", "申报单位",
-                                                {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"}));
-    kinds.insert(QStringLiteral("dtTGXM"),
-                 Simple("dtTGXM", "sysgl_jhys_tgxmjbxx", "select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh", "XMMC", "项目名称",
-                        "zycddw", "主要承担单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"}));
-    TRecordKind members = Simple("dtMLCY", "sysgl_sbdwxx_xmzcy", "select * from cling.sysgl_sbdwxx_xmzcy Order by id", "name", "姓名",
-                                 "zc", "职称",
-                                 {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_yyzz",
-                                  "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb",
-                                  "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"});
+    kinds.insert(QStringLiteral("dtML"), Simple("dtML", "sysgl_zjps_mljbxx", "select * from cling.sysgl_zjps_mljbxx Order by xh", "MLMC", "目录名称",
+                                                "sbdw", "申报单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"}));
+    kinds.insert(QStringLiteral("dtTGXM"), Simple("dtTGXM", "sysgl_jhys_tgxmjbxx", "select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh", "XMMC",
+                                                  "项目名称", "zycddw", "主要承担单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"}));
+    TRecordKind members =
+        Simple("dtMLCY", "sysgl_sbdwxx_xmzcy", "select * from cling.sysgl_sbdwxx_xmzcy Order by id", "name", "姓名", "zc", "职称",
+               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs",
+                "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"});
     members.dropUnitDictionaries = true;
     kinds.insert(members.dataType, members);
-    TRecordKind units = Simple("dtSBDW", "sysgl_sbdwxx_sbdwzzdcb", "select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc", "DWMC",
-                               "申报单位", "DWDZ", "单位地址",
-                               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy",
-                                "sysgl_zjps_mljbxx", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"});
+    TRecordKind units =
+        Simple("dtSBDW", "sysgl_sbdwxx_sbdwzzdcb", "select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc", "DWMC", "申报单位", "DWDZ", "单位地址",
+               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy", "sysgl_zjps_mljbxx", "sysgl_gcgl_jdcjgl",
+                "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"});
     units.dropUnitDictionaries = true;
     units.childTables = kCertificateTables;
     units.mergeTables = QStringList{units.mainTable} + kCertificateTables;

@@ -198,8 +198,7 @@ QVariant Statement::Value(int i) const
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(m_stmt, i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
-                                          sqlite3_column_bytes(m_stmt, i)));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
     case SQLITE_BLOB: {
         const int n = sqlite3_column_bytes(m_stmt, i);
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), n));

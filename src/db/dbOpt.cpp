@@ -33,8 +33,7 @@ TDatabaseOpt::TDatabaseOpt()
     MemTblEh_jwdw.SetUpdateTable(QStringLiteral("tjl_dw"), QStringLiteral("DWID"));
     MemTblEh_jwdw.OnNewRecord = [this](TMemTable& t) { MemTblEh_jwdwNewRecord(t); };
 
-    MemTblEh_catalog.SetSQL(QStringLiteral(
-        "select id as dm,mlmc as mc,id as lsdm,pid as lsdm_parent from sysgl_zjps_mljbxx order by id"));
+    MemTblEh_catalog.SetSQL(QStringLiteral("select id as dm,mlmc as mc,id as lsdm,pid as lsdm_parent from sysgl_zjps_mljbxx order by id"));
     MemTblEh_catalog.SetTree(QStringLiteral("lsdm"), QStringLiteral("lsdm_parent"));
     MemTblEh_catalog.OnDataChange = [this](TMemTable&) { UniDS_catalogDataChange(); };
 
@@ -78,10 +77,9 @@ TDatabaseOpt::~TDatabaseOpt()
 
 QVector<TQuery*> TDatabaseOpt::LookupQueries()
 {
-    return {&Qry_catalog, &Qry_fgbm,     &Qry_zy,       &Qry_jb,       &Qry_xz,       &Qry_lb,
-            &Qry_dwjb,    &Qry_dwlb,     &Qry_dwls,     &Qry_gydw,     &Qry_yjly,     &Qry_Xtzd,
-            &Qry_lsddw,   &UniQuery_xl,  &UniQuery_rylx, &qryDw_dwxz,  &qryYyzz_zslx, &qryBmzz_zsmc,
-            &qryBmzz_Zzdj, &qryZltx_zsmc};
+    return {&Qry_catalog,   &Qry_fgbm,   &Qry_zy,       &Qry_jb,       &Qry_xz,       &Qry_lb,      &Qry_dwjb,
+            &Qry_dwlb,      &Qry_dwls,   &Qry_gydw,     &Qry_yjly,     &Qry_Xtzd,     &Qry_lsddw,   &UniQuery_xl,
+            &UniQuery_rylx, &qryDw_dwxz, &qryYyzz_zslx, &qryBmzz_zsmc, &qryBmzz_Zzdj, &qryZltx_zsmc};
 }
 
 void TDatabaseOpt::DataModuleCreate()
@@ -121,8 +119,7 @@ void TDatabaseOpt::GetSysInfo()
 void TDatabaseOpt::OpenDataSet()
 {
     // The order matters: a failure leaves every later set closed.
-    for (TQuery* q : {&Qry_catalog, &Qry_fgbm, &Qry_zy, &Qry_jb, &Qry_xz, &Qry_lb, &Qry_dwjb, &Qry_dwlb, &Qry_dwls,
-                      &Qry_gydw, &Qry_yjly, &Qry_Xtzd})
+    for (TQuery* q : {&Qry_catalog, &Qry_fgbm, &Qry_zy, &Qry_jb, &Qry_xz, &Qry_lb, &Qry_dwjb, &Qry_dwlb, &Qry_dwls, &Qry_gydw, &Qry_yjly, &Qry_Xtzd})
         q->Open();
     MemTblEh_projs.Open();
     MemTblEh_jwdw.Open();
@@ -139,8 +136,8 @@ void TDatabaseOpt::CloseDataSet()
     MemTblEh_projs.Close();
     MemTblEh_jwdw.Close();
     MemTblEh_catalog.Close();
-    for (TQuery* q : {&Qry_catalog, &Qry_fgbm, &Qry_zy, &Qry_jb, &Qry_xz, &Qry_lb, &Qry_dwjb, &Qry_dwlb, &Qry_dwls,
-                      &Qry_gydw, &Qry_yjly, &Qry_Xtzd, &UniQuery_xl, &UniQuery_rylx})
+    for (TQuery* q : {&Qry_catalog, &Qry_fgbm, &Qry_zy, &Qry_jb, &Qry_xz, &Qry_lb, &Qry_dwjb, &Qry_dwlb, &Qry_dwls, &Qry_gydw, &Qry_yjly, &Qry_Xtzd,
+                      &UniQuery_xl, &UniQuery_rylx})
         q->Close();
     // The second catalog tree keeps its rows; only its provider would close.
 }
@@ -184,8 +181,7 @@ void TDatabaseOpt::RunSQLs(const QStringList& SQLs)
     tr.Commit();
 }
 
-QString TDatabaseOpt::GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField,
-                                    const QVariantList& params)
+QString TDatabaseOpt::GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params)
 {
     QString sql = QStringLiteral("select ") + strField + QStringLiteral(" as value from ") + TableName;
     if (!strCondtion.isEmpty())
@@ -211,8 +207,7 @@ void TDatabaseOpt::FillDictData(const QString& strSql, TDictList& objList)
     UniQuery_tmp.SetSQL(strSql);
     UniQuery_tmp.Open();
     for (UniQuery_tmp.First(); !UniQuery_tmp.Eof(); UniQuery_tmp.Next())
-        objList.Add(UniQuery_tmp.FieldByName(QStringLiteral("mc")).AsString(),
-                    UniQuery_tmp.FieldByName(QStringLiteral("dm")).AsString());
+        objList.Add(UniQuery_tmp.FieldByName(QStringLiteral("mc")).AsString(), UniQuery_tmp.FieldByName(QStringLiteral("dm")).AsString());
 }
 
 void TDatabaseOpt::SetDictDm(TDictList& cxCbb, const QString& strDm)
@@ -247,18 +242,14 @@ QString TDatabaseOpt::GetDwidBy(const QString& xmid)
 
 void TDatabaseOpt::FilterProjsBySQL(const QString& WhereStr, const QVariantList& params)
 {
-    const QString sql = WhereStr.isEmpty()
-                            ? ProjsBaseSQL + QStringLiteral(" Order by SSML, ZYCDDW")
-                            : ProjsBaseSQL + QStringLiteral(" Where %1 Order by SSML, ZYCDDW").arg(WhereStr);
+    const QString sql = WhereStr.isEmpty() ? ProjsBaseSQL + QStringLiteral(" Order by SSML, ZYCDDW")
+                                           : ProjsBaseSQL + QStringLiteral(" Where %1 Order by SSML, ZYCDDW").arg(WhereStr);
     MemTblEh_projs.Close();
     MemTblEh_projs.SetSQL(sql, params);
     MemTblEh_projs.Open();
 }
 
-void TDatabaseOpt::MemTblEh_projsNewRecord(TMemTable& DataSet)
-{
-    DataSet.SetFieldValue(QStringLiteral("XMID"), GenGUID());
-}
+void TDatabaseOpt::MemTblEh_projsNewRecord(TMemTable& DataSet) { DataSet.SetFieldValue(QStringLiteral("XMID"), GenGUID()); }
 
 void TDatabaseOpt::MemTblEh_projsCalcFields(TMemTable& DataSet)
 {
@@ -273,10 +264,7 @@ void TDatabaseOpt::MemTblEh_projsBeforePost(TMemTable& DataSet)
     DataSet.SetFieldValue(QStringLiteral("JFAP_ZGS"), DataSet.FieldByName(QStringLiteral("JFAP_ZGSCalc")).Value());
 }
 
-void TDatabaseOpt::MemTblEh_jwdwNewRecord(TMemTable& DataSet)
-{
-    DataSet.SetFieldValue(QStringLiteral("DWID"), GenGUID());
-}
+void TDatabaseOpt::MemTblEh_jwdwNewRecord(TMemTable& DataSet) { DataSet.SetFieldValue(QStringLiteral("DWID"), GenGUID()); }
 
 void TDatabaseOpt::UniDS_catalogDataChange()
 {
@@ -284,12 +272,11 @@ void TDatabaseOpt::UniDS_catalogDataChange()
     if (!MemTblEh_catalog.Active())
         return;
     const QString dm = MemTblEh_catalog.FieldByName(QStringLiteral("dm")).AsString();
-    UniQuery_xmml.SetSQL(
-        QStringLiteral("select *,ly.yjlymc,xt.xtzd as xtzdmc,zy.mc as zymc,bm.mc as bmmc,xz.mc as xzmc,lb.mc as "
-                       "xmlbmc from sysgl_zjps_mljbxx a  left join tbm_yjly ly on a.yjly=ly.id  left join tbm_Xtzd "
-                       "xt on a.Xtzd=xt.id  left join tbm_zy zy on a.mlzy=zy.dm  left join tbm_dwls bm on "
-                       "a.sbbm=bm.dm  left join tbm_xmlb lb on a.xmlb=lb.dm  left join tbm_xmxz xz on a.xmxz=xz.dm "
-                       "where a.id=? "),
-        {dm});
+    UniQuery_xmml.SetSQL(QStringLiteral("select *,ly.yjlymc,xt.xtzd as xtzdmc,zy.mc as zymc,bm.mc as bmmc,xz.mc as xzmc,lb.mc as "
+                                        "xmlbmc from sysgl_zjps_mljbxx a  left join tbm_yjly ly on a.yjly=ly.id  left join tbm_Xtzd "
+                                        "xt on a.Xtzd=xt.id  left join tbm_zy zy on a.mlzy=zy.dm  left join tbm_dwls bm on "
+                                        "a.sbbm=bm.dm  left join tbm_xmlb lb on a.xmlb=lb.dm  left join tbm_xmxz xz on a.xmxz=xz.dm "
+                                        "where a.id=? "),
+                         {dm});
     UniQuery_xmml.Open();
 }

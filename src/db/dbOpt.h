@@ -47,8 +47,7 @@ public:
     // the error is thrown.
     void RunSQLs(const QStringList& SQLs);
     // First value of "select strField as value from TableName [where strCondtion]".
-    QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField,
-                          const QVariantList& params = {});
+    QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params = {});
     QString GenGUID();
     void FillDictData(const QString& strSql, TDictList& objList);
     static void SetDictDm(TDictList& cxCbb, const QString& strDm);
@@ -115,8 +114,7 @@ public:
     TMemTable MemTblEh_dwls; // opened by the unit editor for the affiliation picker
 
     // Lookup queries (code → name lists).
-    TQuery Qry_catalog, Qry_fgbm, Qry_zy, Qry_jb, Qry_xz, Qry_lb, Qry_dwjb, Qry_dwlb, Qry_dwls, Qry_gydw, Qry_yjly,
-        Qry_Xtzd, Qry_lsddw, Qry_dw;
+    TQuery Qry_catalog, Qry_fgbm, Qry_zy, Qry_jb, Qry_xz, Qry_lb, Qry_dwjb, Qry_dwlb, Qry_dwls, Qry_gydw, Qry_yjly, Qry_Xtzd, Qry_lsddw, Qry_dw;
     TQuery UniQuery_rylx, UniQuery_xl, qryDw_dwxz, qryYyzz_zslx, qryBmzz_zsmc, qryBmzz_Zzdj, qryZltx_zsmc;
     // Detail of the current catalog entry.
     TQuery UniQuery_xmml;

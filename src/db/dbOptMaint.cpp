@@ -49,10 +49,7 @@ QHash<QString, QString> MapByName(const QStringList& files)
     return map;
 }
 
-QString Segment(int n)
-{
-    return n < 10000 ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : QString::number(n);
-}
+QString Segment(int n) { return n < 10000 ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : QString::number(n); }
 
 } // namespace
 
@@ -68,13 +65,11 @@ QString TDatabaseOpt::VerifyDB()
     } rules[] = {
         {"select dwmc from tjl_dw Group by dwmc having count(dwmc) > 1", "[存在相同的单位名称]：%1", "dwmc", nullptr},
         {"Select xmmc from tjl_xm where (ZYCDDW = '') or (ZYCDDW is null)", "[承研单位为空]，项目名称：%1", "xmmc", nullptr},
-        {"SELECT xmid, xmmc FROM tjl_xm WHERE xmid NOT in (SELECT ID FROM tjl_filesMapping)", "[无附件]，项目名称：%1",
-         "xmmc", nullptr},
+        {"SELECT xmid, xmmc FROM tjl_xm WHERE xmid NOT in (SELECT ID FROM tjl_filesMapping)", "[无附件]，项目名称：%1", "xmmc", nullptr},
         {"SELECT XMMC, ZYCDDW FROM tjl_xm WHERE XMID IN (SELECT ID FROM tjl_filesMapping where ftype IN (select wdid "
          "from sysgl_gcgl_jdwdzjb) GROUP BY ID HAVING count(ID) < 3)",
          "[附件数量不足]，项目名称：%1；第一承研单位：%2", "XMMC", "ZYCDDW"},
-        {"SELECT XMMC FROM tjl_xm WHERE XMID not IN (SELECT XMID FROM tjl_xmMapping)",
-         "[主要承研单位设置错误]，项目名称：%1；", "XMMC", nullptr},
+        {"SELECT XMMC FROM tjl_xm WHERE XMID not IN (SELECT XMID FROM tjl_xmMapping)", "[主要承研单位设置错误]，项目名称：%1；", "XMMC", nullptr},
         {"SELECT XMMC, ZYCDDW FROM tjl_xm WHERE xmid IN (SELECT ID FROM tjl_filesMapping GROUP BY ID, ftype HAVING "
          "count(*) > 1)",
          "[需重新导入附件]，项目名称：%1；第一承研单位：%2", "XMMC", "ZYCDDW"},
@@ -86,9 +81,8 @@ QString TDatabaseOpt::VerifyDB()
         for (q.First(); !q.Eof(); q.Next()) {
             // One substitution at a time would let a "%1" inside a name be replaced again.
             const QString v1 = q.FieldByName(QString::fromUtf8(rule.field1)).AsString();
-            const QString line = rule.field2
-                                     ? QString::fromUtf8(rule.line).arg(v1, q.FieldByName(QString::fromUtf8(rule.field2)).AsString())
-                                     : QString::fromUtf8(rule.line).arg(v1);
+            const QString line = rule.field2 ? QString::fromUtf8(rule.line).arg(v1, q.FieldByName(QString::fromUtf8(rule.field2)).AsString())
+                                             : QString::fromUtf8(rule.line).arg(v1);
             findings << line;
         }
         q.Close();
@@ -142,7 +136,7 @@ void TDatabaseOpt::CheckFiles()
 void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
 {
     TQuery q = RunSQL(QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
-                                      "ftype HAVING count(*) > 1 ORDER BY ID, ftype"));
+                                     "ftype HAVING count(*) > 1 ORDER BY ID, ftype"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件对应关系"));
     QList<QPair<QString, QString>> pairs;
@@ -154,10 +148,10 @@ void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
     for (const auto& [id, ftype] : pairs) {
         aList << QString(48, QLatin1Char('>'));
         TQuery d = RunSQL(QStringLiteral("SELECT c.XMMC, c.ZYCDDW, a.FileID, d.fext, b.mc as ftypemc FROM "
-                                          "tjl_filesMapping a, tbm_ftype b, tjl_xm c, tjl_files d WHERE (a.ID = ?) and "
-                                          "(a.ftype = ?) and (a.ID = c.XMID) and (a.ftype = b.dm) and (a.FileID = "
-                                          "d.FileID)"),
-                           {id, ftype});
+                                         "tjl_filesMapping a, tbm_ftype b, tjl_xm c, tjl_files d WHERE (a.ID = ?) and "
+                                         "(a.ftype = ?) and (a.ID = c.XMID) and (a.ftype = b.dm) and (a.FileID = "
+                                         "d.FileID)"),
+                          {id, ftype});
         if (!d.Active())
             throw EDatabaseError(QStringLiteral("无法读取重复附件"));
         if (!d.IsEmpty()) {
@@ -213,7 +207,7 @@ void TDatabaseOpt::AddXmmlccdm()
 void TDatabaseOpt::UpdateXmmlccdm()
 {
     TQuery q = RunSQL(QStringLiteral("SELECT * from sysgl_zjps_mljbxx where (case when pid is null then '' else pid "
-                                      "end) not in(SELECT id from sysgl_zjps_mljbxx)"));
+                                     "end) not in(SELECT id from sysgl_zjps_mljbxx)"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取科研目录"));
     QStringList roots;

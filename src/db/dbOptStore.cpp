@@ -68,8 +68,7 @@ QString TDatabaseOpt::AttachFile(const QString& aID, const QString& aFilename, c
     }
     if (fileId.isEmpty())
         return {};
-    if (!RunSQLNoSel(QStringLiteral("insert into tjl_filesMapping (FileID, ID, ftype) values (?, ?, ?)"),
-                     {fileId, aID, aFtype})) {
+    if (!RunSQLNoSel(QStringLiteral("insert into tjl_filesMapping (FileID, ID, ftype) values (?, ?, ?)"), {fileId, aID, aFtype})) {
         // An unmapped document would be lost to its owner: take it back out.
         QString fname, fext;
         SplitFileName(aFilename, fname, fext);

@@ -6,10 +6,7 @@
 #include <zip.h>
 
 namespace {
-QString ZipError(zip_t* z)
-{
-    return z ? QString::fromLocal8Bit(zip_strerror(z)) : QStringLiteral("unknown error");
-}
+QString ZipError(zip_t* z) { return z ? QString::fromLocal8Bit(zip_strerror(z)) : QStringLiteral("unknown error"); }
 
 quint16 Get16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 Get32(const uchar* p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
@@ -222,10 +219,8 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     const QString name = QString::fromUtf8(st.name);
     const qint64 size = qint64(st.size);
     if (size < 0 || size > maxSize)
-        throw EZipError(QStringLiteral("压缩包条目 %1 声明的大小（%2 MB）超过允许的上限（%3 MB），已拒绝解压")
-                            .arg(name)
-                            .arg(size >> 20)
-                            .arg(maxSize >> 20));
+        throw EZipError(
+            QStringLiteral("压缩包条目 %1 声明的大小（%2 MB）超过允许的上限（%3 MB），已拒绝解压").arg(name).arg(size >> 20).arg(maxSize >> 20));
     const TZipFile zf(zip_fopen_index(m_zip, zip_uint64_t(index), 0));
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目 %1：%2").arg(name, ZipError(m_zip)));
@@ -237,7 +232,8 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0)
-            throw EZipError(QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf.get())))));
+            throw EZipError(
+                QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf.get())))));
         if (n == 0)
             break;
         total += n;

@@ -120,9 +120,9 @@ void TDlg_ImpProjs::myIdleHandler() { OKBtn->setEnabled(Qry_imp.Active() && !Qry
 
 void TDlg_ImpProjs::bnFileClick()
 {
-    const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("选择上报数据..."),
-                                                      QStringLiteral("上报数据|*.zip;*.xmData;*.ZIP;*.XMDATA|上报数据(DB)|*.db;*.DB"),
-                                                      QStringLiteral("zip"));
+    const QString file =
+        TFileDialog::GetOpenFileName(this, QStringLiteral("选择上报数据..."),
+                                     QStringLiteral("上报数据|*.zip;*.xmData;*.ZIP;*.XMDATA|上报数据(DB)|*.db;*.DB"), QStringLiteral("zip"));
     if (file.isEmpty())
         return;
     LoadFile(file);

@@ -1,9 +1,9 @@
 #include "uDBMgr.h"
 
+#include "PackageSql.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
 #include "db/RecordKinds.h"
-#include "PackageSql.h"
 #include "db/dbOpt.h"
 
 #include <QDir>
@@ -43,8 +43,7 @@ QString TBizDB::AttachDBFile(const QString& aDBFile)
     if (FCopyFile.isEmpty())
         return {};
     QFile::remove(FCopyFile);
-    if (!QFile::copy(aDBFile, FCopyFile) ||
-        !Db().RunSQLNoSel(QStringLiteral("attach ? AS cling"), {FCopyFile})) {
+    if (!QFile::copy(aDBFile, FCopyFile) || !Db().RunSQLNoSel(QStringLiteral("attach ? AS cling"), {FCopyFile})) {
         QFile::remove(FCopyFile);
         FCopyFile.clear();
         FAttDB.clear();
@@ -83,8 +82,7 @@ void TBizExport::Compress()
 
 void TBizExport::DropTablesLike(const QString& pattern)
 {
-    TQuery q = Db().RunSQL(
-        QStringLiteral("select name from cling.sqlite_master where type = 'table' and name like ?"), {pattern});
+    TQuery q = Db().RunSQL(QStringLiteral("select name from cling.sqlite_master where type = 'table' and name like ?"), {pattern});
     if (!q.Active())
         throw EPackageError(QStringLiteral("无法读取数据库副本的表清单"));
     QStringList script;

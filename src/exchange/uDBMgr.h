@@ -4,8 +4,8 @@
 // writes them for the five kinds of records; TBizImport opens one (or a bare
 // database with a "files" folder beside it) and merges it into the live database.
 
-#include "app/KelvaraError.h"
 #include "ZipArchive.h"
+#include "app/KelvaraError.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -119,7 +119,8 @@ TBizImport::ListSpec TBizImport::ListOf(const QString& aDataType)
 void TBizImport::GetBizTables(const QString& aDataType)
 {
     FBizTables = RecordKindOf(aDataType).mergeTables;
-    FBizTables << "tjl_files" << "tjl_filesMapping";
+    FBizTables << "tjl_files"
+               << "tjl_filesMapping";
 }
 
 QString TBizImport::CheckIncomingDb(const QString& dbFile) const
@@ -138,7 +139,8 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
         TQuery code(&probe, QStringLiteral("select type || ' ' || name from sqlite_master where type in ('trigger', 'view')"));
         code.Open();
         if (!code.IsEmpty())
-            return QStringLiteral("上报数据库中含有触发器或视图（%1），不是本程序制作的上报数据，已拒绝导入").arg(Column(code).join(QStringLiteral("，")).left(200));
+            return QStringLiteral("上报数据库中含有触发器或视图（%1），不是本程序制作的上报数据，已拒绝导入")
+                .arg(Column(code).join(QStringLiteral("，")).left(200));
         for (const QString& t : {RecordKindOf(m_dataType).mainTable, QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
             if (!HasTable(probe, t))
                 return QStringLiteral("上报数据中没有表 %1，与当前阶段的数据不符").arg(t);
@@ -373,9 +375,9 @@ void TBizImport::CleanDuplicates()
         Exec(QStringLiteral("insert into temp.kelvara_owner select id from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
     if (kind.duplicatesTakeLinkedUnits)
         Exec(QStringLiteral("insert into temp.kelvara_owner select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup)"));
-    const QString replaced = QStringLiteral(
-        "select FileID from main.tjl_filesMapping m where m.ID in (select id from temp.kelvara_owner) and not exists "
-        "(select 1 from temp.kelvara_missing k where k.ID = m.ID and k.ftype = m.ftype)");
+    const QString replaced =
+        QStringLiteral("select FileID from main.tjl_filesMapping m where m.ID in (select id from temp.kelvara_owner) and not exists "
+                       "(select 1 from temp.kelvara_missing k where k.ID = m.ID and k.ftype = m.ftype)");
     TQuery q(&conn, QStringLiteral("select FileID, fext from main.tjl_files where FileID in (%1)").arg(replaced));
     q.Open();
     for (; !q.Eof(); q.Next()) {
@@ -387,7 +389,8 @@ void TBizImport::CleanDuplicates()
     Exec(QStringLiteral("delete from main.tjl_filesMapping where ID in (select id from temp.kelvara_owner) and not exists "
                         "(select 1 from temp.kelvara_missing k where k.ID = tjl_filesMapping.ID and k.ftype = tjl_filesMapping.ftype)"));
     if (kind.duplicatesTakeLinkedUnits)
-        Exec(QStringLiteral("delete from main.tjl_dw where DWID in (select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup))"));
+        Exec(QStringLiteral(
+            "delete from main.tjl_dw where DWID in (select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup))"));
     for (const QString& t : kind.childTables)
         Exec(QStringLiteral("delete from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
     Exec(QStringLiteral("delete from main.%1 where %2 in (select id from temp.kelvara_dup)").arg(kind.mainTable, kind.keyField));

@@ -210,9 +210,8 @@ void TDBGridEhToExcel::FormatSheet(TXlsSheet& sheet)
 void TDBGridEhToExcel::CheckLimits(const QVector<TGridColumnInfo>& columns, const TLayout& layout) const
 {
     if (columns.size() > TXlsSheet::kMaxCols)
-        throw EXlsError(QStringLiteral("要导出的%1列超过了Excel 97-2003工作表的上限（%2列），请隐藏部分列后导出。")
-                            .arg(columns.size())
-                            .arg(TXlsSheet::kMaxCols));
+        throw EXlsError(
+            QStringLiteral("要导出的%1列超过了Excel 97-2003工作表的上限（%2列），请隐藏部分列后导出。").arg(columns.size()).arg(TXlsSheet::kMaxCols));
     // A sheet of this format ends at row 65,536.
     int depth = 1;
     for (const TGridColumnInfo& col : columns)
@@ -228,9 +227,7 @@ void TDBGridEhToExcel::CheckLimits(const QVector<TGridColumnInfo>& columns, cons
     else if (layout.totals == TTotals::Silent)
         footerRows = std::min(1, FDBGridEh->FooterRowCount());
     if (FFirstTitleRow + depth - 1 + rows + footerRows > TXlsSheet::kMaxRows)
-        throw EXlsError(QStringLiteral("要导出的%1行超过了Excel 97-2003工作表的上限（%2行），请分批选择后导出。")
-                            .arg(rows)
-                            .arg(TXlsSheet::kMaxRows));
+        throw EXlsError(QStringLiteral("要导出的%1行超过了Excel 97-2003工作表的上限（%2行），请分批选择后导出。").arg(rows).arg(TXlsSheet::kMaxRows));
 }
 
 void TDBGridEhToExcel::CheckCertificateRows(const QStringList& sqls, const QStringList& titles) const

@@ -79,8 +79,7 @@ private:
     static void WriteTitle(TXlsWorkbook& book, TXlsSheet& sheet, const QString& title, int colCount);
     // Writes the main sheet of a layout; returns false when the export ended early.
     bool Export(const TLayout& layout, const std::function<void(TXlsWorkbook&)>& extraSheets = {});
-    void WriteRows(TXlsSheet& sheet, const TLayout& layout, const QVector<TGridColumnInfo>& columns, int& dataRow,
-                   QVector<TTotal>& totals);
+    void WriteRows(TXlsSheet& sheet, const TLayout& layout, const QVector<TGridColumnInfo>& columns, int& dataRow, QVector<TTotal>& totals);
     // Header lines from FFirstTitleRow with horizontal and vertical merging; returns
     // the first data row and sets FLastTitleRow.
     int WriteHeader(TXlsSheet& sheet, const QStringList& captions);

@@ -12,8 +12,8 @@ const QString kAuditSheet = QStringLiteral("财务审计报表");
 }
 
 void TDBGridEhToExcel::SbdwExportToExcel(const QString& sqlYyzz, const QString& sqlBmzz, const QString& sqlZltx, const QString& sqlCwzk,
-                                         const TTextItems& sColYyzzList, const TTextItems& sColBmzzList,
-                                         const TTextItems& sColZltxList, const TTextItems& sColCwzkList)
+                                         const TTextItems& sColYyzzList, const TTextItems& sColBmzzList, const TTextItems& sColZltxList,
+                                         const TTextItems& sColCwzkList)
 {
     FFirstTitleRow = 2;
     TLayout layout;
@@ -22,8 +22,8 @@ void TDBGridEhToExcel::SbdwExportToExcel(const QString& sqlYyzz, const QString& 
     layout.totals = TTotals::Silent;
     layout.special = TSpecial::Unit;
     m_units.clear();
-    CheckCertificateRows({sqlYyzz, sqlBmzz, sqlZltx, sqlCwzk},
-                         {QStringLiteral("营业执照/事业单位法人证书"), QStringLiteral("保密资质证书"), QStringLiteral("质量管理体系证书"), kAuditSheet});
+    CheckCertificateRows({sqlYyzz, sqlBmzz, sqlZltx, sqlCwzk}, {QStringLiteral("营业执照/事业单位法人证书"), QStringLiteral("保密资质证书"),
+                                                                QStringLiteral("质量管理体系证书"), kAuditSheet});
     Export(layout, [&](TXlsWorkbook& book) {
         FillSheet(QStringLiteral("营业执照/事业单位法人证书"), book, sqlYyzz, sColYyzzList, m_units);
         FillSheet(QStringLiteral("保密资质证书"), book, sqlBmzz, sColBmzzList, m_units);
@@ -33,8 +33,8 @@ void TDBGridEhToExcel::SbdwExportToExcel(const QString& sqlYyzz, const QString& 
     m_units.clear();
 }
 
-void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsApplication, const QString& strSql,
-                                 const TTextItems& sColList, const TTextItems& dwSelList)
+void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsApplication, const QString& strSql, const TTextItems& sColList,
+                                 const TTextItems& dwSelList)
 {
     const int slash = int(sTitle.indexOf(u'/'));
     TXlsSheet& sheet = myXlsApplication.AddSheet(slash >= 0 ? sTitle.left(slash) : sTitle);

@@ -14,8 +14,8 @@ TReviewFolder::TReviewFolder(const QString& prefix)
 QString TReviewFolder::AddRecordFolder(const QString& name, bool create)
 {
     ++m_count;
-    const QString folder = m_path + QStringLiteral("%1、%2").arg(m_count, 3, 10, QLatin1Char('0')).arg(WashFileName(name.trimmed())) +
-                           QLatin1Char('/');
+    const QString folder =
+        m_path + QStringLiteral("%1、%2").arg(m_count, 3, 10, QLatin1Char('0')).arg(WashFileName(name.trimmed())) + QLatin1Char('/');
     if (create)
         QDir().mkpath(folder);
     return folder;

@@ -1,6 +1,6 @@
+#include "db/AttachStore.h"
 #include "StoreFixture.h"
 #include "app/uSysEnv.h"
-#include "db/AttachStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,8 +116,7 @@ TEST_F(AttachStoreTest, PackageListsNameEachDocumentOnce)
 
     QStringList list;
     dm.GetAllFilesBy({"'P1'", "'P2'"}, list);
-    QStringList expected = {p1.left(2) + "\\" + p1 + ".pdf=" + StorePath(p1, ".pdf"),
-                            p2.left(2) + "\\" + p2 + ".pdf=" + StorePath(p2, ".pdf"),
+    QStringList expected = {p1.left(2) + "\\" + p1 + ".pdf=" + StorePath(p1, ".pdf"), p2.left(2) + "\\" + p2 + ".pdf=" + StorePath(p2, ".pdf"),
                             u1.left(2) + "\\" + u1 + ".pdf=" + StorePath(u1, ".pdf")};
     QStringList sorted = list;
     sorted.sort();
@@ -202,7 +201,7 @@ TEST_F(AttachStoreTest, PathsFromDataNeverLeaveTheStore)
         const char* id;
         const char* ext;
     } hostile[] = {{"../../victim", ".txt"}, {"..", "/../../victim.txt"}, {"ab", "/../../../victim.txt"},
-                   {"/etc", "/passwd"},      {"x\\..\\..", ".txt"},        {"nul\x01", ".txt"}};
+                   {"/etc", "/passwd"},      {"x\\..\\..", ".txt"},       {"nul\x01", ".txt"}};
     for (const auto& h : hostile) {
         SCOPED_TRACE(h.id);
         EXPECT_FALSE(AttachStore::IsSafeName(h.id, h.ext));

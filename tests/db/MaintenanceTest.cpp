@@ -195,14 +195,12 @@ TEST_F(MaintenanceTest, HierarchyCodes)
                 "insert into sysgl_zjps_mljbxx (id, mlmc, pid, mlccdm) values ('Y2', 'cycle', 'Y1', 'old2');",
                 "insert into tjl_xm (XMID, SSML, MLCCDM) values ('P1', 'G1', 'stale'), ('P2', 'nowhere', 'stale');"});
     dm.UpdateXmmlccdm();
-    QStringList roots = {Value("select mlccdm from sysgl_zjps_mljbxx where id='R1'"),
-                         Value("select mlccdm from sysgl_zjps_mljbxx where id='R2'"),
+    QStringList roots = {Value("select mlccdm from sysgl_zjps_mljbxx where id='R1'"), Value("select mlccdm from sysgl_zjps_mljbxx where id='R2'"),
                          Value("select mlccdm from sysgl_zjps_mljbxx where id='R3'")};
     roots.sort();
     EXPECT_EQ(roots, (QStringList{"0001", "0002", "0003"}));
     const QString r1 = Value("select mlccdm from sysgl_zjps_mljbxx where id='R1'");
-    QStringList children = {Value("select mlccdm from sysgl_zjps_mljbxx where id='C1'"),
-                            Value("select mlccdm from sysgl_zjps_mljbxx where id='C2'")};
+    QStringList children = {Value("select mlccdm from sysgl_zjps_mljbxx where id='C1'"), Value("select mlccdm from sysgl_zjps_mljbxx where id='C2'")};
     children.sort();
     EXPECT_EQ(children, (QStringList{r1 + "0001", r1 + "0002"}));
     const QString c2 = Value("select mlccdm from sysgl_zjps_mljbxx where id='C2'");
@@ -222,8 +220,8 @@ TEST_F(MaintenanceTest, RootSegmentsGrowToFiveDigitsAtTenThousand)
     tr.Commit();
     dm.UpdateXmmlccdm();
     // Rows come back in the engine's order, which here is the insert order.
-    for (const auto& [id, code] : {std::pair{"R00009", "0009"}, {"R00010", "0010"}, {"R00100", "0100"},
-                                   {"R01000", "1000"}, {"R09999", "9999"}, {"R10000", "10000"}})
+    for (const auto& [id, code] :
+         {std::pair{"R00009", "0009"}, {"R00010", "0010"}, {"R00100", "0100"}, {"R01000", "1000"}, {"R09999", "9999"}, {"R10000", "10000"}})
         EXPECT_EQ(Value("select mlccdm from sysgl_zjps_mljbxx where id = ?", {QString(id)}), QString(code)) << id;
 }
 

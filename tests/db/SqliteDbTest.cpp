@@ -1,5 +1,5 @@
-#include "db/Query.h"
 #include "db/SqliteDb.h"
+#include "db/Query.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ TEST(SqliteDb, BindsEveryValueKindAndReadsTypeClasses)
     EXPECT_EQ(q.FieldByName("d").AsString(), QString("2026-02-03"));
     EXPECT_EQ(q.FieldByName("e").AsBytes(), blob);
     const TFieldClass expected[] = {TFieldClass::Text, TFieldClass::Integer, TFieldClass::Decimal,
-                                    TFieldClass::Date, TFieldClass::Other, TFieldClass::Integer};
+                                    TFieldClass::Date, TFieldClass::Other,   TFieldClass::Integer};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(q.FieldClass(i), expected[i]) << i;
     EXPECT_EQ(q.FieldDefs().at(0).size, 20);

@@ -1,5 +1,5 @@
-#include "ProgramFolder.h"
 #include "db/dbOpt.h"
+#include "ProgramFolder.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -70,10 +70,8 @@ TEST_F(DbOptTest, RunSQLErrorStyles)
 TEST_F(DbOptTest, RunSQLsFailingMidwayCommitsNothing)
 {
     const qint64 before = Count("select count(*) from tjl_dw");
-    EXPECT_THROW(dm.RunSQLs({"insert into tjl_dw (DWID, dwmc) values ('X1', 'one');",
-                             "insert into tjl_dw (DWID, dwmc) values ('X2', 'two');",
-                             "insert into no_such_table values (1);",
-                             "insert into tjl_dw (DWID, dwmc) values ('X3', 'three');"}),
+    EXPECT_THROW(dm.RunSQLs({"insert into tjl_dw (DWID, dwmc) values ('X1', 'one');", "insert into tjl_dw (DWID, dwmc) values ('X2', 'two');",
+                             "insert into no_such_table values (1);", "insert into tjl_dw (DWID, dwmc) values ('X3', 'three');"}),
                  EDatabaseError);
     EXPECT_EQ(Count("select count(*) from tjl_dw"), before);
     EXPECT_FALSE(dm.UniConn.InTransaction());
@@ -111,8 +109,7 @@ TEST_F(DbOptTest, FilterProjsBySQL)
     dm.FilterProjsBySQL("SSML = ?", {ssml});
     EXPECT_EQ(dm.MemTblEh_projs.RecordCount(), Count("select count(*) from tjl_xm where SSML = ?", {ssml}));
     dm.RefreshDataSet();
-    EXPECT_EQ(dm.MemTblEh_projs.RecordCount(), Count("select count(*) from tjl_xm where SSML = ?", {ssml}))
-        << "a refresh keeps the filter";
+    EXPECT_EQ(dm.MemTblEh_projs.RecordCount(), Count("select count(*) from tjl_xm where SSML = ?", {ssml})) << "a refresh keeps the filter";
     dm.FilterProjsBySQL("");
     ASSERT_EQ(dm.MemTblEh_projs.RecordCount(), 4);
     QStringList order;
@@ -189,8 +186,7 @@ TEST_F(DbOptTest, QuotesAndSymbolsRoundTrip)
     u.SetFieldValue("dwmc", hostile);
     u.Post();
     ASSERT_TRUE(dm.RunSQLNoSel("insert into tbm_zy (dm, mc) values (?, ?)", {"99", hostile}));
-    ASSERT_TRUE(dm.RunSQLNoSel(QStringLiteral("insert into tjl_xmMapping (XMID, DWID) values (%1, %2)")
-                                   .arg(QuotedStr(xmid), QuotedStr(dwid))));
+    ASSERT_TRUE(dm.RunSQLNoSel(QStringLiteral("insert into tjl_xmMapping (XMID, DWID) values (%1, %2)").arg(QuotedStr(xmid), QuotedStr(dwid))));
 
     dm.RefreshDataSet();
     ASSERT_TRUE(dm.MemTblEh_projs.Locate("XMID", xmid));

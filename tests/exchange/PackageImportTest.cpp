@@ -306,8 +306,7 @@ TEST_F(PackageImportTest, ExtraColumnsAndMissingAttachmentsAreReceived)
     const QString dropped = entries.first().name;
     for (int i = 1; i + 1 < entries.size(); ++i) {
         const QString file = out.filePath(QString("e%1").arg(i));
-        Python("import zipfile,sys\nopen(sys.argv[3],'wb').write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\n",
-               {good, entries[i].name, file});
+        Python("import zipfile,sys\nopen(sys.argv[3],'wb').write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\n", {good, entries[i].name, file});
         files.append({entries[i].name, file});
     }
     files.append({"expData.db", db});
@@ -339,8 +338,7 @@ TEST_F(PackageImportTest, AFailedMergeRollsEverythingBack)
     const auto entries = Entries(zip);
     for (int i = 0; i + 1 < entries.size(); ++i) {
         const QString file = out.filePath(QString("f%1").arg(i));
-        Python("import zipfile,sys\nopen(sys.argv[3],'wb').write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\n",
-               {zip, entries[i].name, file});
+        Python("import zipfile,sys\nopen(sys.argv[3],'wb').write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\n", {zip, entries[i].name, file});
         files.append({entries[i].name, file});
     }
     files.append({"expData.db", dbFile});

@@ -6,11 +6,11 @@
 #include "db/Query.h"
 #include "exchange/uDBMgr.h"
 
-#include <QDir>
-#include <QFile>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -91,17 +91,20 @@ TEST_F(ReceiveSafetyTest, HostilePackagesAreRefusedAndChangeNothing)
         const char* message;
     } cases[] = {
         {"trigger that inserts on delete",
-         "create trigger sneak after delete on tjl_xm begin insert into tjl_xm (XMID, XMMC) values ('INJECTED', 'x'); end;", {},
+         "create trigger sneak after delete on tjl_xm begin insert into tjl_xm (XMID, XMMC) values ('INJECTED', 'x'); end;",
+         {},
          "触发器"},
         {"view that multiplies rows",
-         "create view many as with recursive c(x) as (select 1 union all select x + 1 from c limit 1000000) select x from c;", {},
+         "create view many as with recursive c(x) as (select 1 union all select x + 1 from c limit 1000000) select x from c;",
+         {},
          "视图"},
         {"trigger that ignores deletes", "create trigger keep before delete on tjl_xm begin select raise(ignore); end;", {}, "触发器"},
         {"table and index disagree",
          "create index byname on tjl_files(fname);"
          "pragma writable_schema=on;"
          "update sqlite_master set sql = 'CREATE INDEX byname ON tjl_files(fext)' where name = 'byname';",
-         {}, "完整性检查未通过"},
+         {},
+         "完整性检查未通过"},
         {"document id owned by another local record",
          QString("update tjl_files set FileID = '%1' where FileID = '%2'; update tjl_filesMapping set FileID = '%1' where FileID = '%2';")
              .arg(ownFileId, packageFileId),
@@ -226,7 +229,8 @@ TEST_F(ReceiveSafetyTest, OneOfThreeTickedBringsOnlyItsOwnRowsInEveryTable)
     ProgramFolder sender(Sample("lxps", 57));
     Open(sender);
     // Three projects, each with its own unit.
-    const QStringList three = Ids("select XMID from tjl_xm where XMID in (select min(XMID) from tjl_xmMapping group by DWID) order by XMID").mid(0, 3);
+    const QStringList three =
+        Ids("select XMID from tjl_xm where XMID in (select min(XMID) from tjl_xmMapping group by DWID) order by XMID").mid(0, 3);
     ASSERT_EQ(three.size(), 3);
     const QString zip = out.filePath("three.zip");
     TBizExport().exportData(zip, {QuotedStr(three[0]), QuotedStr(three[1]), QuotedStr(three[2])}, {});

@@ -1,7 +1,7 @@
+#include "reports/xls/XlsWorkbook.h"
 #include "XlsReadBack.h"
 #include "XlsRecordCheck.h"
 #include "reports/xls/XlsError.h"
-#include "reports/xls/XlsWorkbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,8 +88,7 @@ TEST_F(XlsWorkbookTest, CellsFormatsMergesAndPageSetupReadBack)
     };
     for (const B& b : {B{2, 1, 5, 1, 5, 1}, B{3, 1, 5, 1, 1, 1}, B{2, 3, 1, 5, 5, 1}, B{3, 2, 1, 1, 1, 1}, B{4, 3, 1, 5, 1, 5}}) {
         const TXlsCellFormat f = x.Format(b.r, b.c);
-        EXPECT_EQ(QList<int>({f.left, f.right, f.top, f.bottom}), QList<int>({b.left, b.right, b.top, b.bottom}))
-            << b.r << "," << b.c;
+        EXPECT_EQ(QList<int>({f.left, f.right, f.top, f.bottom}), QList<int>({b.left, b.right, b.top, b.bottom})) << b.r << "," << b.c;
     }
     EXPECT_EQ(x.Format(1, 1).top, 0);
     EXPECT_EQ(x.ColumnWidthChars(1), 30.0);
@@ -151,8 +150,7 @@ TEST_F(XlsWorkbookTest, LargeWorkbookSpansDifatSectorsContinuedStringsAndManyMer
         for (int r = 1; r <= rows; ++r) {
             const int n = part * rows + r;
             if (x.Text(r, 1, part) != QString("项目%1").arg(n) || x.Text(r, 2, part) != QString("承担单位%1号研究所").arg(n % 977) ||
-                x.Text(r, 3, part) != QString("row %1").arg(n) || x.Value(r, 4, part).toDouble() != n * 1.25 ||
-                x.Value(r, 5, part).toDouble() != -n)
+                x.Text(r, 3, part) != QString("row %1").arg(n) || x.Value(r, 4, part).toDouble() != n * 1.25 || x.Value(r, 5, part).toDouble() != -n)
                 ++wrong;
         }
     }

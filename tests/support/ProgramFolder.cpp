@@ -5,8 +5,8 @@
 #include "db/SqliteDb.h"
 
 #include <QCryptographicHash>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 

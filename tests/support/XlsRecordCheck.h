@@ -6,7 +6,7 @@
 #include <QStringList>
 
 struct TXlsRecordStats {
-    int sstRecords = 0;      // SST + its CONTINUE records
+    int sstRecords = 0; // SST + its CONTINUE records
     int fatSectors = 0;
     int difatSectors = 0;
     int mergedRecords = 0;

@@ -1,5 +1,5 @@
-#include "ui/common/KelvaraApplication.h"
 #include "ui/common/FileDialog.h"
+#include "ui/common/KelvaraApplication.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/Shell.h"

@@ -47,7 +47,9 @@ TEST(SampleDb, EveryStageWritesACleanProgramFolder)
         EXPECT_GE(Count(db, "select count(*) from tbm_psjd where dictkey in ('dwcj','cycj','mlps','lxps')"), 4);
         EXPECT_EQ(Count(db, "select count(*) from sysgl_gcgl_wdxx where id in ('02','0201','0202','0203') and xmzt = '700509'"), 4);
         EXPECT_GE(Count(db, "select count(*) from sysgl_zjps_mljbxx a join sysgl_zjps_mljbxx b on a.pid = b.id "
-                            "join sysgl_zjps_mljbxx c on b.pid = c.id"), 1) << "three catalog levels";
+                            "join sysgl_zjps_mljbxx c on b.pid = c.id"),
+                  1)
+            << "three catalog levels";
         EXPECT_GT(Count(db, "select count(*) from tjl_files"), 0);
         // Every document row has its file in the store, named FileID + extension
         // in the folder of the id's first two characters.
@@ -86,7 +88,8 @@ TEST(SampleDb, OpenModeYearAndSizes)
     EXPECT_EQ(Count(db, "select count(*) from tjl_xmMapping"), 40);
     EXPECT_EQ(Count(db, "select count(*) from tjl_files"), 150);
     EXPECT_EQ(Count(db, "select count(*) from tjl_xm x join tjl_xmMapping m on x.XMID = m.XMID join tjl_dw d on d.DWID = m.DWID "
-                        "where x.TYSHXYDM = d.tyshxydm and x.ZYCDDW = d.dwmc"), 40);
+                        "where x.TYSHXYDM = d.tyshxydm and x.ZYCDDW = d.dwmc"),
+              40);
     TQuery q(&db, "select FileID, fext from tjl_files limit 1");
     q.Open();
     const QString id = q.Fields(0).AsString();

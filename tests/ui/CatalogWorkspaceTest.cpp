@@ -162,8 +162,7 @@ TEST_F(CatalogWorkspaceTest, CheckMessagesInOrderAndTheDuplicateRule)
     ASSERT_EQ(ids.size(), 1);
     // The sample carries no checklist documents for catalog entries: that is reported.
     const QString name = dm->GetFieldValue("sysgl_zjps_mljbxx", "id = ?", "mlmc", {ids[0]});
-    const bool hasDocs = Count("select count(*) from tjl_filesMapping where ID = ?", {ids[0]}) ==
-                         Count("select count(*) from sysgl_gcgl_jdwdzjb");
+    const bool hasDocs = Count("select count(*) from tjl_filesMapping where ID = ?", {ids[0]}) == Count("select count(*) from sysgl_gcgl_jdwdzjb");
     // Two other entries sharing unit and name do not make this one a duplicate.
     dm->UniConn.Exec("update sysgl_zjps_mljbxx set sbdw = '同一单位', mlmc = '同名目录' where id in (select id from sysgl_zjps_mljbxx "
                      "where id <> ? and sbdw is not null limit 2)",
@@ -179,7 +178,8 @@ TEST_F(CatalogWorkspaceTest, CheckMessagesInOrderAndTheDuplicateRule)
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
     w.ActProj_ExpExecute();
-    EXPECT_EQ(Texts(), QStringList{"以下目录存在错误，请进行修改完善！\r[" + name + "] 目录 研究领域不能为空,申报单位不能为空,目录经费不能为空,分管部门不能为空\r"});
+    EXPECT_EQ(Texts(), QStringList{"以下目录存在错误，请进行修改完善！\r[" + name +
+                                   "] 目录 研究领域不能为空,申报单位不能为空,目录经费不能为空,分管部门不能为空\r"});
     EXPECT_TRUE(TFileDialog::Shown().isEmpty()) << "no package";
 
     // This entry's own unit and name twice: a duplicate.
@@ -208,7 +208,8 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
     QStringList expectedFolders;
     int n = 0;
     for (const int row : w.DBGridEh_projs->SelectedRows())
-        expectedFolders << QString("%1、%2").arg(++n, 3, 10, QChar('0')).arg(WashFileName(w.MemTblEh_xmml_c->Value(row, "mlmc").toString().trimmed()));
+        expectedFolders
+            << QString("%1、%2").arg(++n, 3, 10, QChar('0')).arg(WashFileName(w.MemTblEh_xmml_c->Value(row, "mlmc").toString().trimmed()));
     EXPECT_EQ(QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expectedFolders);
     EXPECT_EQ(QDir(review + expectedFolders[0]).entryList(QDir::Files).size(), docs);
     EXPECT_TRUE(w.DBGridEh_projs->ExportColumns().at(0).visible) << "the name column is shown again";

@@ -3,8 +3,8 @@
 #include "ui/common/FormatFloat.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressForm.h"
-#include <QProgressBar>
 #include "ui/common/Shell.h"
+#include <QProgressBar>
 
 #include "app/uSysEnv.h"
 
@@ -45,8 +45,7 @@ TEST(MessageBoxes, ScriptedAnswersAndRecords)
 
 TEST(FileDialogs, QueuedNamesFiltersAndDefaultExtension)
 {
-    EXPECT_EQ(TFileDialog::ToQtFilter("上报数据(zip)|*.zip|上报数据|*.xmData"),
-              QString("上报数据(zip) (*.zip);;上报数据 (*.xmData)"));
+    EXPECT_EQ(TFileDialog::ToQtFilter("上报数据(zip)|*.zip|上报数据|*.xmData"), QString("上报数据(zip) (*.zip);;上报数据 (*.xmData)"));
     TFileDialog::QueueFileName("/tmp/package");
     TFileDialog::QueueFileName("");
     EXPECT_EQ(TFileDialog::GetSaveFileName(nullptr, "制作上报数据...", "上报数据(zip)|*.zip", "zip"), QString("/tmp/package.zip"));
@@ -75,10 +74,14 @@ TEST(DisplayFormat, Sections)
         double value;
         const char* text;
     } cases[] = {
-        {"#,##0.00;-#,##0.00;#", 1234567.891, "1,234,567.89"}, {"#,##0.00;-#,##0.00;#", -1234.5, "-1,234.50"},
-        {"#,##0.00;-#,##0.00;#", 0, ""},                       {"#,##0.00;-#,##0.00;#", 0.5, "0.50"},
-        {"0.##", 2.5, "2.5"},                                 {"#,##0", 999, "999"},
-        {"#,##0", 1000, "1,000"},                             {"0.00万元", 12, "12.00万元"},
+        {"#,##0.00;-#,##0.00;#", 1234567.891, "1,234,567.89"},
+        {"#,##0.00;-#,##0.00;#", -1234.5, "-1,234.50"},
+        {"#,##0.00;-#,##0.00;#", 0, ""},
+        {"#,##0.00;-#,##0.00;#", 0.5, "0.50"},
+        {"0.##", 2.5, "2.5"},
+        {"#,##0", 999, "999"},
+        {"#,##0", 1000, "1,000"},
+        {"0.00万元", 12, "12.00万元"},
         {"#,##0.00", -3, "-3.00"},
     };
     for (const auto& c : cases)
@@ -107,8 +110,8 @@ TEST(Actions, AcceleratorsIconsAndIdleUpdate)
 // dialog, as the offscreen platform shows them.
 TEST(StandardDialogs, ChineseButtonsAndLabels)
 {
-    auto box = TMessageBox::Build(nullptr, TMessageBox::Icon::Question, "提示", "是否删除？", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  QMessageBox::No);
+    auto box = TMessageBox::Build(nullptr, TMessageBox::Icon::Question, "提示", "是否删除？",
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     EXPECT_TRUE(box->button(QMessageBox::Yes)->text().contains("是")) << box->button(QMessageBox::Yes)->text().toStdString();
     EXPECT_TRUE(box->button(QMessageBox::No)->text().contains("否"));
     EXPECT_TRUE(box->button(QMessageBox::Cancel)->text().contains("取消"));

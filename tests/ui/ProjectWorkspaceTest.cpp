@@ -1,8 +1,9 @@
-#include "WaitFor.h"
 #include "PackageFixture.h"
+#include "WaitFor.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
+#include "exchange/impProjsDlg.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
@@ -11,7 +12,6 @@
 #include "ui/common/Modal.h"
 #include "ui/common/PropertyGrid.h"
 #include "ui/common/Shell.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/common/TreeGrid.h"
 #include "ui/project/CatalogInfoPanel.h"
 #include "ui/project/cddwDDF.h"
@@ -20,23 +20,23 @@
 #include "ui/project/mainUI.h"
 #include "ui/project/projDlg.h"
 
+#include "db/SqliteDb.h"
+#include "ui/common/GridHeader.h"
+#include "ui/common/GridIndicator.h"
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 #include <QTableView>
 #include <QTest>
-#include <QToolButton>
 #include <QToolBar>
-#include "ui/common/GridHeader.h"
-#include "ui/common/GridIndicator.h"
-#include "db/SqliteDb.h"
+#include <QToolButton>
 
 namespace {
 const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
@@ -255,8 +255,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
     EXPECT_EQ(Value("select TYSHXYDM from tjl_xm where XMID=?", {xmid}), "CW001") << "the unit's financial code outside open-project mode";
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {xmid}), 2) << "documents moved to the project on save";
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {TDlg_Proj::kPlaceholderId}), 0);
-    EXPECT_EQ(Value("select fext from tjl_files f join tjl_filesMapping m on f.FileID=m.FileID where m.id=? and m.ftype='01'", {xmid}),
-              ".PDF");
+    EXPECT_EQ(Value("select fext from tjl_files f join tjl_filesMapping m on f.FileID=m.FileID where m.id=? and m.ftype='01'", {xmid}), ".PDF");
     EXPECT_EQ(StoreFileCount(), 2);
     EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), 1);
 }
@@ -329,7 +328,8 @@ TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
         QList<QMessageBox::StandardButton> answers;
         bool saved;
     };
-    for (const Case& c : {Case{8, 3, {QMessageBox::No}, false}, Case{8, 3, {QMessageBox::Yes}, true}, Case{6, 4, {}, true} /* equal to the budget: no question */}) {
+    for (const Case& c :
+         {Case{8, 3, {QMessageBox::No}, false}, Case{8, 3, {QMessageBox::Yes}, true}, Case{6, 4, {}, true} /* equal to the budget: no question */}) {
         TMessageBox::Reset();
         TMessageBox::SetScripted(true);
         TModal::Queue([&](QDialog& d) {
@@ -617,8 +617,10 @@ TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
     ASSERT_EQ(subs, QStringList({"001、" + secondName, "002、结构-健康-监测 v1.2"}));
     const QStringList secondDocs = QDir(review + subs[0]).entryList(QDir::Files, QDir::Name);
     EXPECT_TRUE(secondDocs.contains(secondName + "-会议纪要.v2-20261212103005.txt")) << secondDocs.join(", ").toStdString();
-    EXPECT_TRUE(secondDocs.contains(secondName + "-立项报告-20261212103005" + Value("select fext from tjl_files f join tjl_filesMapping m on "
-                                                                                     "f.FileID=m.FileID where m.id=? and m.ftype='01'", {second})));
+    EXPECT_TRUE(secondDocs.contains(secondName + "-立项报告-20261212103005" +
+                                    Value("select fext from tjl_files f join tjl_filesMapping m on "
+                                          "f.FileID=m.FileID where m.id=? and m.ftype='01'",
+                                          {second})));
     EXPECT_EQ(secondDocs.size(), Count("select count(*) from tjl_filesMapping where id=?", {second}));
     const QStringList thirdDocs = QDir(review + subs[1]).entryList(QDir::Files);
     for (const QString& f : thirdDocs)

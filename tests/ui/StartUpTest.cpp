@@ -1,6 +1,6 @@
+#include "ui/StartUp.h"
 #include "ProgramFolder.h"
 #include "db/dbOpt.h"
-#include "ui/StartUp.h"
 #include "ui/common/Actions.h"
 #include "ui/common/DesktopSetup.h"
 #include "ui/common/GridDelegate.h"
@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMenu>
 #include <QMainWindow>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,9 +26,9 @@ TEST(StartUp, StageKeySelectsTheWorkspaceExactly)
         const char* key;
         const char* window;
     } cases[] = {
-        {"dwcj", "TfrmOrganizationMain"}, {"cycj", "TfrmPersonMain"}, {"mlps", "TFrmProApply"},
-        {"lxps", "TmainFrm"},             {"LXPS", "TFrmProjectProcess"}, {" lxps", "TFrmProjectProcess"},
-        {"lxps ", "TFrmProjectProcess"},  {"ktbg", "TFrmProjectProcess"}, {"", "TFrmProjectProcess"},
+        {"dwcj", "TfrmOrganizationMain"}, {"cycj", "TfrmPersonMain"},      {"mlps", "TFrmProApply"},        {"lxps", "TmainFrm"},
+        {"LXPS", "TFrmProjectProcess"},   {" lxps", "TFrmProjectProcess"}, {"lxps ", "TFrmProjectProcess"}, {"ktbg", "TFrmProjectProcess"},
+        {"", "TFrmProjectProcess"},
     };
     ProgramFolder folder;
     for (const auto& c : cases) {

@@ -21,9 +21,7 @@ protected:
     PropertyGridTest()
     {
         table.AddCalcField("total");
-        table.OnCalcFields = [](TMemTable& t) {
-            t.SetFieldValue("total", t.FieldByName("y1").AsFloat() + t.FieldByName("y2").AsFloat());
-        };
+        table.OnCalcFields = [](TMemTable& t) { t.SetFieldValue("total", t.FieldByName("y1").AsFloat() + t.FieldByName("y2").AsFloat()); };
         table.Close();
         table.Open();
         grid.AddRow(TPropRow::Text("name", "项目名称", 8));

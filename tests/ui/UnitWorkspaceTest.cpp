@@ -140,12 +140,15 @@ TEST_F(UnitWorkspaceTest, WorkspaceFollowsTheCurrentUnitAndDeletesAllThatBelongs
     ASSERT_GT(CertCount(gone), 4);
     ASSERT_FALSE(dm->AttachFile(gone, MakeFile("其他.txt"), "EXTRA1").isEmpty());
     const QStringList owners = Ids(QString("select id from sysgl_sbdwxx_yyzz where sbdwzzdcbId = '%1' union select id from sysgl_sbdwxx_cwsjbb "
-                                           "where sbdwzzdcbId = '%1'").arg(gone)) << gone;
+                                           "where sbdwzzdcbId = '%1'")
+                                       .arg(gone))
+                               << gone;
     const int storeBefore = int(folder.StoreFiles().size());
     const qint64 goneDocs = Count(QString("select count(*) from tjl_filesMapping where ID = '%1' or ID in (select id from sysgl_sbdwxx_yyzz where "
                                           "sbdwzzdcbId = '%1' union all select id from sysgl_sbdwxx_bmzzzs where sbdwzzdcbId = '%1' union all "
                                           "select id from sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId = '%1' union all select id from "
-                                          "sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = '%1')").arg(gone));
+                                          "sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = '%1')")
+                                      .arg(gone));
     w.DBGridEh_Dwxx->SetRowSelected(0, true);
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
@@ -190,13 +193,17 @@ TEST_F(UnitWorkspaceTest, NewUnitChecksInOrderStoresOnSaveAndUpdatesAfterItsFirs
 
         // Each empty input stops the save with its message and takes the focus, in order.
         dlg.edtDwxh->clear();
-        const QList<std::tuple<QWidget*, QString, QString>> steps = {
-            {dlg.edtDwxh, "7", "单位序号（5位以内数字）不能为空！"}, {dlg.edtDwmc, "O'Brien研究所", "单位名称不能为空！"},
-            {dlg.edtTyshxydm, "91110000MA01ABCD2X", "统一社会信用代码不能为空！"}, {dlg.edtFddbr, "王五", "法定代表人不能为空！"},
-            {dlg.cmbDwxz, "事业单位", "单位性质不能为空！"},         {dlg.edtDwdz, "北京市海淀区1号", "单位地址不能为空！"},
-            {dlg.edtKhyh, "工商银行", "开户银行不能为空！"},         {dlg.edtZhmc, "O'Brien研究所", "账户名称不能为空！"},
-            {dlg.edtZh, "6222000011112222", "帐号不能为空！"},      {dlg.edtLxr, "赵六", "联系人不能为空！"},
-            {dlg.edtLxdh, "010-12345678", "联系电话不能为空！"}};
+        const QList<std::tuple<QWidget*, QString, QString>> steps = {{dlg.edtDwxh, "7", "单位序号（5位以内数字）不能为空！"},
+                                                                     {dlg.edtDwmc, "O'Brien研究所", "单位名称不能为空！"},
+                                                                     {dlg.edtTyshxydm, "91110000MA01ABCD2X", "统一社会信用代码不能为空！"},
+                                                                     {dlg.edtFddbr, "王五", "法定代表人不能为空！"},
+                                                                     {dlg.cmbDwxz, "事业单位", "单位性质不能为空！"},
+                                                                     {dlg.edtDwdz, "北京市海淀区1号", "单位地址不能为空！"},
+                                                                     {dlg.edtKhyh, "工商银行", "开户银行不能为空！"},
+                                                                     {dlg.edtZhmc, "O'Brien研究所", "账户名称不能为空！"},
+                                                                     {dlg.edtZh, "6222000011112222", "帐号不能为空！"},
+                                                                     {dlg.edtLxr, "赵六", "联系人不能为空！"},
+                                                                     {dlg.edtLxdh, "010-12345678", "联系电话不能为空！"}};
         for (const auto& [input, value, message] : steps) {
             TMessageBox::Reset();
             TMessageBox::SetScripted(true);
@@ -376,8 +383,7 @@ TEST_F(UnitWorkspaceTest, CertificateLimitsOneFinancialRecordPerYearAndModesFoll
         EXPECT_FALSE(dlg.btnSave->isEnabled()) << "an insert disables the unit's Save";
         const QString added = yyzz.List()->FieldByName("id").AsString();
         EXPECT_TRUE(dm->hasFile(added, added));
-        EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_yyzz where id = ? and yyqx = '长''期' and file = '执照.pdf' and gznd = '2026'",
-                        {added}),
+        EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_yyzz where id = ? and yyqx = '长''期' and file = '执照.pdf' and gznd = '2026'", {added}),
                   1);
 
         // Financial records: one a year, on insert and on update; keeping its own year passes.
@@ -439,8 +445,8 @@ TEST(UnitInputs, FinancialYearsAndTheAmountKeyFilterAsTyped)
         const char* typed;
         const char* shown;
     } cases[] = {
-        {"12.345", "12.34"}, {"1a2b3", "123"},  {"-5", "-5"},     {"5-", "5"},     {"1.2.3", "1.23"},
-        {"--1", "-1"},       {"0.0-1", "0.01"}, {"1,000", "1000"}, {"１２", ""},    {"-.5", "-.5"},
+        {"12.345", "12.34"}, {"1a2b3", "123"},  {"-5", "-5"},      {"5-", "5"},  {"1.2.3", "1.23"},
+        {"--1", "-1"},       {"0.0-1", "0.01"}, {"1,000", "1000"}, {"１２", ""}, {"-.5", "-.5"},
     };
     for (const auto& c : cases) {
         TAmountEdit edit;

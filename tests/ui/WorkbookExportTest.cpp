@@ -9,15 +9,15 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/ReportDialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QProgressBar>
+#include <QStandardPaths>
 
 #include <QFile>
 #include <memory>
@@ -33,12 +33,11 @@ protected:
     {
         Open(folder);
         SetCurrentDateTimeForTesting(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 5)));
-        dm->UniConn.ExecScript(
-            "create table rpt (XMID VARCHAR(36) primary key, xmmc VARCHAR(200), fgbm VARCHAR(10), zgs FLOAT, nd1 FLOAT, "
-            "rs INTEGER, lxsj DATE, flag BLOB, TYSHXYDM VARCHAR(18));"
-            "insert into rpt values ('P1', '光纤传感研究', '01', 2.125, 12345.6, 3, '2021-07-07', x'00', '91110000A');"
-            "insert into rpt values ('P2', '复合材料 \"工艺\" 100%', '02', 2.375, 0, null, null, null, '91110000B');"
-            "insert into rpt values ('P3', '目标识别', null, null, 1.5, 7, '2022-01-02', null, null);");
+        dm->UniConn.ExecScript("create table rpt (XMID VARCHAR(36) primary key, xmmc VARCHAR(200), fgbm VARCHAR(10), zgs FLOAT, nd1 FLOAT, "
+                               "rs INTEGER, lxsj DATE, flag BLOB, TYSHXYDM VARCHAR(18));"
+                               "insert into rpt values ('P1', '光纤传感研究', '01', 2.125, 12345.6, 3, '2021-07-07', x'00', '91110000A');"
+                               "insert into rpt values ('P2', '复合材料 \"工艺\" 100%', '02', 2.375, 0, null, null, null, '91110000B');"
+                               "insert into rpt values ('P3', '目标识别', null, null, 1.5, 7, '2022-01-02', null, null);");
     }
     ~WorkbookExportTest() override { SetCurrentDateTimeForTesting({}); }
 
@@ -76,8 +75,7 @@ protected:
         return Grid("select * from rpt order by XMID", "XMID", cols);
     }
 
-    QString Export(IGridSource& source, const std::function<void(TDBGridEhToExcel&)>& run, bool all = true,
-                   const QString& name = "list.xls")
+    QString Export(IGridSource& source, const std::function<void(TDBGridEhToExcel&)>& run, bool all = true, const QString& name = "list.xls")
     {
         const QString file = out.filePath(name);
         TDBGridEhToExcel exporter;
@@ -117,8 +115,7 @@ TEST_F(WorkbookExportTest, ProjectListHeaderDataTotalsAndPageSetup)
     EXPECT_EQ(x.Cols(), 8) << "without open-project mode the last column is left out";
     EXPECT_EQ(x.Text(1, 1), "2021年度项目汇总");
     EXPECT_EQ(x.Format(1, 1).h, 2);
-    EXPECT_EQ(x.Merged(), QStringList({"R1C1:R1C8", "R2C1:R3C1", "R2C2:R3C2", "R2C3:R2C4", "R2C5:R3C5", "R2C6:R3C6",
-                                       "R2C7:R3C7", "R2C8:R3C8"}));
+    EXPECT_EQ(x.Merged(), QStringList({"R1C1:R1C8", "R2C1:R3C1", "R2C2:R3C2", "R2C3:R2C4", "R2C5:R3C5", "R2C6:R3C6", "R2C7:R3C7", "R2C8:R3C8"}));
     EXPECT_EQ(x.Text(2, 3), "经费安排");
     EXPECT_EQ(x.Text(3, 3), "总概算");
     EXPECT_EQ(x.Text(3, 4), "2020年度");
@@ -174,7 +171,8 @@ TEST_F(WorkbookExportTest, ProjectListHeaderDataTotalsAndPageSetup)
     EXPECT_FALSE(x.ShowZeros());
 
     // Open-project mode exports the last column too.
-    TXlsReadBack open(Export(g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); }, true, "open.xls"));
+    TXlsReadBack open(Export(
+        g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); }, true, "open.xls"));
     EXPECT_EQ(open.Cols(), 9);
     EXPECT_EQ(open.Text(2, 9), "统一社会信用代码");
     EXPECT_EQ(open.Text(4, 9), "91110000A");
@@ -184,7 +182,8 @@ TEST_F(WorkbookExportTest, ProjectListHeaderDataTotalsAndPageSetup)
 TEST_F(WorkbookExportTest, OnlyTickedRowsWhenNotExportingAll)
 {
     TDataGrid& g = ProjectGrid();
-    TXlsReadBack none(Export(g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); }, false, "none.xls"));
+    TXlsReadBack none(Export(
+        g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); }, false, "none.xls"));
     ASSERT_EQ(none.Rows(), 4) << "title, two header lines and the totals line";
     EXPECT_EQ(none.Text(4, 1), "合计");
     EXPECT_EQ(none.Value(4, 3).toDouble(), 0.0);
@@ -192,7 +191,8 @@ TEST_F(WorkbookExportTest, OnlyTickedRowsWhenNotExportingAll)
     g.SetRowSelected(2, true);
     g.SetRowSelected(0, true);
     const int before = table->RecNo();
-    TXlsReadBack two(Export(g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); }, false, "two.xls"));
+    TXlsReadBack two(Export(
+        g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); }, false, "two.xls"));
     EXPECT_EQ(two.Text(4, 1), "光纤传感研究");
     EXPECT_EQ(two.Text(5, 1), "目标识别");
     EXPECT_EQ(two.Text(6, 1), "合计");
@@ -222,10 +222,13 @@ TEST_F(WorkbookExportTest, CatalogAndProcessLayouts)
     QVector<TGridColumn> cols{TGridColumn::Field("xmmc", "目录名称", 200), TGridColumn::Field("zgs", "经费安排|目录经费", 100).WithSum(),
                               TGridColumn::Field("lxsj", "研究起止时间|立项时间", 100)};
     TDataGrid& g = Grid("select * from rpt order by XMID", "XMID", cols);
-    TXlsReadBack ml(Export(g, [](TDBGridEhToExcel& e) {
-        e.SetFirstTitleRow(4);
-        e.MlExportToExcel();
-    }, true, "ml.xls"));
+    TXlsReadBack ml(Export(
+        g,
+        [](TDBGridEhToExcel& e) {
+            e.SetFirstTitleRow(4);
+            e.MlExportToExcel();
+        },
+        true, "ml.xls"));
     EXPECT_EQ(ml.Text(2, 2), "经费安排") << "the catalog layout starts its header in row 2";
     EXPECT_EQ(ml.Text(3, 3), "立项时间");
     EXPECT_EQ(ml.Text(7, 1), "合计");
@@ -233,7 +236,8 @@ TEST_F(WorkbookExportTest, CatalogAndProcessLayouts)
     EXPECT_EQ(ml.ColumnWidthChars(1), 26.0) << "200 px × 0.13, truncated";
     EXPECT_EQ(ml.Cols(), 3) << "every column";
 
-    TXlsReadBack jd(Export(g, [](TDBGridEhToExcel& e) { e.JdExportToExcel(); }, true, "jd.xls"));
+    TXlsReadBack jd(Export(
+        g, [](TDBGridEhToExcel& e) { e.JdExportToExcel(); }, true, "jd.xls"));
     EXPECT_EQ(jd.Rows(), 6) << "no totals line";
     EXPECT_EQ(jd.Text(6, 1), "目标识别");
     EXPECT_EQ(jd.ColumnWidthChars(2), 13.0);
@@ -250,10 +254,13 @@ TEST_F(WorkbookExportTest, MemberLayoutNamesTheReleasedDocuments)
                               TGridColumn::Field("zc", "职称", 60)};
     TDataGrid& g = Grid("select * from mem order by id", "id", cols);
     g.SelectAll();
-    TXlsReadBack x(Export(g, [](TDBGridEhToExcel& e) {
-        e.SetFirstTitleRow(3);
-        e.XmcyExportToExcel();
-    }, false));
+    TXlsReadBack x(Export(
+        g,
+        [](TDBGridEhToExcel& e) {
+            e.SetFirstTitleRow(3);
+            e.XmcyExportToExcel();
+        },
+        false));
     ASSERT_EQ(x.Error(), "");
     EXPECT_EQ(x.Text(2, 1), "姓名");
     EXPECT_EQ(x.Text(3, 1), "张三");
@@ -282,12 +289,15 @@ TEST_F(WorkbookExportTest, UnitLayoutWritesFourCertificateSheetsGroupedByUnit)
     TDataGrid& g = Grid("select * from sysgl_sbdwxx_sbdwzzdcb order by dwxh", "id", cols);
     g.SetRowSelected(0, true); // U2
     g.SetRowSelected(1, true); // U1
-    const QString file = Export(g, [](TDBGridEhToExcel& e) {
-        e.SbdwExportToExcel("select zslx,yyqx,file from sysgl_sbdwxx_yyzz ", "select zsmc,zsbh from sysgl_sbdwxx_bmzzzs ",
-                            "select zsmc,fzrq,file from sysgl_sbdwxx_zltxrzzs ", "select zcze,file from sysgl_sbdwxx_cwsjbb ",
-                            {{"证书类型", "120"}, {"有效期", "abc"}, {"扫描件", "200"}}, {{"证书名称", "100"}, {"证书编号", "100"}},
-                            {{"证书名称", "100"}, {"发证日期", "100"}, {"扫描件", "100"}}, {{"资产总额", "100"}, {"审计报告", "100"}});
-    }, false);
+    const QString file = Export(
+        g,
+        [](TDBGridEhToExcel& e) {
+            e.SbdwExportToExcel("select zslx,yyqx,file from sysgl_sbdwxx_yyzz ", "select zsmc,zsbh from sysgl_sbdwxx_bmzzzs ",
+                                "select zsmc,fzrq,file from sysgl_sbdwxx_zltxrzzs ", "select zcze,file from sysgl_sbdwxx_cwsjbb ",
+                                {{"证书类型", "120"}, {"有效期", "abc"}, {"扫描件", "200"}}, {{"证书名称", "100"}, {"证书编号", "100"}},
+                                {{"证书名称", "100"}, {"发证日期", "100"}, {"扫描件", "100"}}, {{"资产总额", "100"}, {"审计报告", "100"}});
+        },
+        false);
     TXlsReadBack x(file);
     ASSERT_EQ(x.Error(), "");
     EXPECT_EQ(x.SheetNames(), QStringList({"申报单位资质调查表", "营业执照", "保密资质证书", "质量管理体系证书", "财务审计报表"}));
@@ -524,7 +534,8 @@ TEST_F(WorkbookExportTest, LibreOfficeOpensTheListWithItsPageSetup)
         GTEST_SKIP() << "needs libreoffice-calc-nogui and poppler-utils";
     Transaction tr(dm->UniConn);
     for (int i = 0; i < 40; ++i)
-        dm->UniConn.Exec("insert into rpt (XMID, xmmc, zgs) values (?, ?, ?)", {QString("Q%1").arg(i, 3, 10, QChar('0')), QString("课题%1").arg(i), i});
+        dm->UniConn.Exec("insert into rpt (XMID, xmmc, zgs) values (?, ?, ?)",
+                         {QString("Q%1").arg(i, 3, 10, QChar('0')), QString("课题%1").arg(i), i});
     tr.Commit();
     TDataGrid& g = ProjectGrid();
     const QString file = Export(g, [](TDBGridEhToExcel& e) { e.ExportToExcel(true); });
@@ -551,8 +562,8 @@ TEST_F(WorkbookExportTest, LibreOfficeOpensTheListWithItsPageSetup)
     EXPECT_EQ(sheet.value("active_cell").toString(), "A1");
     // Page margins with room for the footer, as every reader needs them written.
     const QJsonObject margins = sheet.value("margins").toObject();
-    for (const auto& [side, inches] : {std::pair{"left", 0.5}, std::pair{"right", 0.5}, std::pair{"top", 0.75}, std::pair{"bottom", 0.75},
-                                       std::pair{"footer", 0.3}})
+    for (const auto& [side, inches] :
+         {std::pair{"left", 0.5}, std::pair{"right", 0.5}, std::pair{"top", 0.75}, std::pair{"bottom", 0.75}, std::pair{"footer", 0.3}})
         EXPECT_NEAR(margins.value(side).toString().toDouble(), inches, 0.01) << side;
     const int pages = r.value("pdf_pages").toInt();
     ASSERT_GT(pages, 1);

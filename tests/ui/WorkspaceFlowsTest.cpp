@@ -1,11 +1,11 @@
 // The shared workspace flows on a record kind other than projects: the catalog
 // entries of the catalog application stage, in a grid of their own.
+#include "ui/common/WorkspaceFlows.h"
 #include "PackageFixture.h"
 #include "db/MemTable.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
-#include "ui/common/WorkspaceFlows.h"
 
 #include <QTest>
 

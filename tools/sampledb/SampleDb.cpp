@@ -11,9 +11,8 @@
 #include <random>
 
 const SampleStage kSampleStages[] = {
-    {"1", "dwcj", "单位信息采集阶段"}, {"2", "cycj", "项目成员信息采集阶段"}, {"3", "mlps", "目录评审阶段"},
-    {"4", "lxps", "立项评审阶段"},     {"5", "ktbg", "开题报告阶段"},         {"6", "zqjc", "中期检查阶段"},
-    {"7", "jtys", "结题验收阶段"},
+    {"1", "dwcj", "单位信息采集阶段"}, {"2", "cycj", "项目成员信息采集阶段"}, {"3", "mlps", "目录评审阶段"}, {"4", "lxps", "立项评审阶段"},
+    {"5", "ktbg", "开题报告阶段"},     {"6", "zqjc", "中期检查阶段"},         {"7", "jtys", "结题验收阶段"},
 };
 const int kSampleStageCount = int(sizeof(kSampleStages) / sizeof(kSampleStages[0]));
 
@@ -22,8 +21,8 @@ namespace {
 using Rows = QList<QStringList>;
 
 const Rows kFgbm = {{"01", "科技处"}, {"02", "装备处"}, {"03", "计划处"}, {"04", "质量处"}, {"05", "信息化处"}};
-const Rows kZy = {{"01", "机械工程"},   {"02", "电子信息"}, {"03", "材料科学与工程"}, {"04", "计算机软件"},
-                  {"05", "化学工程"},   {"06", "生物医药"}, {"07", "能源动力"},       {"08", "土木工程"}};
+const Rows kZy = {{"01", "机械工程"}, {"02", "电子信息"}, {"03", "材料科学与工程"}, {"04", "计算机软件"},
+                  {"05", "化学工程"}, {"06", "生物医药"}, {"07", "能源动力"},       {"08", "土木工程"}};
 const Rows kXmjb = {{"01", "重点项目"}, {"02", "一般项目"}, {"03", "青年项目"}};
 const Rows kXmxz = {{"01", "基础研究"}, {"02", "应用研究"}, {"03", "技术开发"}, {"04", "开放研究"}};
 const Rows kXmxzOpen = {{"01", "开放基金项目"}, {"02", "开放课题"}, {"03", "开放合作研究"}};
@@ -32,34 +31,29 @@ const Rows kKymu = {{"01", "年度科研目录"}, {"02", "专项科研目录"}};
 const Rows kDwjb = {{"01", "部级"}, {"02", "省级"}, {"03", "市级"}, {"04", "县级"}};
 const Rows kDwlb = {{"01", "高等院校"}, {"02", "科研院所"}, {"03", "企业"}, {"04", "事业单位"}};
 // dm, mc, lsdm, lsdm_parent
-const Rows kDwls = {{"10", "中央单位", "10", ""},       {"1001", "部属高校", "1001", "10"},
-                    {"1002", "部属科研院所", "1002", "10"}, {"20", "地方单位", "20", ""},
-                    {"2001", "省属高校", "2001", "20"},   {"2002", "省属企业", "2002", "20"},
-                    {"2003", "市属单位", "2003", "20"},   {"30", "其他单位", "30", ""}};
+const Rows kDwls = {{"10", "中央单位", "10", ""},       {"1001", "部属高校", "1001", "10"}, {"1002", "部属科研院所", "1002", "10"},
+                    {"20", "地方单位", "20", ""},       {"2001", "省属高校", "2001", "20"}, {"2002", "省属企业", "2002", "20"},
+                    {"2003", "市属单位", "2003", "20"}, {"30", "其他单位", "30", ""}};
 const Rows kDwgy = {{"01", "中央财政"}, {"02", "地方财政"}, {"03", "单位自筹"}};
 const Rows kLsddw = {{"01", "第一研究院"}, {"02", "第二研究院"}, {"03", "第三研究院"}, {"04", "综合保障部"}};
 const Rows kYjly = {{"01", "信息技术"}, {"02", "先进制造"}, {"03", "新材料"}, {"04", "能源与环境"}};
 // id, xtzd, yjlyid
-const Rows kXtzd = {{"0101", "人工智能与大数据应用", "01"}, {"0102", "网络与信息安全", "01"},
-                    {"0201", "智能制造与数字化工艺", "02"}, {"0202", "精密加工与检测", "02"},
-                    {"0301", "高性能结构材料", "03"},       {"0302", "功能材料与器件", "03"},
+const Rows kXtzd = {{"0101", "人工智能与大数据应用", "01"}, {"0102", "网络与信息安全", "01"},    {"0201", "智能制造与数字化工艺", "02"},
+                    {"0202", "精密加工与检测", "02"},       {"0301", "高性能结构材料", "03"},    {"0302", "功能材料与器件", "03"},
                     {"0401", "新能源与储能技术", "04"},     {"0402", "节能减排与环境治理", "04"}};
-const Rows kFtype = {{"01", "立项报告"}, {"0101", "立项报告(匿名版)"}, {"0102", "预算"}, {"0103", "其他"},
-                     {"02", "承研单位资质调查表"}, {"0201", "质量保证体系认证"}, {"0202", "保密资质证书"},
-                     {"0203", "其他文档"}};
+const Rows kFtype = {{"01", "立项报告"},           {"0101", "立项报告(匿名版)"}, {"0102", "预算"},         {"0103", "其他"},
+                     {"02", "承研单位资质调查表"}, {"0201", "质量保证体系认证"}, {"0202", "保密资质证书"}, {"0203", "其他文档"}};
 const Rows kDwxz = {{"01", "国有企业"}, {"02", "民营企业"}, {"03", "事业单位"}, {"04", "高等院校"}};
 const Rows kZslx = {{"01", "营业执照"}, {"02", "事业单位法人证书"}, {"03", "民办非企业单位登记证书"}};
 const Rows kBmzs = {{"01", "一级保密资格证书"}, {"02", "二级保密资格证书"}, {"03", "三级保密资格证书"}};
 const Rows kZzdj = {{"01", "一级"}, {"02", "二级"}, {"03", "三级"}};
 const Rows kZlzs = {{"01", "质量管理体系认证证书"}, {"02", "环境管理体系认证证书"}, {"03", "职业健康安全管理体系认证证书"}};
 // id, wdlx, wdsx, xmzt
-const Rows kWdxx = {{"01", "立项报告", "1", "700501"},        {"0101", "立项报告(匿名版)", "2", "700501"},
-                    {"0102", "预算", "3", "700501"},          {"0103", "其他", "4", "700501"},
-                    {"02", "承研单位资质调查表", "1", "700509"}, {"0201", "质量保证体系认证", "2", "700509"},
-                    {"0202", "保密资质证书", "3", "700509"},    {"0203", "其他文档", "4", "700509"},
-                    {"03", "目录建议书", "1", "700502"},        {"0301", "目录论证报告", "2", "700502"},
-                    {"04", "开题报告", "1", "700503"},          {"05", "中期检查报告", "1", "700504"},
-                    {"06", "结题验收报告", "1", "700505"},      {"0601", "经费决算表", "2", "700505"}};
+const Rows kWdxx = {{"01", "立项报告", "1", "700501"},       {"0101", "立项报告(匿名版)", "2", "700501"}, {"0102", "预算", "3", "700501"},
+                    {"0103", "其他", "4", "700501"},         {"02", "承研单位资质调查表", "1", "700509"}, {"0201", "质量保证体系认证", "2", "700509"},
+                    {"0202", "保密资质证书", "3", "700509"}, {"0203", "其他文档", "4", "700509"},         {"03", "目录建议书", "1", "700502"},
+                    {"0301", "目录论证报告", "2", "700502"}, {"04", "开题报告", "1", "700503"},           {"05", "中期检查报告", "1", "700504"},
+                    {"06", "结题验收报告", "1", "700505"},   {"0601", "经费决算表", "2", "700505"}};
 
 QStringList ChecklistOf(const QString& stage)
 {
@@ -76,12 +70,17 @@ QStringList ChecklistOf(const QString& stage)
     return {"04"};
 }
 
-const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙", "胡", "朱", "高", "林", "何", "郭", "马", "罗"};
-const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "磊", "强", "洋", "军", "杰", "涛", "明", "超", "秀英", "志强", "建华", "海燕", "晓东", "文博", "雪梅", "国庆", "立新", "宏伟", "丽华"};
-const char* const kCities[] = {"北京", "上海", "天津", "西安", "南京", "武汉", "成都", "长沙", "哈尔滨", "沈阳", "合肥", "杭州", "广州", "重庆", "太原", "兰州"};
-const char* const kUnitKinds[] = {"理工大学", "工业大学", "电子研究所", "材料研究院", "精密机械研究所", "智能装备有限公司", "信息技术有限公司", "新能源科技股份有限公司"};
+const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴",
+                                 "徐", "孙", "胡", "朱", "高", "林", "何", "郭", "马", "罗"};
+const char* const kGiven[] = {"伟", "芳",   "娜",   "敏",   "静",   "磊",   "强",   "洋",   "军",   "杰",   "涛",   "明",
+                              "超", "秀英", "志强", "建华", "海燕", "晓东", "文博", "雪梅", "国庆", "立新", "宏伟", "丽华"};
+const char* const kCities[] = {"北京",   "上海", "天津", "西安", "南京", "武汉", "成都", "长沙",
+                               "哈尔滨", "沈阳", "合肥", "杭州", "广州", "重庆", "太原", "兰州"};
+const char* const kUnitKinds[] = {"理工大学",       "工业大学",         "电子研究所",       "材料研究院",
+                                  "精密机械研究所", "智能装备有限公司", "信息技术有限公司", "新能源科技股份有限公司"};
 const char* const kMethods[] = {"基于深度学习的", "面向复杂环境的", "多源数据融合的", "高可靠", "低功耗", "基于数字孪生的", "轻量化", "自适应"};
-const char* const kSubjects[] = {"装备故障诊断", "目标识别", "结构健康监测", "电池管理系统", "复合材料成型工艺", "无线传感网络", "软件缺陷预测", "精密测量", "热防护涂层", "光纤传感"};
+const char* const kSubjects[] = {"装备故障诊断", "目标识别",     "结构健康监测", "电池管理系统", "复合材料成型工艺",
+                                 "无线传感网络", "软件缺陷预测", "精密测量",     "热防护涂层",   "光纤传感"};
 const char* const kSuffixes[] = {"关键技术研究", "方法研究", "系统研制", "试验验证", "应用研究"};
 const char* const kTitles[] = {"教授", "研究员", "副教授", "副研究员", "高级工程师", "工程师", "讲师"};
 const char* const kEducation[] = {"博士研究生", "硕士研究生", "大学本科", "大学专科"};
@@ -258,17 +257,15 @@ void Generator::Catalog()
     const int roots = int(kYjly.size());
     const int perRoot = (leaves + roots - 1) / roots;
     const int directions = std::max(1, std::min(3, perRoot));
-    const QStringList cols = {"id", "xh", "yjly", "mlmc", "xtzd", "yjmd", "jynr", "zyxnzb", "cgyy", "cgxs", "sbbm",
-                              "sbdw", "kssj", "jtsj", "mljf", "xmly", "xmlb", "xmjb", "sftg", "yjyq", "xmxz",
-                              "mlbh", "mlyq", "mlnd", "mlzy", "pid", "fgbm", "bz"};
+    const QStringList cols = {"id",   "xh",   "yjly", "mlmc", "xtzd", "yjmd", "jynr", "zyxnzb", "cgyy", "cgxs", "sbbm", "sbdw", "kssj", "jtsj",
+                              "mljf", "xmly", "xmlb", "xmjb", "sftg", "yjyq", "xmxz", "mlbh",   "mlyq", "mlnd", "mlzy", "pid",  "fgbm", "bz"};
     const Rows& xmxz = m_o.openProjects ? kXmxzOpen : kXmxz;
     int xh = 0;
     int made = 0;
     for (int r = 0; r < roots && made < leaves; ++r) {
         const QString field = kYjly.at(r).at(1);
         const QString rootId = Id(false);
-        QVariantList rootRow = {rootId, QString::number(++xh), kYjly.at(r).at(0),
-                                QStringLiteral("%1年度%2领域科研目录").arg(m_o.year, field)};
+        QVariantList rootRow = {rootId, QString::number(++xh), kYjly.at(r).at(0), QStringLiteral("%1年度%2领域科研目录").arg(m_o.year, field)};
         while (rootRow.size() < cols.size())
             rootRow << QVariant();
         rootRow[cols.indexOf("mlnd")] = m_o.year.toInt();
@@ -276,8 +273,7 @@ void Generator::Catalog()
         for (int d = 0; d < directions && made < leaves; ++d) {
             const QString dirId = Id(false);
             const QString topic = kXtzd.at(r * 2 + d % 2).at(1);
-            QVariantList dirRow = {dirId, QString::number(++xh), kYjly.at(r).at(0),
-                                   QStringLiteral("%1方向（%2）").arg(topic).arg(d + 1)};
+            QVariantList dirRow = {dirId, QString::number(++xh), kYjly.at(r).at(0), QStringLiteral("%1方向（%2）").arg(topic).arg(d + 1)};
             while (dirRow.size() < cols.size())
                 dirRow << QVariant();
             dirRow[cols.indexOf("pid")] = rootId;
@@ -287,19 +283,34 @@ void Generator::Catalog()
             for (int e = 0; e < here && made < leaves; ++e, ++made) {
                 const QString id = Id(false);
                 const QString name = Pick(kMethods) + Pick(kSubjects) + Pick(kSuffixes);
-                const QVariantList row = {
-                    id, QString::number(++xh), kYjly.at(r).at(0), name, kXtzd.at(r * 2 + d % 2).at(0),
-                    QStringLiteral("突破%1中的关键技术瓶颈，形成自主可控的技术方案。").arg(topic),
-                    QStringLiteral("开展%1的理论分析、方案设计、样机研制与试验验证。").arg(name),
-                    QStringLiteral("关键指标达到国内先进水平，可靠性不低于 0.95。"),
-                    QStringLiteral("成果可应用于%1等领域的型号研制。").arg(field),
-                    QStringLiteral("研究报告、样机、软件著作权、发明专利"), kLsddw.at(Rand(int(kLsddw.size()))).at(0),
-                    Pick(kCities) + Pick(kUnitKinds), Date(0, 7, 1), Date(2, 12, 31), double(20 + Rand(30) * 5),
-                    QStringLiteral("年度科研计划"), kXmlb.at(Rand(2)).at(0), kXmjb.at(Rand(int(kXmjb.size()))).at(0),
-                    1, QStringLiteral("研究周期两年，须提交研究报告并通过专家验收。"),
-                    xmxz.at(Rand(int(xmxz.size()))).at(0), QStringLiteral("ML%1-%2").arg(m_o.year).arg(xh, 4, 10, QLatin1Char('0')),
-                    QVariant(), m_o.year.toInt(), kZy.at(Rand(int(kZy.size()))).at(0), dirId,
-                    kFgbm.at(Rand(int(kFgbm.size()))).at(0), QString()};
+                const QVariantList row = {id,
+                                          QString::number(++xh),
+                                          kYjly.at(r).at(0),
+                                          name,
+                                          kXtzd.at(r * 2 + d % 2).at(0),
+                                          QStringLiteral("突破%1中的关键技术瓶颈，形成自主可控的技术方案。").arg(topic),
+                                          QStringLiteral("开展%1的理论分析、方案设计、样机研制与试验验证。").arg(name),
+                                          QStringLiteral("关键指标达到国内先进水平，可靠性不低于 0.95。"),
+                                          QStringLiteral("成果可应用于%1等领域的型号研制。").arg(field),
+                                          QStringLiteral("研究报告、样机、软件著作权、发明专利"),
+                                          kLsddw.at(Rand(int(kLsddw.size()))).at(0),
+                                          Pick(kCities) + Pick(kUnitKinds),
+                                          Date(0, 7, 1),
+                                          Date(2, 12, 31),
+                                          double(20 + Rand(30) * 5),
+                                          QStringLiteral("年度科研计划"),
+                                          kXmlb.at(Rand(2)).at(0),
+                                          kXmjb.at(Rand(int(kXmjb.size()))).at(0),
+                                          1,
+                                          QStringLiteral("研究周期两年，须提交研究报告并通过专家验收。"),
+                                          xmxz.at(Rand(int(xmxz.size()))).at(0),
+                                          QStringLiteral("ML%1-%2").arg(m_o.year).arg(xh, 4, 10, QLatin1Char('0')),
+                                          QVariant(),
+                                          m_o.year.toInt(),
+                                          kZy.at(Rand(int(kZy.size()))).at(0),
+                                          dirId,
+                                          kFgbm.at(Rand(int(kFgbm.size()))).at(0),
+                                          QString()};
                 Insert("sysgl_zjps_mljbxx", cols, row);
                 m_leaves << id;
                 m_leafNames << name;
@@ -341,8 +352,7 @@ QByteArray Generator::PdfContent(const QString& fileId)
             break;
         const qsizetype want = filler.size() + missing;
         while (filler.size() < want)
-            filler += QCryptographicHash::hash(fileId.toLatin1() + QByteArray::number(filler.size()),
-                                               QCryptographicHash::Sha256).toHex();
+            filler += QCryptographicHash::hash(fileId.toLatin1() + QByteArray::number(filler.size()), QCryptographicHash::Sha256).toHex();
         filler.truncate(want);
     }
     return out;
@@ -360,8 +370,7 @@ QByteArray Generator::PdfFile(const QList<QByteArray>& objects)
     out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype off : offsets)
         out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -408,8 +417,7 @@ void Generator::Projects()
         Insert("tjl_dw", unitCols,
                {id, cwdm, name, kDwjb.at(Rand(int(kDwjb.size()))).at(0), kDwlb.at(Rand(int(kDwlb.size()))).at(0),
                 kDwls.at(1 + Rand(int(kDwls.size()) - 1)).at(0), kDwgy.at(Rand(int(kDwgy.size()))).at(0),
-                QStringLiteral("%1市科技路%2号").arg(name.left(2)).arg(1 + Rand(300)), Person(), Person(), Phone(),
-                code, QString()});
+                QStringLiteral("%1市科技路%2号").arg(name.left(2)).arg(1 + Rand(300)), Person(), Person(), Phone(), code, QString()});
         unitIds << id;
         unitNames << name;
         unitCodes << code;
@@ -420,9 +428,9 @@ void Generator::Projects()
                     Attach(id, w.at(0), name + w.at(1), QStringLiteral(".pdf"));
         }
     }
-    const QStringList cols = {"XMID", "XH", "XMMC", "SSML", "FGBM", "ZY", "ZYCDDW", "XZDW", "XMFZR", "YJQZSJ_LXSJ",
-                              "YJQZSJ_JTSJ", "XMJB", "XMJJJNDJDYQ", "XMXZ", "JFAP_ZGS", "JFAP_1ND", "JFAP_2ND",
-                              "JFAP_3ND", "JFAP_4ND", "JFAP_5ND", "XMNM", "XMLB", "LXND", "ZTC", "BZ", "TYSHXYDM"};
+    const QStringList cols = {"XMID",        "XH",          "XMMC", "SSML",        "FGBM", "ZY",       "ZYCDDW",   "XZDW",     "XMFZR",
+                              "YJQZSJ_LXSJ", "YJQZSJ_JTSJ", "XMJB", "XMJJJNDJDYQ", "XMXZ", "JFAP_ZGS", "JFAP_1ND", "JFAP_2ND", "JFAP_3ND",
+                              "JFAP_4ND",    "JFAP_5ND",    "XMNM", "XMLB",        "LXND", "ZTC",      "BZ",       "TYSHXYDM"};
     const Rows& xmxz = m_o.openProjects ? kXmxzOpen : kXmxz;
     const QStringList checklist = ChecklistOf(QStringLiteral("lxps"));
     QStringList projectIds;
@@ -439,13 +447,22 @@ void Generator::Projects()
             total += amounts[y];
         }
         const QString name = Pick(kMethods) + Pick(kSubjects) + Pick(kSuffixes);
-        QVariantList row = {id, i + 1, name, m_leaves.at(leaf), kFgbm.at(Rand(int(kFgbm.size()))).at(0),
-                            kZy.at(Rand(int(kZy.size()))).at(0), unit >= 0 ? unitNames.at(unit) : QString(),
+        QVariantList row = {id,
+                            i + 1,
+                            name,
+                            m_leaves.at(leaf),
+                            kFgbm.at(Rand(int(kFgbm.size()))).at(0),
+                            kZy.at(Rand(int(kZy.size()))).at(0),
+                            unit >= 0 ? unitNames.at(unit) : QString(),
                             unitNames.size() > 1 ? unitNames.at((unit + 1) % unitNames.size()) : QString(),
-                            Person() + QStringLiteral("、") + Person(), Date(0, 6, 1), Date(years, 12, 31),
+                            Person() + QStringLiteral("、") + Person(),
+                            Date(0, 6, 1),
+                            Date(years, 12, 31),
                             kXmjb.at(Rand(int(kXmjb.size()))).at(0),
-                            QStringLiteral("本项目围绕%1开展研究。第一年完成方案论证与关键技术攻关；第二年完成样机研制与试验验证，提交研究报告。").arg(m_leafNames.at(leaf)),
-                            xmxz.at(Rand(int(xmxz.size()))).at(0), total};
+                            QStringLiteral("本项目围绕%1开展研究。第一年完成方案论证与关键技术攻关；第二年完成样机研制与试验验证，提交研究报告。")
+                                .arg(m_leafNames.at(leaf)),
+                            xmxz.at(Rand(int(xmxz.size()))).at(0),
+                            total};
         for (double a : amounts)
             row << (a == 0.0 ? QVariant() : QVariant(a));
         row << QString() << kXmlb.at(Rand(2)).at(0) << m_o.year << QStringLiteral("%1；可靠性").arg(Pick(kSubjects)) << QString()
@@ -459,8 +476,8 @@ void Generator::Projects()
     }
     // With an explicit count, the rest of the documents go to projects as "other" files.
     for (int i = 0; m_o.attachments > 0 && m_attached < m_o.attachments && !projectIds.isEmpty(); ++i)
-        Attach(projectIds.at(i % projectIds.size()), QStringLiteral("ZZ") + Id(false),
-               QStringLiteral("其他材料%1").arg(i + 1), QStringLiteral(".pdf"));
+        Attach(projectIds.at(i % projectIds.size()), QStringLiteral("ZZ") + Id(false), QStringLiteral("其他材料%1").arg(i + 1),
+               QStringLiteral(".pdf"));
 }
 
 void Generator::CatalogDocuments()
@@ -474,9 +491,8 @@ void Generator::CatalogDocuments()
 
 void Generator::ProcessProjects()
 {
-    const QStringList cols = {"id", "xmxh", "xmbh", "xmmc", "jfzgs", "gznd", "xmzt", "xmid", "fgbm", "xmzy", "zycddw",
-                              "dywcdw", "lsddw", "xmfzr", "kyzddw", "xmxz", "xmjb", "xmlb", "lxsj", "jtsj", "ssml",
-                              "bgr", "bgsj", "bgsm"};
+    const QStringList cols = {"id",    "xmxh",  "xmbh",   "xmmc", "jfzgs", "gznd", "xmzt", "xmid", "fgbm", "xmzy", "zycddw", "dywcdw",
+                              "lsddw", "xmfzr", "kyzddw", "xmxz", "xmjb",  "xmlb", "lxsj", "jtsj", "ssml", "bgr",  "bgsj",   "bgsm"};
     const QStringList checklist = ChecklistOf(m_o.stage);
     for (int i = 0; i < m_o.projects; ++i) {
         const QString id = Id(false);
@@ -484,12 +500,28 @@ void Generator::ProcessProjects()
         const QString unit = Pick(kCities) + Pick(kUnitKinds);
         const bool changed = Rand(4) == 0;
         Insert("sysgl_jhys_tgxmjbxx", cols,
-               {id, QString::number(i + 1), QStringLiteral("KY%1-%2").arg(m_o.year).arg(i + 1, 3, 10, QLatin1Char('0')),
-                name, double(30 + Rand(120)), m_o.year.toInt() - 1, 1, Id(), kFgbm.at(Rand(int(kFgbm.size()))).at(0),
-                kZy.at(Rand(int(kZy.size()))).at(0), unit, unit, kLsddw.at(Rand(int(kLsddw.size()))).at(0), Person(),
-                kLsddw.at(Rand(int(kLsddw.size()))).at(1), kXmxz.at(Rand(int(kXmxz.size()))).at(0),
-                kXmjb.at(Rand(int(kXmjb.size()))).at(0), kXmlb.at(Rand(2)).at(0), Date(-1, 7, 1), Date(1, 12, 31),
-                m_leaves.at(Rand(int(m_leaves.size()))), changed ? Person() : QString(),
+               {id,
+                QString::number(i + 1),
+                QStringLiteral("KY%1-%2").arg(m_o.year).arg(i + 1, 3, 10, QLatin1Char('0')),
+                name,
+                double(30 + Rand(120)),
+                m_o.year.toInt() - 1,
+                1,
+                Id(),
+                kFgbm.at(Rand(int(kFgbm.size()))).at(0),
+                kZy.at(Rand(int(kZy.size()))).at(0),
+                unit,
+                unit,
+                kLsddw.at(Rand(int(kLsddw.size()))).at(0),
+                Person(),
+                kLsddw.at(Rand(int(kLsddw.size()))).at(1),
+                kXmxz.at(Rand(int(kXmxz.size()))).at(0),
+                kXmjb.at(Rand(int(kXmjb.size()))).at(0),
+                kXmlb.at(Rand(2)).at(0),
+                Date(-1, 7, 1),
+                Date(1, 12, 31),
+                m_leaves.at(Rand(int(m_leaves.size()))),
+                changed ? Person() : QString(),
                 changed ? Date(0, 3, 1 + Rand(28)) : QString(),
                 changed ? QStringLiteral("因关键器件供货周期延长，申请将结题时间顺延六个月。") : QString()});
         for (const QString& t : checklist)
@@ -502,7 +534,8 @@ void Generator::ProcessProjects()
 
 void Generator::Organisations()
 {
-    const QStringList cols = {"id", "dwmc", "dwbc", "tyshxydm", "fddbr", "dwdz", "khyh", "zhmc", "yhzh", "lxr", "lxdh", "file", "dwxz", "gznd", "dwxh"};
+    const QStringList cols = {"id",   "dwmc", "dwbc", "tyshxydm", "fddbr", "dwdz", "khyh", "zhmc",
+                              "yhzh", "lxr",  "lxdh", "file",     "dwxz",  "gznd", "dwxh"};
     for (int i = 0; i < m_o.organisations; ++i) {
         const QString id = Id(false);
         const QString name = Pick(kCities) + Pick(kUnitKinds);
@@ -511,19 +544,17 @@ void Generator::Organisations()
         const bool docs = m_o.stage == QLatin1String("dwcj");
         const QString fileName = docs ? name + QStringLiteral("资质调查表") : QString();
         Insert("sysgl_sbdwxx_sbdwzzdcb", cols,
-               {id, name, name.left(2) + name.right(2), code, Person(),
-                QStringLiteral("%1市高新区创新大道%2号").arg(name.left(2)).arg(1 + Rand(500)),
+               {id, name, name.left(2) + name.right(2), code, Person(), QStringLiteral("%1市高新区创新大道%2号").arg(name.left(2)).arg(1 + Rand(500)),
                 QStringLiteral("中国工商银行%1分行").arg(name.left(2)), name,
-                QStringLiteral("62220%1").arg(Rand(1000000000), 14, 10, QLatin1Char('0')), Person(), Phone(), docs ? fileName + QStringLiteral(".pdf") : QString(),
-                kDwxz.at(Rand(int(kDwxz.size()))).at(1), m_o.year, i + 1});
+                QStringLiteral("62220%1").arg(Rand(1000000000), 14, 10, QLatin1Char('0')), Person(), Phone(),
+                docs ? fileName + QStringLiteral(".pdf") : QString(), kDwxz.at(Rand(int(kDwxz.size()))).at(1), m_o.year, i + 1});
         if (!docs)
             continue;
         if (WantDocument())
             Attach(id, QStringLiteral("SBDW"), fileName, QStringLiteral(".pdf"));
         if (Rand(2) == 0)
             Attach(id, Id(false), name + QStringLiteral("近三年科研项目清单"), QStringLiteral(".txt"));
-        auto cert = [&](const QString& table, const QStringList& c, QVariantList v, const QString& label,
-                        const QVariantList& after = {}) {
+        auto cert = [&](const QString& table, const QStringList& c, QVariantList v, const QString& label, const QVariantList& after = {}) {
             const QString certId = Id(false);
             const QString file = name + label;
             v.prepend(certId);
@@ -539,13 +570,13 @@ void Generator::Organisations()
                  QStringLiteral("营业执照%1").arg(k + 1));
         for (int n = count(), k = 0; k < n; ++k)
             cert("sysgl_sbdwxx_bmzzzs", {"id", "zsmc", "zsbh", "ywzl", "zzdj", "yxq", "file", "sbdwzzdcbId", "gznd"},
-                 {kBmzs.at(Rand(3)).at(1), QStringLiteral("BM%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')),
-                  QStringLiteral("科研、生产"), kZzdj.at(Rand(3)).at(1), Date(3, 12, 31)},
+                 {kBmzs.at(Rand(3)).at(1), QStringLiteral("BM%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')), QStringLiteral("科研、生产"),
+                  kZzdj.at(Rand(3)).at(1), Date(3, 12, 31)},
                  QStringLiteral("保密资格证书%1").arg(k + 1));
         for (int n = count(), k = 0; k < n; ++k)
             cert("sysgl_sbdwxx_zltxrzzs", {"id", "zsmc", "zch", "fhbz", "syyw", "fzrq", "yxq", "file", "sbdwzzdcbId", "gznd", "rzjg"},
-                 {kZlzs.at(0).at(1), QStringLiteral("ZL%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')),
-                  QStringLiteral("GB/T 19001-2016"), QStringLiteral("产品的设计、开发和生产"), Date(-1, 5, 20), Date(2, 5, 19)},
+                 {kZlzs.at(0).at(1), QStringLiteral("ZL%1").arg(Rand(1000000), 7, 10, QLatin1Char('0')), QStringLiteral("GB/T 19001-2016"),
+                  QStringLiteral("产品的设计、开发和生产"), Date(-1, 5, 20), Date(2, 5, 19)},
                  QStringLiteral("质量体系认证证书%1").arg(k + 1), {QStringLiteral("中国新时代认证中心")});
         // Audited financial data of the last years, one record a year.
         for (int n = count(), k = 0; k < n; ++k) {
@@ -553,14 +584,14 @@ void Generator::Organisations()
             QVariantList fin = {finId};
             const double assets = 5000 + Rand(50000);
             const double debt = assets * (0.2 + 0.05 * Rand(8));
-            fin << assets << assets * 0.4 << assets * 0.6 << debt << assets - debt << assets * 0.3 << assets * 0.2
-                << assets * 0.05 << 0.0 << 0.0 << 0.0 << assets * 0.8 << assets * 0.08 << assets * 0.02 << assets * 0.06
-                << assets * 0.07 << 6.5 << qRound(debt / assets * 100) << assets * 2.1;
+            fin << assets << assets * 0.4 << assets * 0.6 << debt << assets - debt << assets * 0.3 << assets * 0.2 << assets * 0.05 << 0.0 << 0.0
+                << 0.0 << assets * 0.8 << assets * 0.08 << assets * 0.02 << assets * 0.06 << assets * 0.07 << 6.5 << qRound(debt / assets * 100)
+                << assets * 2.1;
             const QString year = QString::number(m_o.year.toInt() - k);
             fin << name + QStringLiteral("审计报告") + year + QStringLiteral(".pdf") << id << year;
             Insert("sysgl_sbdwxx_cwsjbb",
-                   {"id", "zcze", "gdzc", "ldzc", "fzze", "jzc", "sszb", "gyzb", "frzb", "grzb", "gatzb", "wszb", "qyzsr",
-                    "lrze", "sds", "jlr", "yylr", "jzcsyl", "zcbzzzl", "qyjsnjssr", "file", "sbdwzzdcbId", "gznd"},
+                   {"id",    "zcze", "gdzc", "ldzc", "fzze", "jzc",    "sszb",    "gyzb",      "frzb", "grzb",        "gatzb", "wszb",
+                    "qyzsr", "lrze", "sds",  "jlr",  "yylr", "jzcsyl", "zcbzzzl", "qyjsnjssr", "file", "sbdwzzdcbId", "gznd"},
                    fin);
             Attach(finId, finId, name + QStringLiteral("审计报告") + year, QStringLiteral(".pdf"));
         }
@@ -569,18 +600,20 @@ void Generator::Organisations()
 
 void Generator::Members()
 {
-    const QStringList cols = {"name", "lxfs", "sfzh", "zc", "xl", "age", "zy", "sfzsmj", "xlzssmj", "pyhtsmj", "zczssmj", "sbjnzm", "rylx", "id", "tyshxydm", "ssml", "gznd"};
+    const QStringList cols = {"name",    "lxfs",    "sfzh",   "zc",   "xl", "age",      "zy",   "sfzsmj", "xlzssmj",
+                              "pyhtsmj", "zczssmj", "sbjnzm", "rylx", "id", "tyshxydm", "ssml", "gznd"};
     const QStringList scanCodes = {"RYsfzsmj", "RYxlzssmj", "RYpyhtsmj", "RYzczssmj", "RYsbjnzm"};
     const QStringList scanNames = {"身份证扫描件", "学历证书扫描件", "聘用合同扫描件", "职称证书扫描件", "社保缴纳证明"};
     for (int i = 0; i < m_o.members; ++i) {
         const QString id = Id(false);
         const QString name = Person();
         const int age = 26 + Rand(34);
-        const QString sfzh = QStringLiteral("%1%2%3%4")
-                                 .arg(110101 + Rand(500000))
-                                 .arg(m_o.year.toInt() - age)
-                                 .arg(QStringLiteral("0%1").arg(1 + Rand(9)))
-                                 .arg(QStringLiteral("%1").arg(10 + Rand(18)) + QString::number(Rand(1000)).rightJustified(3, '0') + QString::number(Rand(10)));
+        const QString sfzh =
+            QStringLiteral("%1%2%3%4")
+                .arg(110101 + Rand(500000))
+                .arg(m_o.year.toInt() - age)
+                .arg(QStringLiteral("0%1").arg(1 + Rand(9)))
+                .arg(QStringLiteral("%1").arg(10 + Rand(18)) + QString::number(Rand(1000)).rightJustified(3, '0') + QString::number(Rand(10)));
         QStringList files;
         for (const QString& s : scanNames)
             files << name + s;
@@ -588,8 +621,7 @@ void Generator::Members()
         for (const QString& f : files)
             row << f;
         row << (i % 4 == 0 ? QStringLiteral("组长") : QStringLiteral("组员")) << id
-            << (m_orgCodes.isEmpty() ? QString() : m_orgCodes.at(i % m_orgCodes.size()))
-            << m_leaves.at((i / 4) % m_leaves.size()) << m_o.year;
+            << (m_orgCodes.isEmpty() ? QString() : m_orgCodes.at(i % m_orgCodes.size())) << m_leaves.at((i / 4) % m_leaves.size()) << m_o.year;
         Insert("sysgl_sbdwxx_xmzcy", cols, row);
         for (int s = 0; s < scanCodes.size(); ++s)
             if (WantDocument())

@@ -7,18 +7,18 @@
 #include <QString>
 
 struct SampleOptions {
-    QString folder;                // the program folder to write
+    QString folder; // the program folder to write
     QString stage = QStringLiteral("lxps");
     QString year = QStringLiteral("2026");
-    bool openProjects = false;     // every project nature is an open research one
-    bool withRecords = true;       // false: dictionaries and stage only
+    bool openProjects = false; // every project nature is an open research one
+    bool withRecords = true;   // false: dictionaries and stage only
     int projects = 12;
     int units = 6;
-    int catalogLeaves = 18;        // entries of the third catalog level
+    int catalogLeaves = 18; // entries of the third catalog level
     int members = 12;
     int organisations = 5;
-    int attachments = -1;          // -1: the documents each record should carry
-    int attachKiB = 24;            // size of each attachment file
+    int attachments = -1; // -1: the documents each record should carry
+    int attachKiB = 24;   // size of each attachment file
     unsigned seed = 20261212;
 };
 

@@ -12,10 +12,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvara-sampledb"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Writes a program folder (db/drovik.db, db/files/, db/template.doc, export/) prepared for one stage.\n"
-        "Stage keys: lxps (project application), mlps (catalog application), dwcj (unit collection),\n"
-        "cycj (member collection); ktbg, zqjc, jtys or any other key: process report."));
+    p.setApplicationDescription(QStringLiteral("Writes a program folder (db/drovik.db, db/files/, db/template.doc, export/) prepared for one stage.\n"
+                                               "Stage keys: lxps (project application), mlps (catalog application), dwcj (unit collection),\n"
+                                               "cycj (member collection); ktbg, zqjc, jtys or any other key: process report."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("program folder to write"));
     const QCommandLineOption stage({"s", "stage"}, "stage key (default lxps)", "key", "lxps");

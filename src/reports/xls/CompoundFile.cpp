@@ -40,7 +40,7 @@ QByteArray TCompoundFile::Build(const QByteArray& workbookStream)
 {
     const qint64 padded = std::max<qint64>(4096, (workbookStream.size() + kSector - 1) / kSector * kSector);
     const uint32_t s = uint32_t(padded / kSector); // Workbook sectors
-    const uint32_t d = 1;                           // directory sector
+    const uint32_t d = 1;                          // directory sector
     uint32_t f = 1, x = 0;
     for (;; ++f) {
         x = f <= kHeaderDifat ? 0 : (f - kHeaderDifat + (kIdsPerSector - 1) - 1) / (kIdsPerSector - 1);

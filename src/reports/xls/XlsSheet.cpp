@@ -130,8 +130,7 @@ void TXlsSheet::Merge(const TXlsRange& wanted)
             const TXlsRange& m = m_merges.at(i);
             if (m.row1 > range.row2 || m.row2 < range.row1 || m.col1 > range.col2 || m.col2 < range.col1)
                 continue;
-            range = {std::min(range.row1, m.row1), std::min(range.col1, m.col1), std::max(range.row2, m.row2),
-                     std::max(range.col2, m.col2)};
+            range = {std::min(range.row1, m.row1), std::min(range.col1, m.col1), std::max(range.row2, m.row2), std::max(range.col2, m.col2)};
             m_merges.removeAt(i);
             grown = true;
             break;

@@ -14,8 +14,8 @@ constexpr int kMaxXfs = 4050;
 // Built-in number formats that need no FORMAT record.
 const QHash<QString, uint16_t>& BuiltInFormats()
 {
-    static const QHash<QString, uint16_t> map{{"General", 0},  {"0", 1},      {"0.00", 2}, {"#,##0", 3},
-                                              {"#,##0.00", 4}, {"0%", 9},     {"0.00%", 10}, {"@", 49}};
+    static const QHash<QString, uint16_t> map{{"General", 0},  {"0", 1},  {"0.00", 2},   {"#,##0", 3},
+                                              {"#,##0.00", 4}, {"0%", 9}, {"0.00%", 10}, {"@", 49}};
     return map;
 }
 
@@ -33,9 +33,8 @@ void Xf(TXlsBuffer& out, uint16_t font, uint16_t fmt, uint16_t protection, uint8
     b.U8(used);
     uint32_t lines = 0, colours = 0;
     if (borders) {
-        lines = uint32_t(borders->left) | uint32_t(borders->right) << 4 | uint32_t(borders->top) << 8 |
-                uint32_t(borders->bottom) << 12 | uint32_t(LineColour(borders->left)) << 16 |
-                uint32_t(LineColour(borders->right)) << 23;
+        lines = uint32_t(borders->left) | uint32_t(borders->right) << 4 | uint32_t(borders->top) << 8 | uint32_t(borders->bottom) << 12 |
+                uint32_t(LineColour(borders->left)) << 16 | uint32_t(LineColour(borders->right)) << 23;
         colours = uint32_t(LineColour(borders->top)) | uint32_t(LineColour(borders->bottom)) << 7;
     }
     b.U32(lines);

@@ -1,9 +1,9 @@
 #include "fProApply.h"
 
-#include "fProApplyEdit.h"
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
+#include "fProApplyEdit.h"
 #include "reports/DBGridEhToExcel.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageBox.h"
@@ -17,10 +17,10 @@
 
 namespace {
 // Required fields of an entry and the message for each, in the order of the check.
-const QPair<const char*, const char*> kRequired[] = {
-    {"mlmc", "目录名称不能为空,"}, {"yjly", "研究领域不能为空,"}, {"xtzd", "选题重点不能为空,"}, {"jynr", "研究内容不能为空,"},
-    {"sbbm", "申报部门不能为空,"}, {"sbdw", "申报单位不能为空,"}, {"kssj", "开始时间不能为空,"}, {"jtsj", "结题时间不能为空,"},
-    {"mljf", "目录经费不能为空,"}, {"xmxz", "项目性质不能为空,"}, {"fgbm", "分管部门不能为空,"}};
+const QPair<const char*, const char*> kRequired[] = {{"mlmc", "目录名称不能为空,"}, {"yjly", "研究领域不能为空,"}, {"xtzd", "选题重点不能为空,"},
+                                                     {"jynr", "研究内容不能为空,"}, {"sbbm", "申报部门不能为空,"}, {"sbdw", "申报单位不能为空,"},
+                                                     {"kssj", "开始时间不能为空,"}, {"jtsj", "结题时间不能为空,"}, {"mljf", "目录经费不能为空,"},
+                                                     {"xmxz", "项目性质不能为空,"}, {"fgbm", "分管部门不能为空,"}};
 } // namespace
 
 TFrmProApply::TFrmProApply(QWidget* parent) : TWorkspaceWindow(QStringLiteral("目录申报"), parent)
@@ -76,8 +76,8 @@ void TFrmProApply::BuildLayout()
     layout->addWidget(edt_ProjName);
     layout->addWidget(DBGridEh_projs, 1);
     setCentralWidget(panel);
-    PopupMenu_projs = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review,
-                                 nullptr, ActRelease_Files, ActRepaire_DECfiles});
+    PopupMenu_projs = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review, nullptr,
+                                 ActRelease_Files, ActRepaire_DECfiles});
     connect(DBGridEh_projs, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
 }
 
@@ -91,8 +91,11 @@ void TFrmProApply::BuildGrid()
     zy.listValuesOnly = true;
     cols << zy;
     cols << TGridColumn::Field("xtzd", "选题重点", 160).WithLookup(dm.Qry_Xtzd, "id", "xtzd");
-    for (const auto& [field, title] : {QPair<const char*, const char*>{"yjmd", "研究目的"}, {"jynr", "研究内容"},
-                                       {"zyxnzb", "主要性能指标"}, {"cgyy", "成果应用"}, {"cgxs", "成果形式"}}) {
+    for (const auto& [field, title] : {QPair<const char*, const char*>{"yjmd", "研究目的"},
+                                       {"jynr", "研究内容"},
+                                       {"zyxnzb", "主要性能指标"},
+                                       {"cgyy", "成果应用"},
+                                       {"cgxs", "成果形式"}}) {
         TGridColumn memo = TGridColumn::Field(field, title, 200);
         memo.memo = true;
         cols << memo;

@@ -45,8 +45,8 @@ public:
     QMenu* PopupMenu_projs;
     std::unique_ptr<TMemTable> MemTblEh_xmml_c;
 
-    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected,
-        *ActVerifyDB, *ActRelease_Files, *ActRepaire_DECfiles;
+    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected, *ActVerifyDB,
+        *ActRelease_Files, *ActRepaire_DECfiles;
 
 private:
     void BuildActions();

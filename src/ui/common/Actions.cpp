@@ -14,8 +14,7 @@ QIcon TIcons::Get(const QString& themeName)
 
 bool TIcons::Has(const QString& themeName) { return QIcon::hasThemeIcon(themeName); }
 
-QAction* MakeAction(QObject* owner, const QString& objectName, const QString& caption, const QString& iconName,
-                    std::function<void()> handler)
+QAction* MakeAction(QObject* owner, const QString& objectName, const QString& caption, const QString& iconName, std::function<void()> handler)
 {
     auto* a = new QAction(caption, owner);
     a->setObjectName(objectName);
@@ -30,8 +29,7 @@ QAction* MakeAction(QObject* owner, const QString& objectName, const QString& ca
     return a;
 }
 
-TIdleUpdater::TIdleUpdater(QObject* owner, std::function<void()> handler)
-    : QObject(owner), m_handler(std::move(handler)), m_timer(new QTimer(this))
+TIdleUpdater::TIdleUpdater(QObject* owner, std::function<void()> handler) : QObject(owner), m_handler(std::move(handler)), m_timer(new QTimer(this))
 {
     m_timer->setInterval(250);
     connect(m_timer, &QTimer::timeout, this, &TIdleUpdater::UpdateNow);

@@ -19,8 +19,7 @@ public:
 };
 
 // An action whose caption may carry an accelerator ("新增承研单位(&Z)": Alt+Z).
-QAction* MakeAction(QObject* owner, const QString& objectName, const QString& caption, const QString& iconName,
-                    std::function<void()> handler);
+QAction* MakeAction(QObject* owner, const QString& objectName, const QString& caption, const QString& iconName, std::function<void()> handler);
 
 // Calls the handler whenever the application has just handled user input or a
 // window change, and a few times a second otherwise, like an idle-time update.

@@ -14,11 +14,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QTimer>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
@@ -314,8 +314,7 @@ void TDataGrid::SetAllowEdit(bool allow)
         m_model->SetEditable(allow);
     // A click on the current cell edits it through the grid's own delayed edit
     // (ViewportMouse), which a double-click cancels.
-    const auto triggers = allow ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                : QAbstractItemView::NoEditTriggers;
+    const auto triggers = allow ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed : QAbstractItemView::NoEditTriggers;
     m_view->setEditTriggers(triggers);
     if (m_frozen)
         m_frozen->setEditTriggers(triggers);
@@ -533,8 +532,7 @@ void TDataGrid::CurrentFromTable(int dataRow)
     int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
     while (column < m_columns.size() - 1 && m_view->isColumnHidden(column))
         ++column;
-    m_view->selectionModel()->setCurrentIndex(m_filter->index(viewRow, column),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->selectionModel()->setCurrentIndex(m_filter->index(viewRow, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_syncing = false;
 }
 
@@ -548,17 +546,16 @@ void TDataGrid::OpenDropDown(int column)
     m_view->setFocus(); // closes an open cell editor first
     const QModelIndex idx = m_filter->index(ViewRowOfData(m_table->RecNo()), column);
     const QRect r = m_view->visualRect(idx);
-    form->Popup(m_view->viewport()->mapToGlobal(r.bottomLeft()), r.width(), RecordValues(*m_table),
-                [this](bool ok, const QVariantMap& values) {
-                    if (!ok || !m_table)
-                        return;
-                    try {
-                        WriteValuesToRecord(*m_table, values, true);
-                    } catch (const EDatabaseError& e) {
-                        m_table->Cancel();
-                        ShowApplicationError(e.Message());
-                    }
-                });
+    form->Popup(m_view->viewport()->mapToGlobal(r.bottomLeft()), r.width(), RecordValues(*m_table), [this](bool ok, const QVariantMap& values) {
+        if (!ok || !m_table)
+            return;
+        try {
+            WriteValuesToRecord(*m_table, values, true);
+        } catch (const EDatabaseError& e) {
+            m_table->Cancel();
+            ShowApplicationError(e.Message());
+        }
+    });
 }
 
 void TDataGrid::ClickCell(int viewRow, int column)
@@ -607,16 +604,12 @@ void TDataGrid::PlaceOverlays()
         m_selectAll->raise();
     }
     if (m_frozen) {
-        m_frozen->setGeometry(indicatorWidth + frame, frame, m_view->columnWidth(0),
-                              m_view->viewport()->height() + m_header->height());
+        m_frozen->setGeometry(indicatorWidth + frame, frame, m_view->columnWidth(0), m_view->viewport()->height() + m_header->height());
         m_frozen->horizontalHeader()->setFixedHeight(m_header->height());
     }
 }
 
-void TDataGrid::WatchViewport(QTableView* view)
-{
-    view->viewport()->installEventFilter(this);
-}
+void TDataGrid::WatchViewport(QTableView* view) { view->viewport()->installEventFilter(this); }
 
 bool TDataGrid::ViewportMouse(QTableView* view, QEvent* event)
 {

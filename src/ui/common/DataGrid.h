@@ -74,7 +74,7 @@ public:
     bool CurrentRowSelected() const;
     void SetRowSelected(int dataRow, bool selected);
     void ToggleCurrentRow();
-    void SelectAll();      // every row shown
+    void SelectAll(); // every row shown
     void ClearSelection();
     // Selected rows in the order on screen, and their number.
     QVector<int> SelectedRows() const;
@@ -174,8 +174,7 @@ private:
 // A column shown or hidden for the life of the scope; as it was afterwards.
 class TColumnVisibility {
 public:
-    TColumnVisibility(TDataGrid& grid, int column, bool visible)
-        : m_grid(grid), m_column(column), m_was(grid.Columns().at(column).visible)
+    TColumnVisibility(TDataGrid& grid, int column, bool visible) : m_grid(grid), m_column(column), m_was(grid.Columns().at(column).visible)
     {
         m_grid.SetColumnVisible(m_column, visible);
     }

@@ -41,8 +41,7 @@ QString ChecklistSql(const TDocumentPanelSetup& setup)
 } // namespace
 
 TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent)
-    : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), m_setup(setup),
-      UniQuery_xmfile(std::make_unique<TQuery>())
+    : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), m_setup(setup), UniQuery_xmfile(std::make_unique<TQuery>())
 {
     setObjectName(QStringLiteral("DocumentPanel"));
     QVector<TFieldDef> defs;
@@ -238,8 +237,8 @@ void TDocumentPanel::AddFile()
 
 void TDocumentPanel::RemoveFile(const QString& question)
 {
-    if (TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), question, QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::No) == QMessageBox::No)
+    if (TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+        QMessageBox::No)
         return;
     {
         TWaitCursor wait;

@@ -5,9 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QHash>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -114,8 +114,7 @@ bool TDropDownForm::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
-        if (view && watched == view->viewport() && view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid() &&
-            CanAccept()) {
+        if (view && watched == view->viewport() && view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid() && CanAccept()) {
             Accept();
             return true;
         }

@@ -3,8 +3,8 @@
 #include "MessageBox.h"
 #include "app/uSysEnv.h"
 
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QQueue>
@@ -90,8 +90,8 @@ QString TFileDialog::GetOpenFileName(QWidget* parent, const QString& title, cons
     return chosen;
 }
 
-std::unique_ptr<QFileDialog> TFileDialog::MakeSaveDialog(QWidget* parent, const QString& title, const QString& filter,
-                                                         const QString& defaultExt, const QString& initialName)
+std::unique_ptr<QFileDialog> TFileDialog::MakeSaveDialog(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
+                                                         const QString& initialName)
 {
     auto dialog = std::make_unique<QFileDialog>(parent, title, StartFolder(filter), ToQtFilter(filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -107,8 +107,8 @@ std::unique_ptr<QFileDialog> TFileDialog::MakeSaveDialog(QWidget* parent, const 
     return dialog;
 }
 
-QString TFileDialog::GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                                     const QString& defaultExt, const QString& initialName)
+QString TFileDialog::GetSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
+                                     const QString& initialName)
 {
     QString chosen;
     if (TMessageBox::Scripted()) {

@@ -23,17 +23,16 @@ public:
     };
 
     // Empty text when the user cancels.
-    static QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
-                                   const QString& defaultExt = QString());
-    static QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                                   const QString& defaultExt = QString(), const QString& initialName = QString());
+    static QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt = QString());
+    static QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt = QString(),
+                                   const QString& initialName = QString());
     // The folder a dialog for this kind of file opens in: the one last used for the
     // kind in this run, else the export folder.
     static QString StartFolder(const QString& filter);
     static void RememberFolder(const QString& filter, const QString& chosenFile);
     // The save dialog GetSaveFileName shows (the desktop's own where there is one).
-    static std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& title, const QString& filter,
-                                                       const QString& defaultExt, const QString& initialName);
+    static std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
+                                                       const QString& initialName);
     // "desc|*.a|desc2|*.b" → "desc (*.a);;desc2 (*.b)"
     static QString ToQtFilter(const QString& filter);
     // The suffix of the first pattern of a Qt filter ("上报数据 (*.xmData)" → "xmData").

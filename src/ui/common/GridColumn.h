@@ -13,15 +13,15 @@ enum class TFooterKind { None, Sum, Count, Text };
 enum class TCellButton { None, Ellipsis, Minus, Picture };
 
 struct TGridColumn {
-    QString fieldName;       // empty for a button column bound to no field
-    QString title;           // "group|title" draws the group once over its columns
+    QString fieldName; // empty for a button column bound to no field
+    QString title;     // "group|title" draws the group once over its columns
     int width = 100;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible = true;
     bool readOnly = false;
-    bool filterable = true;  // a filter box in the title
-    bool sortable = true;    // a click on the title sorts
-    bool memo = false;       // several lines of text in the cell
+    bool filterable = true; // a filter box in the title
+    bool sortable = true;   // a click on the title sorts
+    bool memo = false;      // several lines of text in the cell
 
     // Dictionary lookup: the stored code shows as its name; editing offers the names.
     bool hasLookup = false;
@@ -31,13 +31,13 @@ struct TGridColumn {
     int dropDownRows = 14;
 
     TFooterKind footer = TFooterKind::None;
-    QString footerText;      // fixed text (Text)
-    QString footerFormat;    // display format of a sum, e.g. "#,##0.00;-#,##0.00;#"
-    QString footerField;     // field a sum footer adds up when the workbook is written; empty: fieldName
+    QString footerText;   // fixed text (Text)
+    QString footerFormat; // display format of a sum, e.g. "#,##0.00;-#,##0.00;#"
+    QString footerField;  // field a sum footer adds up when the workbook is written; empty: fieldName
     Qt::Alignment footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
 
     TCellButton button = TCellButton::None;
-    QString dropDownForm;    // class name of the drop-down form its edit button opens
+    QString dropDownForm; // class name of the drop-down form its edit button opens
 
     QString Group() const { return title.contains(QLatin1Char('|')) ? title.section(QLatin1Char('|'), 0, 0) : QString(); }
     QString Caption() const { return title.section(QLatin1Char('|'), -1); }

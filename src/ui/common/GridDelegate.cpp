@@ -24,10 +24,7 @@ QString CellButtonIcon(TCellButton button)
     return {};
 }
 
-TGridDelegate::TGridDelegate(const QVector<TGridColumn>* columns, QObject* parent)
-    : QStyledItemDelegate(parent), m_columns(columns)
-{
-}
+TGridDelegate::TGridDelegate(const QVector<TGridColumn>* columns, QObject* parent) : QStyledItemDelegate(parent), m_columns(columns) {}
 
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

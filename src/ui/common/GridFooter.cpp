@@ -6,8 +6,7 @@
 #include <QPainter>
 #include <QTableView>
 
-TGridFooter::TGridFooter(const QVector<TGridColumn>* columns, QTableView* view, QWidget* parent)
-    : QWidget(parent), m_columns(columns), m_view(view)
+TGridFooter::TGridFooter(const QVector<TGridColumn>* columns, QTableView* view, QWidget* parent) : QWidget(parent), m_columns(columns), m_view(view)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

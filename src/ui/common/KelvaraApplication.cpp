@@ -27,7 +27,4 @@ bool TKelvaraApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void ShowApplicationError(const QString& text)
-{
-    TMessageBox::Error(nullptr, QStringLiteral("Kelvara"), text);
-}
+void ShowApplicationError(const QString& text) { TMessageBox::Error(nullptr, QStringLiteral("Kelvara"), text); }

@@ -36,8 +36,7 @@ QMessageBox::Icon ToQt(TMessageBox::Icon icon)
 
 std::function<void(const QString&)> TMessageBox::UnexpectedBox;
 
-TMessageBox::Button TMessageBox::Show(QWidget* parent, Icon icon, const QString& title, const QString& text,
-                                      Buttons buttons, Button defaultButton)
+TMessageBox::Button TMessageBox::Show(QWidget* parent, Icon icon, const QString& title, const QString& text, Buttons buttons, Button defaultButton)
 {
     if (S().scripted) {
         S().shown.append({title, text, icon, buttons, defaultButton});
@@ -70,25 +69,16 @@ std::unique_ptr<QMessageBox> TMessageBox::Build(QWidget* parent, Icon icon, cons
     return box;
 }
 
-void TMessageBox::Information(QWidget* parent, const QString& title, const QString& text)
-{
-    Show(parent, Icon::Information, title, text);
-}
+void TMessageBox::Information(QWidget* parent, const QString& title, const QString& text) { Show(parent, Icon::Information, title, text); }
 
-void TMessageBox::Warning(QWidget* parent, const QString& title, const QString& text)
-{
-    Show(parent, Icon::Warning, title, text);
-}
+void TMessageBox::Warning(QWidget* parent, const QString& title, const QString& text) { Show(parent, Icon::Warning, title, text); }
 
-void TMessageBox::Error(QWidget* parent, const QString& title, const QString& text)
-{
-    Show(parent, Icon::Error, title, text);
-}
+void TMessageBox::Error(QWidget* parent, const QString& title, const QString& text) { Show(parent, Icon::Error, title, text); }
 
 bool TMessageBox::Question(QWidget* parent, const QString& title, const QString& text, bool defaultYes)
 {
-    return Show(parent, Icon::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+    return Show(parent, Icon::Question, title, text, QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void TMessageBox::SetScripted(bool scripted) { S().scripted = scripted; }

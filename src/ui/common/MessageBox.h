@@ -23,8 +23,8 @@ public:
         Button defaultButton;
     };
 
-    static Button Show(QWidget* parent, Icon icon, const QString& title, const QString& text,
-                       Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::Ok);
+    static Button Show(QWidget* parent, Icon icon, const QString& title, const QString& text, Buttons buttons = QMessageBox::Ok,
+                       Button defaultButton = QMessageBox::Ok);
     // The box Show puts on the screen.
     static std::unique_ptr<QMessageBox> Build(QWidget* parent, Icon icon, const QString& title, const QString& text, Buttons buttons,
                                               Button defaultButton);

@@ -20,13 +20,13 @@ struct TPropRow {
     QString field;
     QString label;
     TPropKind kind = TPropKind::Text;
-    int maxLength = 0;          // 0: no limit
-    TLookupMap lookup;          // Dict rows, and Picker/ReadOnly rows that show a name for the code
-    QStringList lookupCodes;    // Dict rows: codes in the list's order
+    int maxLength = 0;       // 0: no limit
+    TLookupMap lookup;       // Dict rows, and Picker/ReadOnly rows that show a name for the code
+    QStringList lookupCodes; // Dict rows: codes in the list's order
     int dropDownRows = 14;
-    QString dropDownForm;       // Picker rows: class name of the drop-down form
-    bool emptyChoice = false;   // Dict rows: the list offers "<空>", which clears the field
-    int decimals = -1;          // Number and read-only rows: shown with this many decimals (money: 2)
+    QString dropDownForm;     // Picker rows: class name of the drop-down form
+    bool emptyChoice = false; // Dict rows: the list offers "<空>", which clears the field
+    int decimals = -1;        // Number and read-only rows: shown with this many decimals (money: 2)
 
     static TPropRow Text(const QString& field, const QString& label, int maxLength = 0)
     {
@@ -39,10 +39,7 @@ struct TPropRow {
         r.emptyChoice = true;
         return r;
     }
-    static TPropRow Make(const QString& field, const QString& label, TPropKind kind)
-    {
-        return {field, label, kind, 0, {}, {}, 14, {}};
-    }
+    static TPropRow Make(const QString& field, const QString& label, TPropKind kind) { return {field, label, kind, 0, {}, {}, 14, {}}; }
     // An amount of money: two decimals, like the totals.
     TPropRow AsMoney() const
     {

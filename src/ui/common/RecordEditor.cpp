@@ -73,9 +73,9 @@ void TRecordEditor::CancelBtnClick()
 void TRecordEditor::done(int result)
 {
     if (!m_closing && HasChanges()) {
-        const auto answer = TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"),
-                                              QStringLiteral("当前数据已发生变化，是否保存？"),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto answer =
+            TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("当前数据已发生变化，是否保存？"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
             return; // back to the editor with the edits as they are
         if (answer == QMessageBox::Yes) {

@@ -4,8 +4,7 @@
 
 #include <QLabel>
 
-TStageWindow::TStageWindow(const QString& workspaceName, QWidget* parent)
-    : QMainWindow(parent), m_workspaceName(workspaceName)
+TStageWindow::TStageWindow(const QString& workspaceName, QWidget* parent) : QMainWindow(parent), m_workspaceName(workspaceName)
 {
     QString stage = workspaceName;
     if (DatabaseOpt && !DatabaseOpt->g_jdname.isEmpty())

@@ -67,10 +67,7 @@ void TTreeGrid::SetRowHeight(int px)
     doItemsLayout();
 }
 
-bool TTreeGrid::CurrentHasChildren() const
-{
-    return m_table && m_table->RecNo() >= 0 && !m_table->TreeChildRows(m_table->RecNo()).isEmpty();
-}
+bool TTreeGrid::CurrentHasChildren() const { return m_table && m_table->RecNo() >= 0 && !m_table->TreeChildRows(m_table->RecNo()).isEmpty(); }
 
 void TTreeGrid::SelectDataRow(int dataRow)
 {

@@ -7,7 +7,6 @@
 #include "Modal.h"
 #include "Shell.h"
 
-#include <QDir>
 #include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
@@ -15,6 +14,7 @@
 #include "exchange/uDBMgr.h"
 #include "reports/DBGridEhToExcel.h"
 #include "reports/ReviewFolder.h"
+#include <QDir>
 
 #include <QCoreApplication>
 #include <QFileInfo>

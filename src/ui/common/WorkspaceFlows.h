@@ -25,9 +25,9 @@ struct TReviewDocument {
 };
 
 struct TReviewFolderSpec {
-    QString folderPrefix;     // "评审项目" → export/评审项目-<stamp>/
-    QString workbookName;     // file name of the list inside the folder
-    QString nameField;        // names the numbered record folders
+    QString folderPrefix; // "评审项目" → export/评审项目-<stamp>/
+    QString workbookName; // file name of the list inside the folder
+    QString nameField;    // names the numbered record folders
     QString busyText;
     // Writes the workbook of the selected rows (layout of the stage).
     std::function<void(TDBGridEhToExcel&)> writeWorkbook;

@@ -1,9 +1,9 @@
 #include "PersonMain.h"
 
-#include "personDlg.h"
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
+#include "personDlg.h"
 #include "reports/DBGridEhToExcel.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageBox.h"
@@ -68,8 +68,8 @@ void TfrmPersonMain::BuildActions()
 
 void TfrmPersonMain::BuildLayout()
 {
-    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActProj_View, ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp,
-                                                     nullptr, ActProj_Imp});
+    ActionToolBar1 =
+        BuildToolBar("ActionToolBar1", {ActProj_View, ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp, nullptr, ActProj_Imp});
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
@@ -100,11 +100,19 @@ void TfrmPersonMain::BuildGrids()
     TDatabaseOpt& dm = *DatabaseOpt;
     QVector<TGridColumn> cols;
     cols << TGridColumn::Field("name", "姓名", 90).WithFooterText(QStringLiteral("合计"));
-    for (const auto& [field, caption, width] :
-         {std::tuple<const char*, const char*, int>{"lxfs", "联系方式", 110}, {"sfzh", "身份证号", 150}, {"zc", "职称", 80}, {"xl", "学历", 70},
-          {"age", "年龄", 50}, {"zy", "专业", 90}, {"sfzsmj", "身份证扫描件", 130}, {"xlzssmj", "学历证书扫描件", 130},
-          {"pyhtsmj", "聘用合同扫描件", 130}, {"zczssmj", "职称证书扫描件", 130}, {"sbjnzm", "社保缴纳证明", 130}, {"rylx", "人员类型", 70},
-          {"tyshxydm", "统一社会信用代码", 150}})
+    for (const auto& [field, caption, width] : {std::tuple<const char*, const char*, int>{"lxfs", "联系方式", 110},
+                                                {"sfzh", "身份证号", 150},
+                                                {"zc", "职称", 80},
+                                                {"xl", "学历", 70},
+                                                {"age", "年龄", 50},
+                                                {"zy", "专业", 90},
+                                                {"sfzsmj", "身份证扫描件", 130},
+                                                {"xlzssmj", "学历证书扫描件", 130},
+                                                {"pyhtsmj", "聘用合同扫描件", 130},
+                                                {"zczssmj", "职称证书扫描件", 130},
+                                                {"sbjnzm", "社保缴纳证明", 130},
+                                                {"rylx", "人员类型", 70},
+                                                {"tyshxydm", "统一社会信用代码", 150}})
         cols << TGridColumn::Field(field, caption, width);
     TGridColumn ssml = TGridColumn::Field("ssml", "所属目录", 200);
     ssml.hasLookup = true;

@@ -50,8 +50,8 @@ public:
     std::unique_ptr<TMemTable> MemTblEh_Ryxx_c;
     std::unique_ptr<TQuery> UniQuery_xmml;
 
-    QAction *ActProj_View, *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll,
-        *ActClearSelected, *ActVerifyDB;
+    QAction *ActProj_View, *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected,
+        *ActVerifyDB;
 
 private:
     void BuildActions();

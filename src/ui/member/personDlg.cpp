@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,7 +103,8 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     pair(3, 1, QStringLiteral("专业"), edtZy);
     int row = 4;
     for (const TScanSpec& spec : kScans) {
-        auto* scan = new TScanField(spec, [this] { return MemberId(); }, this);
+        auto* scan = new TScanField(
+            spec, [this] { return MemberId(); }, this);
         Scans << scan;
         grid->addWidget(new QLabel(spec.caption, this), row, 0);
         grid->addWidget(scan, row++, 1, 1, 3);
@@ -191,10 +192,7 @@ void TfrmPersonDlg::edtRylxChange()
         w->setEnabled(leader);
 }
 
-void TfrmPersonDlg::DBVertGridEh_ssmlRows0CloseDropDownForm()
-{
-    cmbSSml->setText(FmlDataClient->FieldByName(QStringLiteral("ssml")).AsString());
-}
+void TfrmPersonDlg::DBVertGridEh_ssmlRows0CloseDropDownForm() { cmbSSml->setText(FmlDataClient->FieldByName(QStringLiteral("ssml")).AsString()); }
 
 bool TfrmPersonDlg::Fail(const QString& message, QWidget* focus)
 {

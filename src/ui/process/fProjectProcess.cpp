@@ -6,8 +6,8 @@
 #include "db/dbOpt.h"
 #include "reports/DBGridEhToExcel.h"
 #include "ui/common/DataGrid.h"
-#include "ui/common/GridRowKeeper.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 
 #include <QCheckBox>
@@ -113,7 +113,7 @@ void TFrmProjectProcess::BuildLayout()
     docs.extraLabel = QStringLiteral("变更内容");
     docs.viewName = [this] {
         return MemTblEh_xmkt_c->Active() && MemTblEh_xmkt_c->RecNo() >= 0 ? MemTblEh_xmkt_c->FieldByName(QStringLiteral("xmmc")).AsString()
-                                                                        : QString();
+                                                                          : QString();
     };
     Documents = new TDocumentPanel(docs, grbStep);
     Documents->setFlat(true);

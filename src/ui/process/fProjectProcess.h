@@ -65,8 +65,7 @@ public:
     TDocumentPanel* Documents;
     std::unique_ptr<TMemTable> MemTblEh_xmkt_c;
 
-    QAction *ActProj_Imp, *ActProj_Exp, *ActProjs_review, *ActRefreshDB, *ActSelectAll, *ActClearSelected, *ActRelease_Files,
-        *ActRepaire_DECfiles;
+    QAction *ActProj_Imp, *ActProj_Exp, *ActProjs_review, *ActRefreshDB, *ActSelectAll, *ActClearSelected, *ActRelease_Files, *ActRepaire_DECfiles;
 
 private:
     void BuildActions();

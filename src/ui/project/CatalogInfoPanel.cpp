@@ -13,11 +13,11 @@ struct TInfoField {
     const char* label;
     bool memo;
 };
-const TInfoField kFields[] = {{"mlmc", "目录名称", false}, {"yjlymc", "研究领域", false}, {"zymc", "目录专业", false},
-                              {"yjmd", "研究目的", true},  {"yjyq", "研究要求", true},  {"jynr", "研究内容", true},
-                              {"zyxnzb", "主要性能\n指标", true}, {"cgyy", "成果应用", false}, {"cgxs", "成果形式", false},
-                              {"kssj", "开始时间", false}, {"jtsj", "结题时间", false}, {"mljf", "目录经费", false},
-                              {"xmly", "项目来源", false}, {"xzmc", "项目性质", false}, {"xmlbmc", "项目类别", false}};
+const TInfoField kFields[] = {{"mlmc", "目录名称", false},        {"yjlymc", "研究领域", false}, {"zymc", "目录专业", false},
+                              {"yjmd", "研究目的", true},         {"yjyq", "研究要求", true},    {"jynr", "研究内容", true},
+                              {"zyxnzb", "主要性能\n指标", true}, {"cgyy", "成果应用", false},   {"cgxs", "成果形式", false},
+                              {"kssj", "开始时间", false},        {"jtsj", "结题时间", false},   {"mljf", "目录经费", false},
+                              {"xmly", "项目来源", false},        {"xzmc", "项目性质", false},   {"xmlbmc", "项目类别", false}};
 } // namespace
 
 TCatalogInfoPanel::TCatalogInfoPanel(QWidget* parent) : QGroupBox(QStringLiteral("科研目录信息"), parent)

@@ -5,10 +5,7 @@
 
 #include <QVBoxLayout>
 
-TDDFdwls::TDDFdwls(QWidget* parent) : TDropDownForm(parent), m_tree(new TTreeGrid(this))
-{
-    ContentLayout()->addWidget(m_tree);
-}
+TDDFdwls::TDDFdwls(QWidget* parent) : TDropDownForm(parent), m_tree(new TTreeGrid(this)) { ContentLayout()->addWidget(m_tree); }
 
 void TDDFdwls::InitForm(const QVariantMap&)
 {

@@ -1,11 +1,11 @@
 #include "mainUI.h"
 
 #include "CatalogInfoPanel.h"
-#include "dwxxDlg.h"
-#include "projDlg.h"
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
+#include "dwxxDlg.h"
 #include "exchange/uDBMgr.h"
+#include "projDlg.h"
 #include "ui/common/Actions.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
@@ -122,8 +122,8 @@ void TmainFrm::BuildLayout()
     Splitter1->setSizes({257, 1088});
     setCentralWidget(Splitter1);
 
-    PopupMenu_projs = BuildMenu({ActProj_New, ActProj_View, ActProj_Del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB,
-                                 ActProjs_review, nullptr, ActRelease_Files, ActRepaire_DECfiles});
+    PopupMenu_projs = BuildMenu({ActProj_New, ActProj_View, ActProj_Del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review,
+                                 nullptr, ActRelease_Files, ActRepaire_DECfiles});
     connect(PopupMenu_projs, &QMenu::aboutToShow, this, [this] { PopupMenu_projsPopup(); });
     PpMenu_dwxx = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActDw_ShowAllProjs, ActExp_UnitFiles});
 
@@ -222,8 +222,8 @@ void TmainFrm::FormCreate()
     for (int i = 0; i < 5; ++i) {
         const int c = DBGridEh_projs->ColumnByField(QString::fromLatin1(kYearFields[i]));
         if (c >= 0)
-            DBGridEh_projs->SetColumnTitle(c, QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd : QString::number(year + i)) +
-                                                  QStringLiteral("年度"));
+            DBGridEh_projs->SetColumnTitle(c,
+                                           QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd : QString::number(year + i)) + QStringLiteral("年度"));
     }
     TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
     FbIsOpenProj = !q.Active() || q.IsEmpty();

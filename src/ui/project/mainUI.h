@@ -67,9 +67,8 @@ public:
     QMenu* PopupMenu_projs;
     QMenu* PpMenu_dwxx;
 
-    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProj_New, *ActProj_View, *ActProj_Del, *ActProj_Exp, *ActProj_Imp,
-        *ActProj_xls, *ActSelectAll, *ActClearSelected, *ActProjs_review, *ActDw_ShowAllProjs, *ActExp_UnitFiles,
-        *ActRelease_Files, *ActVerifyDB, *ActRepaire_DECfiles;
+    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProj_New, *ActProj_View, *ActProj_Del, *ActProj_Exp, *ActProj_Imp, *ActProj_xls, *ActSelectAll,
+        *ActClearSelected, *ActProjs_review, *ActDw_ShowAllProjs, *ActExp_UnitFiles, *ActRelease_Files, *ActVerifyDB, *ActRepaire_DECfiles;
 
 protected:
     void UpdateActions() override { ActMgrSysUpdate(); }

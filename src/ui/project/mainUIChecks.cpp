@@ -35,8 +35,8 @@ QString TmainFrm::VerifyDB()
             problems << QStringLiteral("[无附件]，项目名称：") + xmmc;
         {
             TQuery q = dm.RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
-                                                 "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
-                                  {xmid});
+                                                "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
+                                 {xmid});
             if (q.Active() && q.FieldByName(QStringLiteral("sl")).AsString() != q.FieldByName(QStringLiteral("bzsl")).AsString())
                 problems << QStringLiteral("[附件数量不足]，项目名称：") + xmmc + QStringLiteral("；第一承研单位：") +
                                 t.Value(row, QStringLiteral("ZYCDDW")).toString();

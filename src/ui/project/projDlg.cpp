@@ -97,8 +97,7 @@ void TDlg_Proj::SetFieldCaption()
 bool TDlg_Proj::IsModifed() const
 {
     const TMemTable* t = Record();
-    return t && t->Active() &&
-           (t->Modified() || t->GetState() == TMemTable::State::Edit || t->GetState() == TMemTable::State::Insert);
+    return t && t->Active() && (t->Modified() || t->GetState() == TMemTable::State::Edit || t->GetState() == TMemTable::State::Insert);
 }
 
 void TDlg_Proj::FormShow()
@@ -176,7 +175,7 @@ bool TDlg_Proj::Save()
     const bool openProject = !q.Active() || q.IsEmpty();
     q.Close();
     t.SetFieldValue(QStringLiteral("TYSHXYDM"), dm.GetFieldValue(QStringLiteral("tjl_dw"), QStringLiteral("dwid=? "),
-                                                                openProject ? QStringLiteral("tyshxydm") : QStringLiteral("cwdm"), {dwid}));
+                                                                 openProject ? QStringLiteral("tyshxydm") : QStringLiteral("cwdm"), {dwid}));
     try {
         t.Post();
     } catch (const EDatabaseError& e) {

@@ -2,11 +2,11 @@
 
 namespace {
 
-TCertInput In(const char* field, const char* control, const char* caption, TCertInputKind kind, int maxLength = 0,
-              const char* empty = "", const char* dict = "", const char* unit = "")
+TCertInput In(const char* field, const char* control, const char* caption, TCertInputKind kind, int maxLength = 0, const char* empty = "",
+              const char* dict = "", const char* unit = "")
 {
-    return {QString::fromLatin1(field), QString::fromLatin1(control), QString::fromUtf8(caption), kind, maxLength,
-            QString::fromLatin1(dict), QString::fromUtf8(empty), QString::fromUtf8(unit), QString()};
+    return {QString::fromLatin1(field), QString::fromLatin1(control), QString::fromUtf8(caption), kind,     maxLength,
+            QString::fromLatin1(dict),  QString::fromUtf8(empty),     QString::fromUtf8(unit),    QString()};
 }
 
 TCertColumn Col(const char* field, const char* caption, int width, bool visible = true)
@@ -17,8 +17,7 @@ TCertColumn Col(const char* field, const char* caption, int width, bool visible 
 QStringList Fields(const char* list) { return QString::fromLatin1(list).split(QLatin1Char(',')); }
 
 // The kind's messages; "%1" takes the number of records.
-void Messages(TCertificateKind& k, const char* limit, const char* none, const char* question, const char* busy, const char* done,
-              const char* name)
+void Messages(TCertificateKind& k, const char* limit, const char* none, const char* question, const char* busy, const char* done, const char* name)
 {
     k.limitMessage = QString::fromUtf8(limit);
     k.noneSelected = QString::fromUtf8(none);
@@ -44,19 +43,18 @@ QVector<TCertificateKind> Build()
     yyzz.inputs = {In("zslx", "cmbYyzz_zslx", " 证书类型：", K::Dict, 0, "证书类型不能为空！", "Sbdwxx_zslx"),
                    In("yyqx", "edtYyzz_yyqx", "营业期限：", K::Text, 0, "营业期限不能为空！"),
                    In("zczj", "edtYyzz_zczj", "开办资金/注册成本：", K::Amount, 0, "开办资金/注册成本不能为空！", "", "万元"),
-                   In("file", "edtYyzz_file", "附    件：", K::Scan, 0, "营业执照材料需要导入！"),
-                   In("clrq", "dtYyzz_clrq", "成立日期：", K::Date)};
+                   In("file", "edtYyzz_file", "附    件：", K::Scan, 0, "营业执照材料需要导入！"), In("clrq", "dtYyzz_clrq", "成立日期：", K::Date)};
     yyzz.insertColumns = Fields("id,zslx,yyqx,zczj,clrq,file,sbdwzzdcbId,gznd");
     yyzz.editorColumns = {Col("zslx", "证书类型", 156), Col("yyqx", "营业期限", 141), Col("zczj", "开办资金/注册成本", 141),
                           Col("clrq", "成立日期", 109), Col("file", "附件", 127)};
-    yyzz.listColumns = {Col("zslx", "证书类型", 191), Col("yyqx", "营业期限", 171), Col("zczj", "开办资金/注册成本", 141),
-                        Col("clrq", "成立日期", 140),  Col("gznd", "工作年度", 73),  Col("file", "附件", 305),
-                        Col("sbdwzzdcbId", "申报单位资质调查表ID", 150), Col("id", "ID", 168)};
+    yyzz.listColumns = {
+        Col("zslx", "证书类型", 191), Col("yyqx", "营业期限", 171), Col("zczj", "开办资金/注册成本", 141),           Col("clrq", "成立日期", 140),
+        Col("gznd", "工作年度", 73),  Col("file", "附件", 305),     Col("sbdwzzdcbId", "申报单位资质调查表ID", 150), Col("id", "ID", 168)};
     yyzz.scanButton = QStringLiteral("扫描版证书");
     yyzz.todayOnAdd = QStringLiteral("clrq");
     yyzz.limit = 3;
-    Messages(yyzz, "至多可录入3条营业执照信息！", "没有选中任何营业执照信息！", "是否删除选中的 %1 个营业执照信息？",
-             "删除选定项目营业执照信息...", "已删除 %1 个目录营业执照信息！", "营业执照信息");
+    Messages(yyzz, "至多可录入3条营业执照信息！", "没有选中任何营业执照信息！", "是否删除选中的 %1 个营业执照信息？", "删除选定项目营业执照信息...",
+             "已删除 %1 个目录营业执照信息！", "营业执照信息");
     yyzz.subFolder = QStringLiteral("营业执照");
     yyzz.labelColumn = QStringLiteral("zslx");
     kinds << yyzz;
@@ -73,10 +71,11 @@ QVector<TCertificateKind> Build()
                    In("yxq", "dtBmzz_yxq", "有 效 期：", K::Date)};
     bmzz.insertColumns = Fields("id,zsmc,zsbh,ywzl,zzdj,yxq,file,sbdwzzdcbId,gznd");
     bmzz.editorColumns = {Col("zsmc", "证书名称", 143), Col("zsbh", "编号", 126), Col("ywzl", "业务种类", 148),
-                          Col("zzdj", "资质等级", 103), Col("yxq", "有效期", 82),  Col("file", "附件", 159)};
-    bmzz.listColumns = {Col("zsmc", "证书名称", 198), Col("zsbh", "编号", 154),    Col("ywzl", "业务种类", 261),
-                        Col("zzdj", "资质等级", 155), Col("yxq", "有效期", 82),    Col("gznd", "工作年度", 80),
-                        Col("file", "附件", 268),     Col("sbdwzzdcbId", "申报单位资质调查表ID", 150), Col("id", "ID", 150)};
+                          Col("zzdj", "资质等级", 103), Col("yxq", "有效期", 82), Col("file", "附件", 159)};
+    bmzz.listColumns = {
+        Col("zsmc", "证书名称", 198), Col("zsbh", "编号", 154),    Col("ywzl", "业务种类", 261), Col("zzdj", "资质等级", 155),
+        Col("yxq", "有效期", 82),     Col("gznd", "工作年度", 80), Col("file", "附件", 268),     Col("sbdwzzdcbId", "申报单位资质调查表ID", 150),
+        Col("id", "ID", 150)};
     bmzz.scanButton = QStringLiteral("扫描版证书");
     bmzz.limit = 3;
     Messages(bmzz, "至多可录入3条保密资质证书信息！", "没有选中任何保密资质信息！", "是否删除选中的 %1 个保密资质信息？",
@@ -98,13 +97,14 @@ QVector<TCertificateKind> Build()
                    In("fzrq", "dtZltx_Fzrq", "发证日期：", K::Date),
                    In("yxq", "dtZltx_yxq", "有 效 期：", K::Date)};
     zltx.insertColumns = Fields("id,zsmc,zch,fhbz,syyw,fzrq,yxq,file,sbdwzzdcbId,gznd,rzjg");
-    zltx.editorColumns = {Col("zsmc", "证书名称", 150), Col("zch", "注册号", 125), Col("fhbz", "符合标准", 210),
-                          Col("syyw", "适用业务", 118), Col("fzrq", "发证日期", 100), Col("yxq", "有效期", 78),
-                          Col("rzjg", "认证机构", 159), Col("file", "附  件", 192)};
-    zltx.listColumns = {Col("zsmc", "证书名称", 185), Col("zch", "注册号", 161),  Col("fhbz", "符合标准", 241),
-                        Col("syyw", "适用业务", 208), Col("fzrq", "发证日期", 100), Col("yxq", "有效期", 78),
-                        Col("gznd", "工作年度", 80),  Col("rzjg", "认证机构", 129), Col("file", "附  件", 192),
-                        Col("sbdwzzdcbId", "申报单位资质调查表ID", 150), Col("id", "ID", 150)};
+    zltx.editorColumns = {Col("zsmc", "证书名称", 150), Col("zch", "注册号", 125), Col("fhbz", "符合标准", 210), Col("syyw", "适用业务", 118),
+                          Col("fzrq", "发证日期", 100), Col("yxq", "有效期", 78),  Col("rzjg", "认证机构", 159), Col("file", "附  件", 192)};
+    zltx.listColumns = {Col("zsmc", "证书名称", 185), Col("zch", "注册号", 161),
+                        Col("fhbz", "符合标准", 241), Col("syyw", "适用业务", 208),
+                        Col("fzrq", "发证日期", 100), Col("yxq", "有效期", 78),
+                        Col("gznd", "工作年度", 80),  Col("rzjg", "认证机构", 129),
+                        Col("file", "附  件", 192),   Col("sbdwzzdcbId", "申报单位资质调查表ID", 150),
+                        Col("id", "ID", 150)};
     zltx.scanButton = QStringLiteral("扫描版证书");
     zltx.todayOnAdd = QStringLiteral("fzrq");
     zltx.limit = 3;
@@ -143,23 +143,32 @@ QVector<TCertificateKind> Build()
         cwzk.inputs[i].group = i < 6 ? QStringLiteral("财务状况") : QStringLiteral("资本构成");
     cwzk.insertColumns =
         Fields("id,zcze,gdzc,ldzc,fzze,jzc,sszb,gyzb,frzb,grzb,gatzb,wszb,qyzsr,lrze,sds,jlr,yylr,jzcsyl,zcbzzzl,qyjsnjssr,file,sbdwzzdcbId,gznd");
-    cwzk.editorColumns = {Col("gznd", "年度", 52),      Col("zcze", "资产总额", 94),  Col("fzze", "负债总额", 80),
-                          Col("jzc", "净资产", 69),     Col("lrze", "利润总额", 79),  Col("jlr", "净利润", 88),
-                          Col("zcbzzzl", "资产负债率", 113), Col("gyzb", "国有资本", 74), Col("sszb", "实收资本", 72),
-                          Col("grzb", "个人资本", 77),  Col("gatzb", "港澳台资本", 86), Col("wszb", "外商资本", 79),
+    cwzk.editorColumns = {Col("gznd", "年度", 52),     Col("zcze", "资产总额", 94), Col("fzze", "负债总额", 80),       Col("jzc", "净资产", 69),
+                          Col("lrze", "利润总额", 79), Col("jlr", "净利润", 88),    Col("zcbzzzl", "资产负债率", 113), Col("gyzb", "国有资本", 74),
+                          Col("sszb", "实收资本", 72), Col("grzb", "个人资本", 77), Col("gatzb", "港澳台资本", 86),    Col("wszb", "外商资本", 79),
                           Col("file", "附  件", 217)};
     for (const TCertInput& in : std::as_const(cwzk.inputs))
         if (in.kind == K::Hidden)
             cwzk.editorColumns << TCertColumn{in.field, in.caption, 80, false};
-    cwzk.listColumns = {Col("gznd", "年度", 52),       Col("zcze", "资产总额", 94),   Col("fzze", "负债总额", 80),
-                        Col("jzc", "净资产", 69),      Col("lrze", "利润总额", 79),   Col("jlr", "净利润", 88),
-                        Col("zcbzzzl", "资产负债率", 113), Col("gyzb", "国有资本", 74), Col("sszb", "实收资本", 72),
-                        Col("grzb", "个人资本", 77),   Col("gatzb", "港澳台资本", 86), Col("wszb", "外商资本", 79),
-                        Col("file", "附  件", 217),    Col("sbdwzzdcbId", "申报单位资质调查表ID", 150), Col("id", "ID", 150)};
+    cwzk.listColumns = {Col("gznd", "年度", 52),
+                        Col("zcze", "资产总额", 94),
+                        Col("fzze", "负债总额", 80),
+                        Col("jzc", "净资产", 69),
+                        Col("lrze", "利润总额", 79),
+                        Col("jlr", "净利润", 88),
+                        Col("zcbzzzl", "资产负债率", 113),
+                        Col("gyzb", "国有资本", 74),
+                        Col("sszb", "实收资本", 72),
+                        Col("grzb", "个人资本", 77),
+                        Col("gatzb", "港澳台资本", 86),
+                        Col("wszb", "外商资本", 79),
+                        Col("file", "附  件", 217),
+                        Col("sbdwzzdcbId", "申报单位资质调查表ID", 150),
+                        Col("id", "ID", 150)};
     cwzk.scanButton = QStringLiteral("扫描版审计报告");
     cwzk.onePerYear = true;
-    Messages(cwzk, "", "没有选中任何财务状况信息！", "是否删除选中的 %1 财务状况信息？", "删除选定项目财务状况信息...",
-             "已删除 %1 个财务状况信息！", "财务状况信息");
+    Messages(cwzk, "", "没有选中任何财务状况信息！", "是否删除选中的 %1 财务状况信息？", "删除选定项目财务状况信息...", "已删除 %1 个财务状况信息！",
+             "财务状况信息");
     cwzk.subFolder = QStringLiteral("财务审计报表");
     cwzk.labelColumn = QStringLiteral("zcze");
     cwzk.fixedLabel = QStringLiteral("财务审计报表");

@@ -41,17 +41,17 @@ struct TCertColumn {
 };
 
 struct TCertificateKind {
-    QString key;        // "Yyzz", "Bmzz", "Zltx", "Cwzk": names of the widgets
+    QString key; // "Yyzz", "Bmzz", "Zltx", "Cwzk": names of the widgets
     QString table;
-    QString tabCaption; // "营业执照信息"; the row count is appended
-    QVector<TCertInput> inputs;   // in check order
-    QStringList insertColumns;    // the order of the insert statement
+    QString tabCaption;         // "营业执照信息"; the row count is appended
+    QVector<TCertInput> inputs; // in check order
+    QStringList insertColumns;  // the order of the insert statement
     QVector<TCertColumn> editorColumns;
     QVector<TCertColumn> listColumns; // workspace grid and review workbook sheet
-    QString scanButton;                // caption of the scan's choose button
-    QString todayOnAdd;                // a date input set to today when a record is added
-    int limit = 0;                     // most records per unit; 0: no limit
-    bool onePerYear = false;           // one record per year and unit
+    QString scanButton;               // caption of the scan's choose button
+    QString todayOnAdd;               // a date input set to today when a record is added
+    int limit = 0;                    // most records per unit; 0: no limit
+    bool onePerYear = false;          // one record per year and unit
 
     QString limitMessage, noneSelected, deleteQuestion, deleteBusy, deleteDone;
     QString insertDone, insertFailed, updateDone, updateFailed;

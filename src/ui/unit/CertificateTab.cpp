@@ -103,7 +103,8 @@ void TCertificateTab::BuildInputs(QWidget* panel)
             TScanSpec spec;
             spec.field = in.field;
             spec.caption = in.caption;
-            m_scan = new TScanField(spec, [this] { return CurrentId(); }, panel);
+            m_scan = new TScanField(
+                spec, [this] { return CurrentId(); }, panel);
             m_scan->SetStoreOnSave(m_kind.scanButton);
             m_scan->SetViewName(m_host.unitName);
             m_scan->Edit->setObjectName(in.control);
@@ -211,10 +212,7 @@ void TCertificateTab::Refresh(const QString& unitId)
     emit captionChanged(Caption());
 }
 
-QString TCertificateTab::Caption() const
-{
-    return m_kind.tabCaption + QStringLiteral("(%1)").arg(m_list->Active() ? m_list->RecordCount() : 0);
-}
+QString TCertificateTab::Caption() const { return m_kind.tabCaption + QStringLiteral("(%1)").arg(m_list->Active() ? m_list->RecordCount() : 0); }
 
 QString TCertificateTab::CurrentId() const
 {
@@ -329,8 +327,8 @@ void TCertificateTab::DelClick()
     for (const int row : Grid->SelectedRows())
         ids << m_list->Value(row, QStringLiteral("id")).toString();
     const int n = int(ids.size());
-    if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), m_kind.deleteQuestion.arg(n),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), m_kind.deleteQuestion.arg(n), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) != QMessageBox::Yes) {
         Refresh(m_unitId);
         return;
     }
@@ -416,8 +414,7 @@ void TCertificateTab::Write(const QString& id, bool insert)
         } else {
             values.removeFirst();
             values << id;
-            DatabaseOpt->UniConn.Exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, assignments.join(QLatin1Char(','))),
-                                      values);
+            DatabaseOpt->UniConn.Exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, assignments.join(QLatin1Char(','))), values);
         }
     } catch (const EDatabaseError& e) {
         // A scan stored for a record that was never written goes again.

@@ -17,15 +17,15 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QGuiApplication>
 #include <QScreen>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,7 +73,8 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     scan.field = QStringLiteral("file");
     scan.ftype = kScanType;
     scan.caption = QStringLiteral("资质调查表");
-    edtDwfile = new TScanField(scan, [this] { return UnitId(); }, basic);
+    edtDwfile = new TScanField(
+        scan, [this] { return UnitId(); }, basic);
     edtDwfile->Edit->setObjectName(QStringLiteral("edtDwfile"));
     edtDwfile->SetStoreOnSave(QStringLiteral("上传附件"));
     edtDwfile->SetViewName([this] { return edtDwmc->text(); });
@@ -224,8 +225,8 @@ void TfrmOrganizationDlg::LoadUnit()
     if (!q.Active() || q.IsEmpty())
         return;
     auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
-    const QList<QPair<QLineEdit*, const char*>> edits = {{edtDwxh, "dwxh"}, {edtDwmc, "dwmc"}, {edtDwbc, "dwbc"}, {edtTyshxydm, "tyshxydm"},
-                                                         {edtFddbr, "fddbr"}, {edtDwdz, "dwdz"}, {edtKhyh, "khyh"},  {edtZhmc, "zhmc"},
+    const QList<QPair<QLineEdit*, const char*>> edits = {{edtDwxh, "dwxh"},   {edtDwmc, "dwmc"}, {edtDwbc, "dwbc"}, {edtTyshxydm, "tyshxydm"},
+                                                         {edtFddbr, "fddbr"}, {edtDwdz, "dwdz"}, {edtKhyh, "khyh"}, {edtZhmc, "zhmc"},
                                                          {edtZh, "yhzh"},     {edtLxr, "lxr"},   {edtLxdh, "lxdh"}};
     for (const auto& [edit, field] : edits)
         edit->setText(text(field));
@@ -281,9 +282,13 @@ void TfrmOrganizationDlg::btnSaveClick()
     if (!edtDwfile->StoreChosen(id, kScanType))
         return;
     pnlOtherFile->StorePending(id);
-    const QVariantList values = {edtDwmc->text(), edtDwbc->text(), edtTyshxydm->text(), edtFddbr->text(), edtDwdz->text(),
-                                 edtKhyh->text(), edtZhmc->text(),     edtZh->text(),       edtLxr->text(),  edtLxdh->text(),
-                                 edtDwfile->StoredName(), cmbDwxz->currentText(), DatabaseOpt->g_Gznd, edtDwxh->text().toLongLong()};
+    const QVariantList values = {edtDwmc->text(),         edtDwbc->text(),
+                                 edtTyshxydm->text(),     edtFddbr->text(),
+                                 edtDwdz->text(),         edtKhyh->text(),
+                                 edtZhmc->text(),         edtZh->text(),
+                                 edtLxr->text(),          edtLxdh->text(),
+                                 edtDwfile->StoredName(), cmbDwxz->currentText(),
+                                 DatabaseOpt->g_Gznd,     edtDwxh->text().toLongLong()};
     // Once the unit's row exists (also after this dialog inserted it), saves update it.
     const bool insert = !FbIsExistsId;
     try {

@@ -1,10 +1,10 @@
 #include "organizationMain.h"
 
 #include "CertificateKinds.h"
-#include "organizationDlg.h"
+#include "app/uSysEnv.h"
 #include "db/MemTable.h"
 #include "db/dbOpt.h"
-#include "app/uSysEnv.h"
+#include "organizationDlg.h"
 #include "reports/DBGridEhToExcel.h"
 #include "reports/ReviewFolder.h"
 #include "ui/common/DataGrid.h"
@@ -86,8 +86,7 @@ void TfrmOrganizationMain::BuildActions()
 
 void TfrmOrganizationMain::BuildLayout()
 {
-    ActionToolBar1 =
-        BuildToolBar("ActionToolBar1", {ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp, nullptr, ActProj_Imp});
+    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp, nullptr, ActProj_Imp});
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     edt_ProjName = MakeTitleLine(central);
@@ -131,10 +130,16 @@ void TfrmOrganizationMain::BuildGrids()
     QVector<TGridColumn> cols;
     cols << TGridColumn::Field("dwxh", "单位序号", 60);
     cols << TGridColumn::Field("dwmc", "单位名称", 200).WithFooterText(QStringLiteral("合计"));
-    for (const auto& [field, caption, width] :
-         {std::tuple<const char*, const char*, int>{"dwbc", "单位别称", 100}, {"tyshxydm", "统一社会信用代码", 150}, {"fddbr", "法定代表人", 80},
-          {"dwdz", "单位地址", 220}, {"khyh", "开户银行", 150}, {"zhmc", "帐户名称", 150}, {"yhzh", "银行帐号", 150}, {"lxr", "联系人", 70},
-          {"lxdh", "联系电话", 110}, {"dwxz", "单位性质", 90}})
+    for (const auto& [field, caption, width] : {std::tuple<const char*, const char*, int>{"dwbc", "单位别称", 100},
+                                                {"tyshxydm", "统一社会信用代码", 150},
+                                                {"fddbr", "法定代表人", 80},
+                                                {"dwdz", "单位地址", 220},
+                                                {"khyh", "开户银行", 150},
+                                                {"zhmc", "帐户名称", 150},
+                                                {"yhzh", "银行帐号", 150},
+                                                {"lxr", "联系人", 70},
+                                                {"lxdh", "联系电话", 110},
+                                                {"dwxz", "单位性质", 90}})
         cols << TGridColumn::Field(field, caption, width);
     for (const char* hidden : {"gznd", "id"}) {
         TGridColumn c = TGridColumn::Field(hidden, QString::fromLatin1(hidden) == QLatin1String("gznd") ? QStringLiteral("工作年度") : QString(), 70);

@@ -59,8 +59,7 @@ public:
     QMenu* PopupMenu1;
     std::unique_ptr<TMemTable> MemTblEh_dwxx_c;
 
-    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected,
-        *ActVerifyDB;
+    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected, *ActVerifyDB;
 
 private:
     void BuildActions();
