@@ -13,7 +13,8 @@ TGridRowKeeper::TGridRowKeeper(QSplitter* splitter, TDataGrid* grid, int minRows
     : QObject(splitter), m_splitter(splitter), m_grid(grid), m_minRows(minRows), m_floor(paneFloor)
 {
     splitter->installEventFilter(this);
-    grid->View()->viewport()->installEventFilter(this); // the grid's own size settles later
+    m_viewport = grid->View()->viewport();
+    m_viewport->installEventFilter(this); // the grid's own size settles later
     // The other panes may shrink to the floor (their own minimum could be more).
     for (int i = 0; i < splitter->count(); ++i)
         if (!splitter->widget(i)->isAncestorOf(grid) && splitter->widget(i) != grid)
@@ -22,7 +23,8 @@ TGridRowKeeper::TGridRowKeeper(QSplitter* splitter, TDataGrid* grid, int minRows
 
 bool TGridRowKeeper::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool mine = watched == m_splitter || watched == m_grid->View()->viewport();
+    // Compared by address only: the watched widget may be going away.
+    const bool mine = watched == m_splitter || watched == m_viewport.data();
     if (mine && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         QTimer::singleShot(0, this, &TGridRowKeeper::Fit); // once the layouts have settled
     return QObject::eventFilter(watched, event);
@@ -30,6 +32,8 @@ bool TGridRowKeeper::eventFilter(QObject* watched, QEvent* event)
 
 void TGridRowKeeper::Fit()
 {
+    if (!m_grid || !m_viewport)
+        return;
     int gridPane = -1;
     for (int i = 0; i < m_splitter->count(); ++i)
         if (m_splitter->widget(i) == m_grid || m_splitter->widget(i)->isAncestorOf(m_grid))

@@ -6,10 +6,11 @@
 // splitter; the panes are made able to shrink (their contents scroll).
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QScrollArea;
 class QSplitter;
-class QWidget;
 class TDataGrid;
 
 class TGridRowKeeper : public QObject {
@@ -27,7 +28,8 @@ protected:
 
 private:
     QSplitter* m_splitter;
-    TDataGrid* m_grid;
+    QPointer<TDataGrid> m_grid;
+    QPointer<QWidget> m_viewport;
     int m_minRows;
     int m_floor;
 };
