@@ -317,11 +317,12 @@ bool TDocumentPanel::StorePending(const QString& owner)
         if (fname.isEmpty() || QFileInfo(fname).fileName() == fname)
             continue; // stored already: its name has no folder
         const QString ftype = FFileDataClient->Value(row, QStringLiteral("ftype")).toString();
-        QString fileId;
-        if (QFileInfo(fname).isFile() && TDatabaseOpt::GetFileSize(fname) / 1024 / 1024 <= 200) {
-            TWaitCursor wait;
-            fileId = DatabaseOpt->ReplaceProjFile(owner, fname, ftype);
+        // A vanished or oversized file is named by Storable; a failed store below.
+        if (!StoredDocument::Storable(this, fname)) {
+            all = false;
+            continue;
         }
+        const QString fileId = StoredDocument::Replace(owner, fname, ftype);
         if (fileId.isEmpty()) {
             TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("导入错误：") + fname);
             all = false;

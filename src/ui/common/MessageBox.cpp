@@ -93,6 +93,14 @@ void TMessageBox::Reset()
     S().shown.clear();
 }
 
+bool TMessageBox::Refuse(QWidget* parent, const QString& text, QWidget* focus)
+{
+    Information(parent, QStringLiteral("提示"), text);
+    if (focus)
+        focus->setFocus();
+    return false;
+}
+
 bool TMessageBox::Offer(QWidget* parent, const QString& title, const QString& text)
 {
     return Show(parent, Icon::Information, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;

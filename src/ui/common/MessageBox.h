@@ -33,6 +33,9 @@ public:
     static void Error(QWidget* parent, const QString& title, const QString& text);
     // Yes/No question; true for Yes. Questions that may lose work default to No.
     static bool Question(QWidget* parent, const QString& title, const QString& text, bool defaultYes = false);
+    // A check that failed: says why ("提示"), puts the focus on the input named, and
+    // gives false for the check to return.
+    static bool Refuse(QWidget* parent, const QString& text, QWidget* focus);
     // Yes/No offer under the information icon ("…是否立即查看？"); true for Yes, No the default.
     static bool Offer(QWidget* parent, const QString& title, const QString& text);
 

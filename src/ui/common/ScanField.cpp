@@ -60,11 +60,7 @@ bool TScanField::StoreChosen(const QString& owner, const QString& ftype)
     if (!HasChosenFile())
         return true;
     const QString file = Text();
-    if (!QFileInfo(file).isFile()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("文件不存在，无法导入！"));
-        return false;
-    }
-    if (!StoredDocument::SizeAllowed(this, file))
+    if (!StoredDocument::Storable(this, file))
         return false;
     if (StoredDocument::Replace(owner, file, ftype).isEmpty()) {
         // The record would name a scan that is not stored: the save stops here.

@@ -6,6 +6,8 @@
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 
+#include <QFileInfo>
+
 namespace StoredDocument {
 
 bool SizeAllowed(QWidget* parent, const QString& file)
@@ -15,6 +17,15 @@ bool SizeAllowed(QWidget* parent, const QString& file)
         return false;
     }
     return true;
+}
+
+bool Storable(QWidget* parent, const QString& file)
+{
+    if (!QFileInfo(file).isFile()) {
+        TMessageBox::Information(parent, QStringLiteral("提示"), QStringLiteral("文件不存在，无法导入！"));
+        return false;
+    }
+    return SizeAllowed(parent, file);
 }
 
 QString Replace(const QString& owner, const QString& file, const QString& ftype)

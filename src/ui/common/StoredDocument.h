@@ -13,6 +13,9 @@ namespace StoredDocument {
 // True when a chosen file fits the 200 MiB rule (whole MiB, rounded down);
 // otherwise says so ("文件大小超过要求（200MB）") and returns false.
 bool SizeAllowed(QWidget* parent, const QString& file);
+// A chosen file that can be stored: it exists ("文件不存在，无法导入！") and fits the
+// size rule; otherwise says which and returns false.
+bool Storable(QWidget* parent, const QString& file);
 // Stores the file as the owner's document of the type, then removes the type's
 // earlier documents. The new file id, or empty when nothing was stored (the
 // earlier document is kept then).

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -44,6 +45,8 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
     Flows = std::make_unique<TWorkspaceFlows>(std::move(setup));
     connect(grid, &TDataGrid::viewChanged, this, &TWorkspaceWindow::ShowSummary);
     ShowSummary();
+    // The keyboard starts on the record grid, not in the title line.
+    grid->View()->setFocus(Qt::OtherFocusReason);
 }
 
 void TWorkspaceWindow::ShowSummary()

@@ -194,23 +194,15 @@ void TfrmPersonDlg::edtRylxChange()
 
 void TfrmPersonDlg::DBVertGridEh_ssmlRows0CloseDropDownForm() { cmbSSml->setText(FmlDataClient->FieldByName(QStringLiteral("ssml")).AsString()); }
 
-bool TfrmPersonDlg::Fail(const QString& message, QWidget* focus)
-{
-    TMessageBox::Information(this, QStringLiteral("提示"), message);
-    if (focus)
-        focus->setFocus();
-    return false;
-}
-
 bool TfrmPersonDlg::DataCheck()
 {
     const bool leader = edtRylx->currentText() == kLeader;
     if (cmbSSml->text().isEmpty())
-        return Fail(QStringLiteral("所属目录不可为空！"), DBVertGridEh_ssml);
+        return TMessageBox::Refuse(this, QStringLiteral("所属目录不可为空！"), DBVertGridEh_ssml);
     if (edtXm->text().isEmpty())
-        return Fail(QStringLiteral("姓名不可为空！"), edtXm);
+        return TMessageBox::Refuse(this, QStringLiteral("姓名不可为空！"), edtXm);
     if (edtRylx->currentText().isEmpty())
-        return Fail(QStringLiteral("人员类型不可为空！"), edtRylx);
+        return TMessageBox::Refuse(this, QStringLiteral("人员类型不可为空！"), edtRylx);
     if (leader) {
         // One group leader per catalog item and credit code; the member itself does not count.
         QString sql = QStringLiteral("select count(*) from sysgl_sbdwxx_xmzcy where ssml=? and tyshxydm=? and rylx=? ");
@@ -221,26 +213,26 @@ bool TfrmPersonDlg::DataCheck()
         }
         TQuery q = DatabaseOpt->RunSQL(sql, params);
         if (q.Active() && q.Fields(0).AsInteger() > 0)
-            return Fail(QStringLiteral("同一个目录同一个统一社会代码只能有一个组长！"), edtSfzh);
+            return TMessageBox::Refuse(this, QStringLiteral("同一个目录同一个统一社会代码只能有一个组长！"), edtSfzh);
         if (edtSfzh->text().isEmpty())
-            return Fail(QStringLiteral("身份证号不可为空！"), edtSfzh);
+            return TMessageBox::Refuse(this, QStringLiteral("身份证号不可为空！"), edtSfzh);
         if (edtSfzh->text().size() != 18)
-            return Fail(QStringLiteral("请输入18位身份证号！"), edtSfzh);
+            return TMessageBox::Refuse(this, QStringLiteral("请输入18位身份证号！"), edtSfzh);
         if (edtLxfs->text().isEmpty())
-            return Fail(QStringLiteral("联系方式不可为空！"), edtLxfs);
+            return TMessageBox::Refuse(this, QStringLiteral("联系方式不可为空！"), edtLxfs);
     }
     if (edtZc->text().isEmpty())
-        return Fail(QStringLiteral("职称不可为空！"), edtZc);
+        return TMessageBox::Refuse(this, QStringLiteral("职称不可为空！"), edtZc);
     if (edtXl->currentText().isEmpty())
-        return Fail(QStringLiteral("学历不可为空！"), edtXl);
+        return TMessageBox::Refuse(this, QStringLiteral("学历不可为空！"), edtXl);
     if (edtNl->text().isEmpty())
-        return Fail(QStringLiteral("年龄不可为空！"), edtNl);
+        return TMessageBox::Refuse(this, QStringLiteral("年龄不可为空！"), edtNl);
     if (edtZy->text().isEmpty())
-        return Fail(QStringLiteral("专业不可为空！"), edtZy);
+        return TMessageBox::Refuse(this, QStringLiteral("专业不可为空！"), edtZy);
     if (leader && Scan(QStringLiteral("RYsfzsmj"))->Text().isEmpty())
-        return Fail(QStringLiteral("身份证扫描件尚未导入！"), Scan(QStringLiteral("RYsfzsmj"))->Edit);
+        return TMessageBox::Refuse(this, QStringLiteral("身份证扫描件尚未导入！"), Scan(QStringLiteral("RYsfzsmj"))->Edit);
     if (edtTyshxydm->text().isEmpty())
-        return Fail(QStringLiteral("统一社会信用代码不可为空！"), edtTyshxydm);
+        return TMessageBox::Refuse(this, QStringLiteral("统一社会信用代码不可为空！"), edtTyshxydm);
     return true;
 }
 

@@ -50,7 +50,6 @@ public:
     void done(int result) override;
 
 private:
-    bool Fail(const QString& message, QWidget* focus);
     void FormClose();
     bool m_closed = false;
 };

@@ -61,6 +61,8 @@ struct TCertificateKind {
     QString subFolder, labelColumn, fixedLabel;
 
     const TCertInput* Input(const QString& field) const;
+    // The records of one unit ("?" takes the unit id).
+    QString UnitRecordsSql() const { return QStringLiteral("select * from %1 where sbdwzzdcbId=? ").arg(table); }
     // "select <list columns> from <table> " for the review workbook.
     QString ListSelect() const;
 };

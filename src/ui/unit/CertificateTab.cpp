@@ -200,7 +200,7 @@ void TCertificateTab::Refresh(const QString& unitId)
     m_unitId = unitId;
     m_list->Close();
     m_list->SetConnection(&DatabaseOpt->UniConn);
-    m_list->SetSQL(QStringLiteral("select * from %1 where sbdwzzdcbId=? ").arg(m_kind.table), {unitId});
+    m_list->SetSQL(m_kind.UnitRecordsSql(), {unitId});
     try {
         m_list->Open();
     } catch (const EDatabaseError& e) {
@@ -268,14 +268,6 @@ QString TCertificateTab::Value(const TCertInput& in) const
     default:
         return static_cast<QLineEdit*>(w)->text();
     }
-}
-
-bool TCertificateTab::Refuse(const QString& message, QWidget* focus)
-{
-    TMessageBox::Information(this, QStringLiteral("提示"), message);
-    if (focus)
-        focus->setFocus();
-    return false;
 }
 
 bool TCertificateTab::UnitSavedOrSay()
@@ -358,7 +350,7 @@ bool TCertificateTab::DataCheck()
         if (in.emptyMessage.isEmpty() || !Value(in).trimmed().isEmpty())
             continue;
         QWidget* focus = in.kind == TCertInputKind::Scan ? static_cast<QWidget*>(m_scan->ChooseButton) : Input(in.field);
-        return Refuse(in.emptyMessage, focus);
+        return TMessageBox::Refuse(this, in.emptyMessage, focus);
     }
     return true;
 }
@@ -378,7 +370,7 @@ void TCertificateTab::SaveClick()
             params << current;
         }
         if (DatabaseOpt->GetFieldValue(m_kind.table, condition, QStringLiteral("count(*)"), params).toInt() > 0) {
-            Refuse(QStringLiteral("存在重复，同一年度只能有一条记录！"), m_scan->Edit);
+            TMessageBox::Refuse(this, QStringLiteral("存在重复，同一年度只能有一条记录！"), m_scan->Edit);
             return;
         }
     }

@@ -65,7 +65,6 @@ private:
     void LoadInputs();
     QString Value(const TCertInput& input) const;
     QString CurrentId() const;
-    bool Refuse(const QString& message, QWidget* focus);
     bool UnitSavedOrSay();
     void Write(const QString& id, bool insert);
 

@@ -243,14 +243,6 @@ void TfrmOrganizationDlg::SetEditData()
 
 void TfrmOrganizationDlg::chkOtherFileClick() { pnlOtherFile->setVisible(chkOtherFile->isChecked()); }
 
-bool TfrmOrganizationDlg::Fail(const QString& message, QWidget* focus)
-{
-    TMessageBox::Information(this, QStringLiteral("提示"), message);
-    if (focus)
-        focus->setFocus();
-    return false;
-}
-
 bool TfrmOrganizationDlg::DataCheck()
 {
     const QList<std::tuple<QString, const char*, QWidget*>> checks = {
@@ -269,7 +261,7 @@ bool TfrmOrganizationDlg::DataCheck()
     };
     for (const auto& [value, message, focus] : checks)
         if (value.trimmed().isEmpty())
-            return Fail(QString::fromUtf8(message), focus);
+            return TMessageBox::Refuse(this, QString::fromUtf8(message), focus);
     return true;
 }
 

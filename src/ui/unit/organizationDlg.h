@@ -54,7 +54,6 @@ public:
     void done(int result) override;
 
 private:
-    bool Fail(const QString& message, QWidget* focus);
     void LoadUnit();
     void SetEditData();
     void FormClose();

@@ -194,7 +194,7 @@ void TfrmOrganizationMain::UniDS_dwxx_cDataChange()
     const QString unitId = HasRows() && MemTblEh_dwxx_c->RecNo() >= 0 ? MemTblEh_dwxx_c->FieldByName(QStringLiteral("id")).AsString() : QString();
     for (TCertificateList& c : Certificates) {
         c.table->Close();
-        c.table->SetSQL(QStringLiteral("select * from %1 where sbdwzzdcbId=? ").arg(c.kind->table), {unitId});
+        c.table->SetSQL(c.kind->UnitRecordsSql(), {unitId});
         try {
             c.table->Open();
         } catch (const EDatabaseError&) {
