@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const double ours = clock.nsecsElapsed() / 1e9;
     const long oursPeak = PeakKiB(RUSAGE_SELF);
-    const int projects = dataModule.MemTblEh_projs.RecordCount();
+    const int projects = dataModule.Sets.MemTblEh_projs.RecordCount();
 
     // The baseline runs in a small Python wrapper that spawns sqlite3, so its peak
     // memory is sqlite3's own and not a copy of this process.

@@ -1,26 +1,19 @@
 #pragma once
-// The data module: owns the one database connection, the shared tables that several
-// windows show at once, the dictionary queries, the scratch executors, the id
-// generator and the stage fields of the review cycle.
+// The data module: owns the one database connection and its parts — statements
+// (SqlRunner), dictionaries (Lookups), the shared tables (SharedSets), the
+// attachment store (DocumentStore), maintenance (Maintenance) and the stage of the
+// review cycle (CycleStage) — and keeps the names the windows call.
 //
 // Error styles, which callers rely on: RunSQL fails silently with a closed result,
 // RunSQLNoSel and GenGUID silently with false / empty text; RunSQLs, GetFieldValue,
 // FillDictData and opening or closing the shared sets throw EDatabaseError.
 
-#include "DictList.h"
-#include "MemTable.h"
-#include "Query.h"
-#include "RecordKinds.h"
-#include "SqliteDb.h"
-
-#include <QStringList>
-
-// Date conversion settings the windows pass when turning text into dates.
-struct TFormatSettings {
-    bool isSet = false;
-    QString ShortDateFormat;
-    QChar DateSeparator;
-};
+#include "CycleStage.h"
+#include "DocumentStore.h"
+#include "Lookups.h"
+#include "Maintenance.h"
+#include "SharedSets.h"
+#include "SqlRunner.h"
 
 class TDatabaseOpt {
 public:
@@ -33,110 +26,75 @@ public:
     // date format. Errors pass to the caller; what was done before stays done.
     void DataModuleCreate();
     void openDB();
-    void GetSysInfo();
+    void GetSysInfo() { m_stage.Read(UniConn); }
 
     void OpenDataSet();
     void CloseDataSet();
     void RefreshDataSet();
 
-    // A result of its own for each call, so a nested call cannot overwrite a walk
-    // in progress. Closed on failure.
-    TQuery RunSQL(const QString& strSQL, const QVariantList& params = {});
-    bool RunSQLNoSel(const QString& aSQL, const QVariantList& params = {});
-    // Runs every statement in one transaction; on error nothing is committed and
-    // the error is thrown.
-    void RunSQLs(const QStringList& SQLs);
-    // First value of "select strField as value from TableName [where strCondtion]".
-    QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params = {});
-    QString GenGUID();
-    void FillDictData(const QString& strSql, TDictList& objList);
-    static void SetDictDm(TDictList& cxCbb, const QString& strDm);
+    // Stage of the review cycle, read once at start-up.
+    const QString& g_Gznd() const { return m_stage.Gznd(); }
+    const QString& g_jdid() const { return m_stage.JdId(); }
+    const QString& g_jdKey() const { return m_stage.JdKey(); }
+    const QString& g_jdname() const { return m_stage.JdName(); }
+    const TFormatSettings& g_dtFormat() const { return m_stage.DateFormat(); }
+
+    TQuery RunSQL(const QString& strSQL, const QVariantList& params = {}) { return m_sql.RunSQL(strSQL, params); }
+    bool RunSQLNoSel(const QString& aSQL, const QVariantList& params = {}) { return m_sql.RunSQLNoSel(aSQL, params); }
+    void RunSQLs(const QStringList& SQLs) { m_sql.RunSQLs(SQLs); }
+    QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params = {})
+    {
+        return m_sql.GetFieldValue(TableName, strCondtion, strField, params);
+    }
+    static QString GenGUID() { return TSqlRunner::GenGUID(); }
+    void FillDictData(const QString& strSql, TDictList& objList) { Lookups.FillDictData(strSql, objList); }
+    static void SetDictDm(TDictList& cxCbb, const QString& strDm) { TLookups::SetDictDm(cxCbb, strDm); }
     bool hasUnit();
     QString GetDwidBy(const QString& xmid);
-    void FilterProjsBySQL(const QString& WhereStr, const QVariantList& params = {});
+    void FilterProjsBySQL(const QString& WhereStr, const QVariantList& params = {}) { Sets.FilterProjsBySQL(WhereStr, params); }
 
-    // Attachment store. Owner ids are the ids written into tjl_filesMapping.ID.
-    QString AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype);
-    QString ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
-    bool hasFile(const QString& xm_or_dw, const QString& ftype);
-    static qint64 GetFileSize(const QString& Filename);
-    void DeleteProjFilesBy(const QString& xmid);
-    void DeleteProjFilesBy(const QString& xmid, const QString& ftype);
-    void DeleteUnitFilesBy(const QString& dwid) { DeleteProjFilesBy(dwid); }
-    void DeleteUnitFilesBy(const QString& dwid, const QString& ftype) { DeleteProjFilesBy(dwid, ftype); }
-    // Deletes records of a kind with their own rows, certificates and documents in
-    // one transaction; the store files go only after the commit. Throws
-    // EDatabaseError, and then nothing has changed.
-    void DeleteRecords(const TRecordKind& kind, const QStringList& ids);
-    // Stores a file as the owner's document of a type and only then removes the
-    // type's earlier documents, so a failed store keeps them. New file id, or empty.
-    QString ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype);
-    // Package file lists: lines "XX\FileIDfext=store path", each entry name once.
-    void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList);
-    void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList);
-    void RelesaeAllFiles();
-    static void BlobField2File(const QByteArray& aField, const QString& aFilename);
+    // Attachment store.
+    QString AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype) { return m_store.AttachFile(aID, aFilename, aFtype); }
+    QString ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
+    {
+        return m_store.ExportFils(xm_or_dw, ftype, aFilename);
+    }
+    bool hasFile(const QString& xm_or_dw, const QString& ftype) { return m_store.hasFile(xm_or_dw, ftype); }
+    static qint64 GetFileSize(const QString& Filename) { return TDocumentStore::GetFileSize(Filename); }
+    void DeleteProjFilesBy(const QString& xmid) { m_store.DeleteProjFilesBy(xmid); }
+    void DeleteProjFilesBy(const QString& xmid, const QString& ftype) { m_store.DeleteProjFilesBy(xmid, ftype); }
+    void DeleteUnitFilesBy(const QString& dwid) { m_store.DeleteProjFilesBy(dwid); }
+    void DeleteUnitFilesBy(const QString& dwid, const QString& ftype) { m_store.DeleteProjFilesBy(dwid, ftype); }
+    void DeleteRecords(const TRecordKind& kind, const QStringList& ids) { m_store.DeleteRecords(kind, ids); }
+    QString ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype)
+    {
+        return m_store.ReplaceProjFile(aID, aFilename, aFtype);
+    }
+    void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesBy(aProjsList, aFilesList); }
+    void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesByDw(aProjsList, aFilesList); }
+    void RelesaeAllFiles() { m_store.RelesaeAllFiles(); }
+    static void BlobField2File(const QByteArray& aField, const QString& aFilename) { TDocumentStore::BlobField2File(aField, aFilename); }
 
     // Maintenance and verification.
-    QString VerifyDB();
-    // The data problem report "数据问题<stamp>.txt" in the export folder (UTF-8, CR LF
-    // line ends); empty when there is nothing to report.
-    QString WriteProblemReport(const QStringList& findings);
-    void CheckFiles();
-    void FindDupFtypeFiles(QStringList& aList);
-    void CleanAloneData();
-    void CompressDB(const QString& aDBName);
-    void AddXmmlccdm();
-    void UpdateXmmlccdm();
-    void RepaireDEC_files(const QString& aPath);
-
-    // Event handlers of the shared tables.
-    void MemTblEh_projsNewRecord(TMemTable& DataSet);
-    void MemTblEh_projsCalcFields(TMemTable& DataSet);
-    void MemTblEh_projsBeforePost(TMemTable& DataSet);
-    void MemTblEh_jwdwNewRecord(TMemTable& DataSet);
-    void UniDS_catalogDataChange();
+    QString VerifyDB() { return m_maint.VerifyDB(); }
+    QString WriteProblemReport(const QStringList& findings) { return m_maint.WriteProblemReport(findings); }
+    void CheckFiles() { m_maint.CheckFiles(); }
+    void FindDupFtypeFiles(QStringList& aList) { m_maint.FindDupFtypeFiles(aList); }
+    void CleanAloneData() { m_maint.CleanAloneData(); }
+    void CompressDB(const QString& aDBName) { m_maint.CompressDB(aDBName); }
+    void AddXmmlccdm() { m_maint.AddXmmlccdm(); }
+    void UpdateXmmlccdm() { m_maint.UpdateXmmlccdm(); }
+    void RepaireDEC_files(const QString& aPath) { m_maint.RepaireDEC_files(aPath); }
 
     SqliteDb UniConn;
-
-    // Stage of the review cycle, read once at start-up.
-    QString g_Gznd;
-    QString g_jdid;
-    QString g_jdKey;
-    QString g_jdname;
-    TFormatSettings g_dtFormat;
-
-    // Shared in-memory tables.
-    TMemTable MemTblEh_projs;
-    TMemTable MemTblEh_jwdw;
-    TMemTable MemTblEh_catalog;
-    TMemTable MemTblEh_ML;
-    TMemTable MemTblEh_dwls; // opened by the unit editor for the affiliation picker
-
-    // Lookup queries (code → name lists).
-    TQuery Qry_catalog, Qry_fgbm, Qry_zy, Qry_jb, Qry_xz, Qry_lb, Qry_dwjb, Qry_dwlb, Qry_dwls, Qry_gydw, Qry_yjly, Qry_Xtzd, Qry_lsddw, Qry_dw;
-    TQuery UniQuery_rylx, UniQuery_xl, qryDw_dwxz, qryYyzz_zslx, qryBmzz_zsmc, qryBmzz_Zzdj, qryZltx_zsmc;
-    // Detail of the current catalog entry.
-    TQuery UniQuery_xmml;
-
-    // Scratch executors.
-    TQuery UniQuery_tmp;
-    TQuery qryFieldValue;
-
-    static const QString ProjsBaseSQL;
+    TLookups Lookups{&UniConn};
+    TSharedSets Sets{&UniConn};
 
 private:
-    QVector<TQuery*> LookupQueries();
-    QString ImportFile(const QString& aFilename);
-    QString ExportFile(const QString& AFileID, const QString& aFilename);
-    QString GetFileIDBy(const QString& xm_or_dw, const QString& ftype);
-    void DeleteFilesByID(const QString& id, const QString& ftype = QString());
-    void UnmappingFilesByID(const QString& id, const QString& ftype = QString());
-    void DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params);
-    void AddFilesOfQuery(const QString& sql, QStringList& aFilesList);
-    void NumberSubtree(const QString& id, const QString& code);
-    // Runs "prefix (?, ?, …)" over the ids in batches that SQLite accepts.
-    bool RunForIds(const QString& prefix, const QStringList& ids);
+    TSqlRunner m_sql{UniConn};
+    TCycleStage m_stage;
+    TDocumentStore m_store{UniConn, m_sql, m_stage};
+    TMaintenance m_maint{UniConn, m_sql, Sets};
 };
 
 // The process-wide data module, assigned before its creation handler runs.

@@ -34,11 +34,11 @@ std::unique_ptr<QMainWindow> StartUp(TDatabaseOpt& dataModule)
     }
     // Captions, report titles and new rows count years from the work year.
     static const QRegularExpression year(QStringLiteral("^[0-9]{4}$"));
-    if (!dataModule.g_Gznd.isEmpty() && !year.match(dataModule.g_Gznd).hasMatch()) {
+    if (!dataModule.g_Gznd().isEmpty() && !year.match(dataModule.g_Gznd()).hasMatch()) {
         ShowApplicationError(
             QStringLiteral("数据库中的工作年度“%1”不是有效的年份（应为四位数字，例如 2026），程序无法打开。请使用为本评审周期准备的数据库。")
-                .arg(dataModule.g_Gznd.left(40)));
+                .arg(dataModule.g_Gznd().left(40)));
         return nullptr;
     }
-    return CreateMainWindow(dataModule.g_jdKey);
+    return CreateMainWindow(dataModule.g_jdKey());
 }

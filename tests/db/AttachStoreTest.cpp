@@ -125,7 +125,9 @@ TEST_F(AttachStoreTest, PackageListsNameEachDocumentOnce)
     dm.GetAllFilesBy({"'P1'"}, list);
     EXPECT_EQ(list.size(), 3) << "names already listed are not added again";
 
-    dm.g_jdKey = "mlps";
+    dm.RunSQLNoSel("update sysgl_gcgl_jdcjgl set psjd = (select id from tbm_psjd where dictkey = 'mlps')");
+    dm.GetSysInfo();
+    ASSERT_EQ(dm.g_jdKey(), "mlps");
     QStringList other;
     dm.GetAllFilesBy({"'P1'", "'P2'"}, other);
     EXPECT_EQ(other.size(), 2) << "unit documents only in the project application stage";

@@ -21,27 +21,27 @@ protected:
 TEST_F(DbOptTest, CreationOpensSharedSetsAndReadsStage)
 {
     EXPECT_EQ(DatabaseOpt, &dm);
-    EXPECT_EQ(dm.g_jdKey, QString("lxps"));
-    EXPECT_EQ(dm.g_Gznd, QString("2026"));
-    EXPECT_EQ(dm.g_jdname, QString("立项评审阶段"));
-    EXPECT_EQ(dm.g_dtFormat.ShortDateFormat, QString("yyyy-mm-dd"));
-    EXPECT_TRUE(dm.MemTblEh_projs.Active());
-    EXPECT_EQ(dm.MemTblEh_projs.RecordCount(), 4);
-    EXPECT_TRUE(dm.MemTblEh_catalog.IsTree());
-    EXPECT_TRUE(dm.Qry_zy.Active());
-    EXPECT_FALSE(dm.MemTblEh_dwls.Active()) << "the affiliation tree is opened by the unit editor";
+    EXPECT_EQ(dm.g_jdKey(), QString("lxps"));
+    EXPECT_EQ(dm.g_Gznd(), QString("2026"));
+    EXPECT_EQ(dm.g_jdname(), QString("立项评审阶段"));
+    EXPECT_EQ(dm.g_dtFormat().ShortDateFormat, QString("yyyy-mm-dd"));
+    EXPECT_TRUE(dm.Sets.MemTblEh_projs.Active());
+    EXPECT_EQ(dm.Sets.MemTblEh_projs.RecordCount(), 4);
+    EXPECT_TRUE(dm.Sets.MemTblEh_catalog.IsTree());
+    EXPECT_TRUE(dm.Lookups.Qry_zy.Active());
+    EXPECT_FALSE(dm.Sets.MemTblEh_dwls.Active()) << "the affiliation tree is opened by the unit editor";
     // The current catalog row's detail is loaded with its dictionary names.
-    ASSERT_TRUE(dm.UniQuery_xmml.Active());
-    EXPECT_EQ(dm.UniQuery_xmml.FieldByName("mlmc").AsString(), dm.MemTblEh_catalog.FieldByName("mc").AsString());
-    dm.MemTblEh_catalog.Last();
-    EXPECT_EQ(dm.UniQuery_xmml.FieldByName("id").AsString(), dm.MemTblEh_catalog.FieldByName("dm").AsString());
-    EXPECT_FALSE(dm.UniQuery_xmml.FieldByName("yjlymc").AsString().isEmpty());
+    ASSERT_TRUE(dm.Sets.UniQuery_xmml.Active());
+    EXPECT_EQ(dm.Sets.UniQuery_xmml.FieldByName("mlmc").AsString(), dm.Sets.MemTblEh_catalog.FieldByName("mc").AsString());
+    dm.Sets.MemTblEh_catalog.Last();
+    EXPECT_EQ(dm.Sets.UniQuery_xmml.FieldByName("id").AsString(), dm.Sets.MemTblEh_catalog.FieldByName("dm").AsString());
+    EXPECT_FALSE(dm.Sets.UniQuery_xmml.FieldByName("yjlymc").AsString().isEmpty());
 
     dm.CloseDataSet();
-    EXPECT_FALSE(dm.MemTblEh_projs.Active());
-    EXPECT_TRUE(dm.MemTblEh_ML.Active());
+    EXPECT_FALSE(dm.Sets.MemTblEh_projs.Active());
+    EXPECT_TRUE(dm.Sets.MemTblEh_ML.Active());
     dm.OpenDataSet();
-    EXPECT_TRUE(dm.MemTblEh_projs.Active());
+    EXPECT_TRUE(dm.Sets.MemTblEh_projs.Active());
 }
 
 TEST_F(DbOptTest, RunSQLErrorStyles)
@@ -105,16 +105,16 @@ TEST_F(DbOptTest, GetFieldValue)
 
 TEST_F(DbOptTest, FilterProjsBySQL)
 {
-    const QString ssml = dm.MemTblEh_projs.FieldByName("SSML").AsString();
+    const QString ssml = dm.Sets.MemTblEh_projs.FieldByName("SSML").AsString();
     dm.FilterProjsBySQL("SSML = ?", {ssml});
-    EXPECT_EQ(dm.MemTblEh_projs.RecordCount(), Count("select count(*) from tjl_xm where SSML = ?", {ssml}));
+    EXPECT_EQ(dm.Sets.MemTblEh_projs.RecordCount(), Count("select count(*) from tjl_xm where SSML = ?", {ssml}));
     dm.RefreshDataSet();
-    EXPECT_EQ(dm.MemTblEh_projs.RecordCount(), Count("select count(*) from tjl_xm where SSML = ?", {ssml})) << "a refresh keeps the filter";
+    EXPECT_EQ(dm.Sets.MemTblEh_projs.RecordCount(), Count("select count(*) from tjl_xm where SSML = ?", {ssml})) << "a refresh keeps the filter";
     dm.FilterProjsBySQL("");
-    ASSERT_EQ(dm.MemTblEh_projs.RecordCount(), 4);
+    ASSERT_EQ(dm.Sets.MemTblEh_projs.RecordCount(), 4);
     QStringList order;
     for (int r = 0; r < 4; ++r)
-        order << dm.MemTblEh_projs.Value(r, "SSML").toString() + "|" + dm.MemTblEh_projs.Value(r, "ZYCDDW").toString();
+        order << dm.Sets.MemTblEh_projs.Value(r, "SSML").toString() + "|" + dm.Sets.MemTblEh_projs.Value(r, "ZYCDDW").toString();
     QStringList sorted = order;
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
         return a.toUtf8() < b.toUtf8(); // SQLite's binary order
@@ -124,7 +124,7 @@ TEST_F(DbOptTest, FilterProjsBySQL)
 
 TEST_F(DbOptTest, ProjectTotalIsTheSumOfYearlyAmounts)
 {
-    TMemTable& p = dm.MemTblEh_projs;
+    TMemTable& p = dm.Sets.MemTblEh_projs;
     p.Append();
     const QString id = p.FieldByName("XMID").AsString();
     EXPECT_EQ(id.size(), 36);
@@ -142,9 +142,9 @@ TEST_F(DbOptTest, ProjectTotalIsTheSumOfYearlyAmounts)
     p.Post();
     EXPECT_DOUBLE_EQ(dm.RunSQL("select JFAP_ZGS from tjl_xm where XMID = ?", {id}).Fields(0).AsFloat(), 7.5);
 
-    dm.MemTblEh_jwdw.Append();
-    EXPECT_EQ(dm.MemTblEh_jwdw.FieldByName("DWID").AsString().size(), 36);
-    dm.MemTblEh_jwdw.Cancel();
+    dm.Sets.MemTblEh_jwdw.Append();
+    EXPECT_EQ(dm.Sets.MemTblEh_jwdw.FieldByName("DWID").AsString().size(), 36);
+    dm.Sets.MemTblEh_jwdw.Cancel();
 }
 
 TEST_F(DbOptTest, DictionaryListsAndUnitLinks)
@@ -163,7 +163,7 @@ TEST_F(DbOptTest, DictionaryListsAndUnitLinks)
     EXPECT_THROW(dm.FillDictData("select * from no_such_dict", list), EDatabaseError);
 
     EXPECT_TRUE(dm.hasUnit());
-    const QString xmid = dm.MemTblEh_projs.FieldByName("XMID").AsString();
+    const QString xmid = dm.Sets.MemTblEh_projs.FieldByName("XMID").AsString();
     const QString dwid = dm.GetDwidBy(xmid);
     EXPECT_EQ(dwid.size(), 36);
     EXPECT_EQ(dm.GetDwidBy("it's-not-there"), QString());
@@ -174,13 +174,13 @@ TEST_F(DbOptTest, DictionaryListsAndUnitLinks)
 TEST_F(DbOptTest, QuotesAndSymbolsRoundTrip)
 {
     const QString hostile = QStringLiteral("课题'); drop table tjl_xm; --\"100%\\_");
-    TMemTable& p = dm.MemTblEh_projs;
+    TMemTable& p = dm.Sets.MemTblEh_projs;
     p.Append();
     const QString xmid = p.FieldByName("XMID").AsString();
     p.SetFieldValue("XMMC", hostile);
     p.SetFieldValue("ZYCDDW", hostile);
     p.Post();
-    TMemTable& u = dm.MemTblEh_jwdw;
+    TMemTable& u = dm.Sets.MemTblEh_jwdw;
     u.Append();
     const QString dwid = u.FieldByName("DWID").AsString();
     u.SetFieldValue("dwmc", hostile);
@@ -189,10 +189,10 @@ TEST_F(DbOptTest, QuotesAndSymbolsRoundTrip)
     ASSERT_TRUE(dm.RunSQLNoSel(QStringLiteral("insert into tjl_xmMapping (XMID, DWID) values (%1, %2)").arg(QuotedStr(xmid), QuotedStr(dwid))));
 
     dm.RefreshDataSet();
-    ASSERT_TRUE(dm.MemTblEh_projs.Locate("XMID", xmid));
-    EXPECT_EQ(dm.MemTblEh_projs.FieldByName("XMMC").AsString(), hostile);
-    ASSERT_TRUE(dm.MemTblEh_jwdw.Locate("DWID", dwid));
-    EXPECT_EQ(dm.MemTblEh_jwdw.FieldByName("dwmc").AsString(), hostile);
+    ASSERT_TRUE(dm.Sets.MemTblEh_projs.Locate("XMID", xmid));
+    EXPECT_EQ(dm.Sets.MemTblEh_projs.FieldByName("XMMC").AsString(), hostile);
+    ASSERT_TRUE(dm.Sets.MemTblEh_jwdw.Locate("DWID", dwid));
+    EXPECT_EQ(dm.Sets.MemTblEh_jwdw.FieldByName("dwmc").AsString(), hostile);
     EXPECT_EQ(dm.GetFieldValue("tjl_dw", "dwmc = ?", "DWID", {hostile}), dwid);
     EXPECT_EQ(dm.GetFieldValue("tjl_xm", "XMMC = " + QuotedStr(hostile), "XMID"), xmid);
     EXPECT_EQ(dm.GetDwidBy(xmid), dwid);
@@ -204,7 +204,7 @@ TEST_F(DbOptTest, QuotesAndSymbolsRoundTrip)
     EXPECT_EQ(list.Items.at(list.ItemIndex).text, hostile);
 
     dm.FilterProjsBySQL("XMMC = ?", {hostile});
-    ASSERT_EQ(dm.MemTblEh_projs.RecordCount(), 1);
-    EXPECT_EQ(dm.MemTblEh_projs.FieldByName("ZYCDDW").AsString(), hostile);
+    ASSERT_EQ(dm.Sets.MemTblEh_projs.RecordCount(), 1);
+    EXPECT_EQ(dm.Sets.MemTblEh_projs.FieldByName("ZYCDDW").AsString(), hostile);
     EXPECT_EQ(Count("select count(*) from tjl_xm"), 5) << "the table is still there";
 }

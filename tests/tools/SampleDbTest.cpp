@@ -63,8 +63,8 @@ TEST(SampleDb, EveryStageWritesACleanProgramFolder)
 
         TDatabaseOpt dm;
         dm.DataModuleCreate();
-        EXPECT_EQ(dm.g_jdKey, QString(stage));
-        EXPECT_FALSE(dm.g_jdname.isEmpty());
+        EXPECT_EQ(dm.g_jdKey(), QString(stage));
+        EXPECT_FALSE(dm.g_jdname().isEmpty());
     }
 }
 

@@ -30,13 +30,13 @@ TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
     const QString zip = MakeProjectPackage(sender);
     ProgramFolder receiver(Sample("lxps", 42));
     Open(receiver);
-    const qint64 before = dm->MemTblEh_projs.RecordCount();
+    const qint64 before = dm->Sets.MemTblEh_projs.RecordCount();
 
     TDlg_ImpProjs dlg;
     dlg.FsDataType = "dtLXXM";
     dlg.show();
     EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) << "a fixed-size window offers no maximise button";
-    EXPECT_FALSE(dm->MemTblEh_projs.Active()) << "the shared tables are closed while the dialog is open";
+    EXPECT_FALSE(dm->Sets.MemTblEh_projs.Active()) << "the shared tables are closed while the dialog is open";
     EXPECT_FALSE(dlg.OKBtn->isEnabled());
 
     // Whatever the program makes it also receives, whatever the letter case.
@@ -78,9 +78,9 @@ TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
     EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
     EXPECT_EQ(TMessageBox::Shown().last().title, QString("提示"));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_TRUE(dm->MemTblEh_projs.Active()) << "reopened when the dialog closed";
-    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), before + 3);
-    EXPECT_FALSE(dm->MemTblEh_projs.Locate("XMID", skipped));
+    EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active()) << "reopened when the dialog closed";
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), before + 3);
+    EXPECT_FALSE(dm->Sets.MemTblEh_projs.Locate("XMID", skipped));
 }
 
 TEST_F(ImportDialogTest, ABrokenFileIsReportedAndNothingCanBeImported)
@@ -101,7 +101,7 @@ TEST_F(ImportDialogTest, ABrokenFileIsReportedAndNothingCanBeImported)
     EXPECT_FALSE(dlg.OKBtn->isEnabled());
     dlg.CancelBtnClick();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    EXPECT_TRUE(dm->MemTblEh_projs.Active());
+    EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active());
 }
 
 TEST_F(ImportDialogTest, EveryFailureEndsInTheDialogsOwnMessage)

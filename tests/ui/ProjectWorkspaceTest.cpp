@@ -102,7 +102,7 @@ protected:
     {
         dlg.DBVertGridEh_proj->OpenDropDown("SSML");
         auto* picker = static_cast<TDDFKyml*>(TDropDownForm::GetGlobalRef("TDDFKyml"));
-        TMemTable& tree = dm->MemTblEh_catalog;
+        TMemTable& tree = dm->Sets.MemTblEh_catalog;
         int leaf = -1;
         for (int r = 0; r < tree.RecordCount() && leaf < 0; ++r)
             if (tree.TreeChildRows(r).isEmpty() && tree.TreeParentRow(r) >= 0)
@@ -174,11 +174,11 @@ TEST_F(ProjectWorkspaceTest, LayoutCaptionsYearColumnsAndActionEnabling)
     w.ActMgrSysUpdate();
     EXPECT_FALSE(w.ActProj_Del->isEnabled());
     w.ActSelectAllExecute();
-    EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), dm->MemTblEh_projs.RecordCount());
+    EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), dm->Sets.MemTblEh_projs.RecordCount());
 
-    dm->MemTblEh_projs.SetRecNo(0);
+    dm->Sets.MemTblEh_projs.SetRecNo(0);
     w.PopupMenu_projsPopup();
-    EXPECT_EQ(w.ActProj_View->text(), "查看 " + dm->MemTblEh_projs.FieldByName("XMMC").AsString());
+    EXPECT_EQ(w.ActProj_View->text(), "查看 " + dm->Sets.MemTblEh_projs.FieldByName("XMMC").AsString());
     EXPECT_FALSE(w.GroupBox1->FieldText("mlmc").isEmpty()) << "the catalog panel shows the current entry";
     Screenshot(w, "project-workspace.png");
 }
@@ -190,7 +190,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
 
     w.ActProj_NewExecute();
     EXPECT_EQ(Texts(), QStringList{"请先新增承研单位"});
-    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), 0);
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), 0);
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
 
@@ -218,16 +218,16 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
     const QString other = MakeFile("补充材料.docx");
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TDlg_Proj&>(d);
-        xmid = dm->MemTblEh_projs.FieldByName("XMID").AsString();
+        xmid = dm->Sets.MemTblEh_projs.FieldByName("XMID").AsString();
         EXPECT_EQ(dlg.DBVertGridEh_proj->Label("JFAP_1ND"), "2026年度");
         EXPECT_EQ(dlg.DBVertGridEh_proj->Label("JFAP_5ND"), "2030年度");
         EXPECT_EQ(dlg.DBVertGridEh_proj->Label("YJQZSJ_LXSJ"), "立项时间（填2026年6月）");
         EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("XMMC"), "必填项");
         dlg.DBVertGridEh_proj->SetRowText("XMMC", "光纤传感研究");
         catalog = PickCatalogLeaf(dlg);
-        EXPECT_EQ(dm->MemTblEh_projs.FieldByName("FGBM").AsString(), Value("select fgbm from sysgl_zjps_mljbxx where id=?", {catalog}));
-        EXPECT_EQ(dm->MemTblEh_projs.FieldByName("XMLB").AsString(), Value("select xmlb from sysgl_zjps_mljbxx where id=?", {catalog}));
-        EXPECT_FALSE(dm->MemTblEh_projs.FieldByName("YJQZSJ_LXSJ").AsString().isEmpty());
+        EXPECT_EQ(dm->Sets.MemTblEh_projs.FieldByName("FGBM").AsString(), Value("select fgbm from sysgl_zjps_mljbxx where id=?", {catalog}));
+        EXPECT_EQ(dm->Sets.MemTblEh_projs.FieldByName("XMLB").AsString(), Value("select xmlb from sysgl_zjps_mljbxx where id=?", {catalog}));
+        EXPECT_FALSE(dm->Sets.MemTblEh_projs.FieldByName("YJQZSJ_LXSJ").AsString().isEmpty());
 
         TDocumentPanel& docs = *dlg.Documents;
         ASSERT_EQ(docs.FFileDataClient->RecordCount(), 3) << "the stage's checklist";
@@ -243,7 +243,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
         EXPECT_EQ(units->FcurXMID, xmid);
         units->SelectDwid(dwid);
         units->Accept();
-        EXPECT_EQ(dm->MemTblEh_projs.FieldByName("ZYCDDW").AsString(), "甲研究所");
+        EXPECT_EQ(dm->Sets.MemTblEh_projs.FieldByName("ZYCDDW").AsString(), "甲研究所");
         EXPECT_EQ(Value("select dwid from tjl_xmMapping where xmid=?", {xmid}), dwid) << "the picker links at once";
         Screenshot(dlg, "project-editor.png");
         dlg.OKBtnClick();
@@ -257,7 +257,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {TDlg_Proj::kPlaceholderId}), 0);
     EXPECT_EQ(Value("select fext from tjl_files f join tjl_filesMapping m on f.FileID=m.FileID where m.id=? and m.ftype='01'", {xmid}), ".PDF");
     EXPECT_EQ(StoreFileCount(), 2);
-    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), 1);
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), 1);
 }
 
 TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefused)
@@ -266,7 +266,7 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
     TmainFrm& w = OpenWorkspace(folder);
     const QString before = folder.Fingerprint();
     const int storeBefore = StoreFileCount();
-    const int rows = dm->MemTblEh_projs.RecordCount();
+    const int rows = dm->Sets.MemTblEh_projs.RecordCount();
 
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TDlg_Proj&>(d);
@@ -275,7 +275,7 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
         dlg.CancelBtnClick();
     });
     w.ActProj_NewExecute();
-    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), rows);
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), rows);
     EXPECT_EQ(StoreFileCount(), storeBefore);
     EXPECT_EQ(folder.Fingerprint(), before) << "nothing is left under the placeholder";
 
@@ -283,7 +283,7 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
     TMessageBox::SetScripted(true);
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TDlg_Proj&>(d);
-        const QString xmid = dm->MemTblEh_projs.FieldByName("XMID").AsString();
+        const QString xmid = dm->Sets.MemTblEh_projs.FieldByName("XMID").AsString();
         dlg.DBVertGridEh_proj->SetRowText("XMMC", "   ");
         dlg.OKBtnClick();
         EXPECT_TRUE(dlg.isVisible()) << "the editor stays open";
@@ -309,7 +309,7 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
     });
     w.ActProj_NewExecute();
     EXPECT_EQ(TMessageBox::Shown().last().text, "当前数据已发生变化，是否保存？");
-    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), rows);
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), rows);
     EXPECT_EQ(folder.Fingerprint(), before);
 }
 
@@ -317,7 +317,7 @@ TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
 {
     ProgramFolder folder(Sample("lxps", 12));
     TmainFrm& w = OpenWorkspace(folder);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     projs.SetRecNo(0);
     const QString xmid = projs.FieldByName("XMID").AsString();
     const QString ssml = projs.FieldByName("SSML").AsString();
@@ -419,7 +419,7 @@ TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
 {
     ProgramFolder folder(Sample("lxps", 14));
     TmainFrm& w = OpenWorkspace(folder);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     const QString a = projs.Value(0, "XMID").toString(), b = projs.Value(2, "XMID").toString(), keep = projs.Value(1, "XMID").toString();
     const qint64 keepDocs = Count("select count(*) from tjl_filesMapping where id=?", {keep});
     ASSERT_GT(Count("select count(*) from tjl_filesMapping where id in (?, ?)", {a, b}), 0);
@@ -443,7 +443,7 @@ TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {keep}), keepDocs);
     EXPECT_EQ(projs.RecordCount(), 2);
 
-    TMemTable& units = dm->MemTblEh_jwdw;
+    TMemTable& units = dm->Sets.MemTblEh_jwdw;
     units.SetRecNo(0);
     const QString dwid = units.FieldByName("DWID").AsString();
     const QString dwmc = units.FieldByName("dwmc").AsString();
@@ -458,14 +458,14 @@ TEST_F(ProjectWorkspaceTest, CatalogAndUnitFilters)
 {
     ProgramFolder folder(Sample("lxps", 15));
     TmainFrm& w = OpenWorkspace(folder);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     const int all = projs.RecordCount();
     projs.SetRecNo(0);
     const QString ssml = projs.FieldByName("SSML").AsString();
     const QString unit = projs.FieldByName("ZYCDDW").AsString();
 
     // A top-level entry filters to every project below it.
-    TMemTable& tree = dm->MemTblEh_catalog;
+    TMemTable& tree = dm->Sets.MemTblEh_catalog;
     const int leaf = tree.RowOfKey(ssml);
     int top = leaf;
     while (tree.TreeParentRow(top) >= 0)
@@ -481,7 +481,7 @@ TEST_F(ProjectWorkspaceTest, CatalogAndUnitFilters)
 
     w.ActDw_ShowAllProjsExecute();
     EXPECT_EQ(projs.RecordCount(), all);
-    TMemTable& units = dm->MemTblEh_jwdw;
+    TMemTable& units = dm->Sets.MemTblEh_jwdw;
     units.Locate("dwmc", unit);
     w.DBGridEh_dwDblClick();
     EXPECT_EQ(projs.RecordCount(), Count("select count(*) from tjl_xm where ZYCDDW like ?", {unit + "%"}));
@@ -497,7 +497,7 @@ TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
 {
     ProgramFolder folder(Sample("lxps", 16));
     TmainFrm& w = OpenWorkspace(folder);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     EXPECT_EQ(w.VerifyDB(), "") << "nothing selected, nothing found in a sound sample";
 
     const QString xmid = projs.Value(0, "XMID").toString();
@@ -533,7 +533,7 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
 {
     ProgramFolder sender(Sample("lxps", 17));
     TmainFrm& w = OpenWorkspace(sender);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     const QString left = projs.Value(3, "XMID").toString();
     for (int r = 0; r < 3; ++r)
         w.DBGridEh_projs->SetRowSelected(r, true);
@@ -557,7 +557,7 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     TFileDialog::Reset();
     ProgramFolder receiver(Sample("lxps", 18));
     TmainFrm& r = OpenWorkspace(receiver);
-    const int before = dm->MemTblEh_projs.RecordCount();
+    const int before = dm->Sets.MemTblEh_projs.RecordCount();
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TDlg_ImpProjs&>(d);
         EXPECT_EQ(dlg.FsDataType, "dtLXXM");
@@ -569,7 +569,7 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     });
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");
-    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), before + 3);
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), before + 3);
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?, ?)", {sent[0], sent[1], sent[2]}), 3);
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID=?", {left}), 0);
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id in (?, ?, ?)", {sent[0], sent[1], sent[2]}), docsSent);
@@ -583,7 +583,7 @@ TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
 {
     ProgramFolder folder(Sample("lxps", 19));
     TmainFrm& w = OpenWorkspace(folder);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
 
     // The list: every row, opened with the shell.
     w.ActProj_xlsExecute();
@@ -629,7 +629,7 @@ TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
     EXPECT_TRUE(Texts().isEmpty()) << "no message at the end";
 
     // Unit documents: every unit, names washed so they stay inside the folder.
-    TMemTable& units = dm->MemTblEh_jwdw;
+    TMemTable& units = dm->Sets.MemTblEh_jwdw;
     units.SetRecNo(0);
     const QString dwid = units.FieldByName("DWID").AsString();
     units.Edit();
@@ -651,7 +651,7 @@ TEST_F(ProjectWorkspaceTest, DocumentPanelReplaceSizeLimitAndView)
 {
     ProgramFolder folder(Sample("lxps", 20));
     TmainFrm& w = OpenWorkspace(folder);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     projs.SetRecNo(0);
     const QString xmid = projs.FieldByName("XMID").AsString();
     const QString oldFile = Value("select FileID from tjl_filesMapping where id=? and ftype='01'", {xmid});
@@ -718,7 +718,7 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
     EXPECT_EQ(Texts(), QStringList{"数据校验完毕！"});
     const QStringList store = folder.StoreFiles();
     w.ActRelease_FilesExecute();
-    EXPECT_TRUE(dm->MemTblEh_projs.Active()) << "the shared tables are open again";
+    EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active()) << "the shared tables are open again";
     EXPECT_EQ(folder.StoreFiles(), store);
     EXPECT_FALSE(w.DBGridEh_projs->Overlay()->IsActive());
     w.ActRepaire_DECfilesExecute();
@@ -727,7 +727,7 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
     // Catalog picker: a branch cannot be accepted, a leaf can.
     auto* kyml = static_cast<TDDFKyml*>(TDropDownForm::GetGlobalRef("TDDFKyml"));
     EXPECT_EQ(kyml, TDropDownForm::GetGlobalRef("TDDFKyml")) << "one instance";
-    TMemTable& tree = dm->MemTblEh_catalog;
+    TMemTable& tree = dm->Sets.MemTblEh_catalog;
     const QVector<int> roots = tree.TreeRootRows();
     ASSERT_FALSE(roots.isEmpty());
     int leaf = roots.first();
@@ -776,7 +776,7 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
     EXPECT_TRUE(accepted);
 
     // Unit picker: opens on the linked unit; cancel writes nothing.
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     const QString xmid = projs.Value(0, "XMID").toString();
     const QString linked = dm->GetDwidBy(xmid);
     ASSERT_FALSE(linked.isEmpty());
@@ -784,7 +784,7 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
     cddw->Popup(QPoint(0, 0), 300, {{"XMID", xmid}}, [](bool, const QVariantMap&) {});
     EXPECT_EQ(cddw->CurrentDwid(), linked);
     const QString before = folder.Fingerprint();
-    cddw->SelectDwid(dm->MemTblEh_jwdw.Value(dm->MemTblEh_jwdw.RecordCount() - 1, "DWID").toString());
+    cddw->SelectDwid(dm->Sets.MemTblEh_jwdw.Value(dm->Sets.MemTblEh_jwdw.RecordCount() - 1, "DWID").toString());
     cddw->Cancel();
     EXPECT_EQ(folder.Fingerprint(), before);
 }
@@ -801,8 +801,8 @@ TEST_F(ProjectWorkspaceTest, AFailedPackageIsReportedAndTheWindowStaysUsable)
     ASSERT_EQ(Texts().size(), 1);
     EXPECT_TRUE(Texts().at(0).startsWith("上报数据制作失败：")) << Texts().at(0).toStdString();
     EXPECT_EQ(TMessageBox::Shown().at(0).icon, TMessageBox::Icon::Error);
-    EXPECT_TRUE(dm->MemTblEh_projs.Active());
-    EXPECT_TRUE(dm->MemTblEh_jwdw.Active());
+    EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active());
+    EXPECT_TRUE(dm->Sets.MemTblEh_jwdw.Active());
     EXPECT_FALSE(w.DBGridEh_projs->Overlay()->IsActive());
     EXPECT_FALSE(QFile::exists(out.filePath("no-such-folder")));
 }
@@ -890,7 +890,7 @@ TEST_F(ProjectWorkspaceTest, FilterThenTickThenActUsesExactlyTheShownTickedRowsI
         ASSERT_EQ(all.size(), 4);
         const QString hidden = all[1];
         dm->UniConn.Exec("update tjl_xm set BZ = case when XMID = ? then 'hide' else 'keep' end", {hidden});
-        dm->MemTblEh_projs.Refresh();
+        dm->Sets.MemTblEh_projs.Refresh();
         TDataGrid& g = *w.DBGridEh_projs;
         QTest::mouseClick(g.SelectAllBox(), Qt::LeftButton);
         ASSERT_EQ(g.SelectedCount(), 4);
@@ -997,7 +997,7 @@ TEST_F(ProjectWorkspaceTest, DeleteIsAllOrNothingAndALockedDatabaseLeavesAWorkin
 {
     ProgramFolder folder(Sample("lxps", 34));
     TmainFrm& w = OpenWorkspace(folder);
-    TMemTable& projs = dm->MemTblEh_projs;
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
     TDataGrid& g = *w.DBGridEh_projs;
     g.SelectAll();
     const QStringList ids = Ids("select XMID from tjl_xm order by XMID");
@@ -1130,12 +1130,12 @@ TEST_F(ProjectWorkspaceTest, StatusBarCountsFiltersAndNotes)
     EXPECT_SOON(!w.StatusClearFilter->isVisible());
 
     // The catalog filter of the window itself.
-    TMemTable& tree = dm->MemTblEh_catalog;
+    TMemTable& tree = dm->Sets.MemTblEh_catalog;
     tree.SetRecNo(tree.RowOfKey(g.DataSet()->Value(0, "SSML").toString()));
     w.DBGridEh_catalogDblClick();
     EXPECT_SOON(w.StatusClearFilter->isVisible());
     QTest::mouseClick(w.StatusClearFilter, Qt::LeftButton);
-    EXPECT_EQ(dm->MemTblEh_projs.RecordCount(), all);
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), all);
     EXPECT_SOON(!w.StatusClearFilter->isVisible());
 
     // Silent exports: no message box, a note of what was written where.

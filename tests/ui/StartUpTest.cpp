@@ -36,7 +36,7 @@ TEST(StartUp, StageKeySelectsTheWorkspaceExactly)
         folder.Exec("update tbm_psjd set dictkey = ? where id = (select psjd from sysgl_gcgl_jdcjgl)", {QString(c.key)});
         TDatabaseOpt dm;
         EXPECT_EQ(StartAndName(dm), QString(c.window));
-        EXPECT_EQ(dm.g_jdKey, QString(c.key));
+        EXPECT_EQ(dm.g_jdKey(), QString(c.key));
         EXPECT_TRUE(TMessageBox::Shown().isEmpty());
     }
 }
@@ -78,23 +78,23 @@ TEST(StartUp, MissingStageRowOrStageGivesProcessWorkspaceSilently)
     {
         TDatabaseOpt dm;
         EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
-        EXPECT_EQ(dm.g_Gznd, QString("2026"));
-        EXPECT_EQ(dm.g_jdid, QString("no-such-stage"));
-        EXPECT_TRUE(dm.g_jdKey.isEmpty());
-        EXPECT_TRUE(dm.g_jdname.isEmpty());
+        EXPECT_EQ(dm.g_Gznd(), QString("2026"));
+        EXPECT_EQ(dm.g_jdid(), QString("no-such-stage"));
+        EXPECT_TRUE(dm.g_jdKey().isEmpty());
+        EXPECT_TRUE(dm.g_jdname().isEmpty());
     }
     folder.Exec("delete from sysgl_gcgl_jdcjgl");
     {
         TDatabaseOpt dm;
         EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
-        EXPECT_TRUE(dm.g_Gznd.isEmpty() && dm.g_jdid.isEmpty() && dm.g_jdKey.isEmpty() && dm.g_jdname.isEmpty());
-        EXPECT_TRUE(dm.g_dtFormat.isSet);
+        EXPECT_TRUE(dm.g_Gznd().isEmpty() && dm.g_jdid().isEmpty() && dm.g_jdKey().isEmpty() && dm.g_jdname().isEmpty());
+        EXPECT_TRUE(dm.g_dtFormat().isSet);
     }
     folder.Exec("drop table sysgl_gcgl_jdcjgl");
     {
         TDatabaseOpt dm;
         EXPECT_EQ(StartAndName(dm), QString("TFrmProjectProcess"));
-        EXPECT_TRUE(dm.MemTblEh_projs.Active());
+        EXPECT_TRUE(dm.Sets.MemTblEh_projs.Active());
     }
     EXPECT_TRUE(TMessageBox::Shown().isEmpty());
 }
@@ -109,10 +109,10 @@ TEST(StartUp, UnusableDatabaseShowsTheErrorAndOpensProcessWorkspace)
         ASSERT_EQ(TMessageBox::Shown().size(), 1);
         EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains("tbm_xmxz"));
         EXPECT_EQ(TMessageBox::Shown().at(0).icon, TMessageBox::Icon::Error);
-        EXPECT_TRUE(dm.Qry_jb.Active()) << "sets before the failing one are open";
-        EXPECT_FALSE(dm.MemTblEh_projs.Active()) << "sets after it stay closed";
-        EXPECT_TRUE(dm.g_jdKey.isEmpty()) << "the stage is not read";
-        EXPECT_FALSE(dm.g_dtFormat.isSet);
+        EXPECT_TRUE(dm.Lookups.Qry_jb.Active()) << "sets before the failing one are open";
+        EXPECT_FALSE(dm.Sets.MemTblEh_projs.Active()) << "sets after it stay closed";
+        EXPECT_TRUE(dm.g_jdKey().isEmpty()) << "the stage is not read";
+        EXPECT_FALSE(dm.g_dtFormat().isSet);
     }
     TMessageBox::Reset();
 

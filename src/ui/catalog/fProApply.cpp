@@ -86,11 +86,11 @@ void TFrmProApply::BuildGrid()
     TDatabaseOpt& dm = *DatabaseOpt;
     QVector<TGridColumn> cols;
     cols << TGridColumn::Field("mlmc", "目录名称", 220).WithFooterText(QStringLiteral("合计"));
-    cols << TGridColumn::Field("yjly", "研究领域", 110).WithLookup(dm.Qry_yjly, "id", "yjlymc");
-    TGridColumn zy = TGridColumn::Field("mlzy", "目录专业", 100).WithLookup(dm.Qry_zy, "dm", "mc");
+    cols << TGridColumn::Field("yjly", "研究领域", 110).WithLookup(dm.Lookups.Qry_yjly, "id", "yjlymc");
+    TGridColumn zy = TGridColumn::Field("mlzy", "目录专业", 100).WithLookup(dm.Lookups.Qry_zy, "dm", "mc");
     zy.listValuesOnly = true;
     cols << zy;
-    cols << TGridColumn::Field("xtzd", "选题重点", 160).WithLookup(dm.Qry_Xtzd, "id", "xtzd");
+    cols << TGridColumn::Field("xtzd", "选题重点", 160).WithLookup(dm.Lookups.Qry_Xtzd, "id", "xtzd");
     for (const auto& [field, title] : {QPair<const char*, const char*>{"yjmd", "研究目的"},
                                        {"jynr", "研究内容"},
                                        {"zyxnzb", "主要性能指标"},
@@ -100,23 +100,23 @@ void TFrmProApply::BuildGrid()
         memo.memo = true;
         cols << memo;
     }
-    cols << TGridColumn::Field("sbbm", "申报部门", 110).WithLookup(dm.Qry_lsddw, "dm", "mc");
+    cols << TGridColumn::Field("sbbm", "申报部门", 110).WithLookup(dm.Lookups.Qry_lsddw, "dm", "mc");
     cols << TGridColumn::Field("sbdw", "申报单位", 150);
     cols << TGridColumn::Field("kssj", "研究起止时间|开始时间", 90);
     TGridColumn end = TGridColumn::Field("jtsj", "研究起止时间|结题时间", 90);
     end.filterable = false;
     cols << end;
-    TGridColumn jb = TGridColumn::Field("xmjb", "项目级别", 90).WithLookup(dm.Qry_jb, "dm", "mc");
+    TGridColumn jb = TGridColumn::Field("xmjb", "项目级别", 90).WithLookup(dm.Lookups.Qry_jb, "dm", "mc");
     jb.listValuesOnly = true;
     jb.filterable = false;
     cols << jb;
     TGridColumn source = TGridColumn::Field("xmly", "项目来源", 100);
     source.filterable = false;
     cols << source;
-    TGridColumn lb = TGridColumn::Field("xmlb", "项目类别", 90).WithLookup(dm.Qry_lb, "dm", "mc");
+    TGridColumn lb = TGridColumn::Field("xmlb", "项目类别", 90).WithLookup(dm.Lookups.Qry_lb, "dm", "mc");
     lb.filterable = false;
     cols << lb;
-    TGridColumn xz = TGridColumn::Field("xmxz", "项目性质", 90).WithLookup(dm.Qry_xz, "dm", "mc");
+    TGridColumn xz = TGridColumn::Field("xmxz", "项目性质", 90).WithLookup(dm.Lookups.Qry_xz, "dm", "mc");
     xz.listValuesOnly = true;
     cols << xz;
     TGridColumn yq = TGridColumn::Field("yjyq", "研究要求", 200);
@@ -126,7 +126,7 @@ void TFrmProApply::BuildGrid()
     budget.alignment = Qt::AlignRight | Qt::AlignVCenter;
     cols << budget;
     cols << TGridColumn::Field("mlnd", "经费安排|年度", 60);
-    cols << TGridColumn::Field("fgbm", "分管部门", 100).WithLookup(dm.Qry_fgbm, "dm", "mc");
+    cols << TGridColumn::Field("fgbm", "分管部门", 100).WithLookup(dm.Lookups.Qry_fgbm, "dm", "mc");
     TGridColumn note = TGridColumn::Field("bz", "备注", 150);
     note.memo = true;
     cols << note;
@@ -140,11 +140,11 @@ void TFrmProApply::BuildGrid()
 void TFrmProApply::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    QString stage = dm.g_jdname;
+    QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
     stage.remove(QStringLiteral("阶段"));
-    setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd + QStringLiteral(".05.08)"));
-    edt_ProjName->setText(dm.g_Gznd + QStringLiteral("年度Corvessa科研目录申报表"));
+    setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd() + QStringLiteral(".05.08)"));
+    edt_ProjName->setText(dm.g_Gznd() + QStringLiteral("年度Corvessa科研目录申报表"));
     setWindowState(windowState() | Qt::WindowMaximized);
     MemTblEh_xmml_c->SetConnection(&dm.UniConn);
     MemTblEh_xmml_c->SetSQL(QStringLiteral("select * from sysgl_zjps_mljbxx a where 1=1 order by mlmc"));
@@ -170,7 +170,7 @@ void TFrmProApply::RefreshData()
 void TFrmProApply::RefreshXtzd()
 {
     // Every topic, so that the grid names each stored one.
-    TQuery& q = DatabaseOpt->Qry_Xtzd;
+    TQuery& q = DatabaseOpt->Lookups.Qry_Xtzd;
     q.Close();
     q.SetSQL(QStringLiteral("select * from tbm_xtzd where 1=1 order by id"));
     try {

@@ -25,26 +25,26 @@ TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, par
     TPropertyGrid& g = *DBVertGridEh_proj;
     auto memo = [](const char* field, const char* label) { return TPropRow::Make(field, label, TPropKind::Memo); };
     g.AddRow(TPropRow::Text("mlmc", "目录名称", 120));
-    g.AddRow(TPropRow::Dict("yjly", "研究领域", DictPairs(dm.Qry_yjly, "id", "yjlymc")));
+    g.AddRow(TPropRow::Dict("yjly", "研究领域", DictPairs(dm.Lookups.Qry_yjly, "id", "yjlymc")));
     g.AddRow(TPropRow::Dict("xtzd", "选题重点", {}));
-    g.AddRow(TPropRow::Dict("mlzy", "目录专业", DictPairs(dm.Qry_zy)).WithEmptyChoice());
+    g.AddRow(TPropRow::Dict("mlzy", "目录专业", DictPairs(dm.Lookups.Qry_zy)).WithEmptyChoice());
     g.AddRow(memo("yjmd", "研究目的"));
     g.AddRow(memo("jynr", "研究内容"));
     g.AddRow(memo("zyxnzb", "主要性能指标"));
     g.AddRow(memo("yjyq", "研究要求"));
     g.AddRow(memo("cgyy", "成果应用"));
     g.AddRow(memo("cgxs", "成果形式"));
-    g.AddRow(TPropRow::Dict("sbbm", "申报部门", DictPairs(dm.Qry_lsddw)));
+    g.AddRow(TPropRow::Dict("sbbm", "申报部门", DictPairs(dm.Lookups.Qry_lsddw)));
     g.AddRow(TPropRow::Text("sbdw", "申报单位", 120));
     g.AddRow(TPropRow::Make("kssj", "开始时间", TPropKind::Date));
     g.AddRow(TPropRow::Make("jtsj", "结题时间", TPropKind::Date));
     g.AddRow(TPropRow::Make("mljf", "目录经费（单位：万元）", TPropKind::Number));
     g.AddRow(TPropRow::Text("xmly", "项目来源", 120));
-    g.AddRow(TPropRow::Dict("xmlb", "项目类别", DictPairs(dm.Qry_lb)));
-    g.AddRow(TPropRow::Dict("xmjb", "项目级别", DictPairs(dm.Qry_jb)));
+    g.AddRow(TPropRow::Dict("xmlb", "项目类别", DictPairs(dm.Lookups.Qry_lb)));
+    g.AddRow(TPropRow::Dict("xmjb", "项目级别", DictPairs(dm.Lookups.Qry_jb)));
     g.AddRow(TPropRow::Text("sftg", "是否通过"));
-    g.AddRow(TPropRow::Dict("xmxz", "项目性质", DictPairs(dm.Qry_xz)));
-    g.AddRow(TPropRow::Dict("fgbm", "分管部门", DictPairs(dm.Qry_fgbm)));
+    g.AddRow(TPropRow::Dict("xmxz", "项目性质", DictPairs(dm.Lookups.Qry_xz)));
+    g.AddRow(TPropRow::Dict("fgbm", "分管部门", DictPairs(dm.Lookups.Qry_fgbm)));
     g.AddRow(memo("bz", "备注"));
     for (const char* hidden : {"xmlb", "xmjb", "sftg"})
         g.SetRowVisible(QString::fromLatin1(hidden), false);
@@ -135,7 +135,7 @@ bool TFrmProApplyEdit::Save()
         id = DatabaseOpt->GenGUID().remove(QLatin1Char('-'));
         t.SetFieldValue(QStringLiteral("id"), id);
         t.SetFieldValue(QStringLiteral("xh"), GetNextXh());
-        t.SetFieldValue(QStringLiteral("mlnd"), DatabaseOpt->g_Gznd);
+        t.SetFieldValue(QStringLiteral("mlnd"), DatabaseOpt->g_Gznd());
         Documents->MoveToRecord(id);
     }
     try {

@@ -7,11 +7,11 @@
 TStageWindow::TStageWindow(const QString& workspaceName, QWidget* parent) : QMainWindow(parent), m_workspaceName(workspaceName)
 {
     QString stage = workspaceName;
-    if (DatabaseOpt && !DatabaseOpt->g_jdname.isEmpty())
-        stage = DatabaseOpt->g_jdname;
+    if (DatabaseOpt && !DatabaseOpt->g_jdname().isEmpty())
+        stage = DatabaseOpt->g_jdname();
     QString caption = stage;
-    if (DatabaseOpt && !DatabaseOpt->g_Gznd.isEmpty())
-        caption = QStringLiteral("%1（%2年度）").arg(stage, DatabaseOpt->g_Gznd);
+    if (DatabaseOpt && !DatabaseOpt->g_Gznd().isEmpty())
+        caption = QStringLiteral("%1（%2年度）").arg(stage, DatabaseOpt->g_Gznd());
     setWindowTitle(caption);
     auto* label = new QLabel(QStringLiteral("%1\n%2").arg(workspaceName, caption), this);
     label->setAlignment(Qt::AlignCenter);

@@ -128,7 +128,7 @@ void TfrmPersonMain::BuildGrids()
     catalog.footer = TFooterKind::Count;
     catalog.footerAlignment = Qt::AlignCenter;
     DBGridEh_ml->SetColumns({catalog});
-    DBGridEh_ml->SetDataSet(&dm.MemTblEh_ML);
+    DBGridEh_ml->SetDataSet(&dm.Sets.MemTblEh_ML);
     DBGridEh_ml->SetTicksEnabled(false);
     DBGridEh_ml->SetFooterVisible(true);
     DBGridEh_ml->SetRowHeight(25);
@@ -137,7 +137,7 @@ void TfrmPersonMain::BuildGrids()
 void TfrmPersonMain::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    setWindowTitle(dm.g_Gznd + QStringLiteral("年项目组成员信息采集软件"));
+    setWindowTitle(dm.g_Gznd() + QStringLiteral("年项目组成员信息采集软件"));
     setWindowState(windowState() | Qt::WindowMaximized);
     UniQuery_xmml->SetConnection(&dm.UniConn);
     UniQuery_xmml->SetSQL(QStringLiteral("select * from sysgl_zjps_mljbxx"));

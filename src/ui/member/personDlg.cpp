@@ -249,11 +249,11 @@ void TfrmPersonDlg::btnOkClick()
         if (!isNew) {
             DatabaseOpt->UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_xmzcy set name=?, lxfs=?, sfzh=?, zc=?, xl=?, age=?, zy=?, sfzsmj=?, "
                                                      "xlzssmj=?, pyhtsmj=?, zczssmj=?, sbjnzm=?, rylx=?, tyshxydm=?, ssml=?, gznd=? where id=?"),
-                                      values + QVariantList{edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd, FstrRyid});
+                                      values + QVariantList{edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd(), FstrRyid});
         } else {
             DatabaseOpt->UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_xmzcy (name,lxfs,sfzh,zc,xl,age,zy,sfzsmj,xlzssmj,pyhtsmj,zczssmj,"
                                                      "sbjnzm,rylx,id,tyshxydm,ssml,gznd) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                                      values + QVariantList{FstrRyidNew, edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd});
+                                      values + QVariantList{FstrRyidNew, edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd()});
             FBisAddFinshed = true;
         }
     } catch (const EDatabaseError& e) {

@@ -146,18 +146,18 @@ void TFrmProjectProcess::BuildGrid()
     name.footer = TFooterKind::Count;
     name.footerAlignment = Qt::AlignCenter;
     cols << name;
-    cols << TGridColumn::Field("fgbm", "分管部门", 90).WithLookup(dm.Qry_fgbm, "dm", "mc");
-    cols << TGridColumn::Field("xmzy", "专业", 90).WithLookup(dm.Qry_zy, "dm", "mc");
+    cols << TGridColumn::Field("fgbm", "分管部门", 90).WithLookup(dm.Lookups.Qry_fgbm, "dm", "mc");
+    cols << TGridColumn::Field("xmzy", "专业", 90).WithLookup(dm.Lookups.Qry_zy, "dm", "mc");
     cols << TGridColumn::Field("zycddw", "主要承担单位", 150);
     cols << TGridColumn::Field("dywcdw", "第一完成单位", 150);
-    cols << TGridColumn::Field("lsddw", "隶属大单位", 110).WithLookup(dm.Qry_lsddw, "dm", "mc");
+    cols << TGridColumn::Field("lsddw", "隶属大单位", 110).WithLookup(dm.Lookups.Qry_lsddw, "dm", "mc");
     cols << TGridColumn::Field("xmfzr", "项目负责人", 80);
     cols << TGridColumn::Field("kyzddw", "科研指导单位", 120);
     cols << TGridColumn::Field("lxsj", "研究起止时间|立项时间", 90);
     cols << TGridColumn::Field("jtsj", "研究起止时间|结题时间", 90);
-    cols << TGridColumn::Field("xmxz", "项目性质", 90).WithLookup(dm.Qry_xz, "dm", "mc");
-    cols << TGridColumn::Field("xmjb", "项目级别", 90).WithLookup(dm.Qry_jb, "dm", "mc");
-    cols << TGridColumn::Field("xmlb", "项目类别", 90).WithLookup(dm.Qry_lb, "dm", "mc");
+    cols << TGridColumn::Field("xmxz", "项目性质", 90).WithLookup(dm.Lookups.Qry_xz, "dm", "mc");
+    cols << TGridColumn::Field("xmjb", "项目级别", 90).WithLookup(dm.Lookups.Qry_jb, "dm", "mc");
+    cols << TGridColumn::Field("xmlb", "项目类别", 90).WithLookup(dm.Lookups.Qry_lb, "dm", "mc");
     cols << TGridColumn::Field("xmbh", "项目编号", 100);
     TGridColumn bgsm = TGridColumn::Field("bgsm", "变更说明", 200);
     bgsm.memo = true;
@@ -171,13 +171,13 @@ void TFrmProjectProcess::BuildGrid()
 void TFrmProjectProcess::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    strJDML = dm.g_jdname;
+    strJDML = dm.g_jdname();
     strJDML.remove(QStringLiteral("评审"));
     strJDML.remove(QStringLiteral("阶段"));
-    QString stage = dm.g_jdname;
+    QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
-    setWindowTitle(QStringLiteral("Corvessa科研") + strJDML + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd + QStringLiteral(".05.08)"));
-    edt_ProjName->setText(dm.g_Gznd + QStringLiteral("年度Corvessa科研项目") + stage + QStringLiteral("申报表"));
+    setWindowTitle(QStringLiteral("Corvessa科研") + strJDML + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd() + QStringLiteral(".05.08)"));
+    edt_ProjName->setText(dm.g_Gznd() + QStringLiteral("年度Corvessa科研项目") + stage + QStringLiteral("申报表"));
     grbStep->setTitle(stage + QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)"));
     setWindowState(windowState() | Qt::WindowMaximized);
     dtpBgsj->setDate(CurrentDateTime().date());

@@ -64,7 +64,7 @@ TCatalogInfoPanel::TCatalogInfoPanel(QWidget* parent) : QGroupBox(QStringLiteral
 
 void TCatalogInfoPanel::Refresh()
 {
-    const TQuery* q = DatabaseOpt ? &DatabaseOpt->UniQuery_xmml : nullptr;
+    const TQuery* q = DatabaseOpt ? &DatabaseOpt->Sets.UniQuery_xmml : nullptr;
     const bool has = q && q->Active() && !q->IsEmpty();
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         QString text;

@@ -25,7 +25,7 @@ void TDDFCddw::Fill()
     m_list->setRowCount(0);
     if (!DatabaseOpt)
         return;
-    TQuery& units = DatabaseOpt->Qry_dw;
+    TQuery& units = DatabaseOpt->Lookups.Qry_dw;
     if (!units.Active()) {
         try {
             units.Open();

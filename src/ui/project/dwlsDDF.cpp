@@ -9,8 +9,8 @@ TDDFdwls::TDDFdwls(QWidget* parent) : TDropDownForm(parent), m_tree(new TTreeGri
 
 void TDDFdwls::InitForm(const QVariantMap&)
 {
-    if (DatabaseOpt && m_tree->DataSet() != &DatabaseOpt->MemTblEh_dwls)
-        m_tree->SetDataSet(&DatabaseOpt->MemTblEh_dwls, QStringLiteral("mc"), QStringLiteral("单位隶属"));
+    if (DatabaseOpt && m_tree->DataSet() != &DatabaseOpt->Sets.MemTblEh_dwls)
+        m_tree->SetDataSet(&DatabaseOpt->Sets.MemTblEh_dwls, QStringLiteral("mc"), QStringLiteral("单位隶属"));
 }
 
 QVariantMap TDDFdwls::ReturnParams() const

@@ -12,7 +12,7 @@
 
 const QString TDlg_jwdwxx::kPlaceholderId = QStringLiteral("!!@@##$$%%^^");
 
-TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt->MemTblEh_jwdw : nullptr, parent)
+TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt->Sets.MemTblEh_jwdw : nullptr, parent)
 {
     setObjectName(QStringLiteral("Dlg_jwdwxx"));
     setWindowTitle(QStringLiteral("单位信息"));
@@ -23,10 +23,10 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     TPropertyGrid& g = *DBVertGridEh_dwxx;
     g.AddRow(TPropRow::Text("CWDM", "财务单位代码", 36));
     g.AddRow(TPropRow::Text("dwmc", "单位名称", 100));
-    g.AddRow(TPropRow::Dict("dwjb", "单位级别", DictPairs(dm.Qry_dwjb)));
-    g.AddRow(TPropRow::Dict("dwlx", "单位类型", DictPairs(dm.Qry_dwlb)));
-    g.AddRow(TPropRow::Picker("dwls", "单位隶属", "TDDFdwls", LookupFromQuery(dm.Qry_dwls, "dm", "mc")));
-    g.AddRow(TPropRow::Dict("gydw", "经费供应单位", DictPairs(dm.Qry_gydw)));
+    g.AddRow(TPropRow::Dict("dwjb", "单位级别", DictPairs(dm.Lookups.Qry_dwjb)));
+    g.AddRow(TPropRow::Dict("dwlx", "单位类型", DictPairs(dm.Lookups.Qry_dwlb)));
+    g.AddRow(TPropRow::Picker("dwls", "单位隶属", "TDDFdwls", LookupFromQuery(dm.Lookups.Qry_dwls, "dm", "mc")));
+    g.AddRow(TPropRow::Dict("gydw", "经费供应单位", DictPairs(dm.Lookups.Qry_gydw)));
     g.AddRow(TPropRow::Text("dwdz", "单位地址", 200));
     g.AddRow(TPropRow::Text("dwld", "单位领导（法人）", 50));
     g.AddRow(TPropRow::Text("lxr", "联系人", 50));
@@ -78,7 +78,7 @@ bool TDlg_jwdwxx::HasChanges() const { return Record() && Record()->Active() && 
 void TDlg_jwdwxx::FormShow()
 {
     try {
-        DatabaseOpt->MemTblEh_dwls.Open();
+        DatabaseOpt->Sets.MemTblEh_dwls.Open();
     } catch (const EDatabaseError&) {
     }
     OpenRecord(*Documents, QStringLiteral("DWID"), sNewId, strOldDwid);
@@ -127,4 +127,4 @@ void TDlg_jwdwxx::CancelRecord()
     RevertRecord(*Documents, sNewId);
 }
 
-void TDlg_jwdwxx::FormClose() { DatabaseOpt->MemTblEh_dwls.Close(); }
+void TDlg_jwdwxx::FormClose() { DatabaseOpt->Sets.MemTblEh_dwls.Close(); }

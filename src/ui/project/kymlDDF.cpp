@@ -11,13 +11,13 @@ TDDFKyml::TDDFKyml(QWidget* parent) : TDropDownForm(parent), m_tree(new TTreeGri
     m_tree->SetRowHeight(25);
     ContentLayout()->addWidget(m_tree);
     if (DatabaseOpt)
-        m_tree->SetDataSet(&DatabaseOpt->MemTblEh_catalog, QStringLiteral("mc"), QStringLiteral("科研目录"));
+        m_tree->SetDataSet(&DatabaseOpt->Sets.MemTblEh_catalog, QStringLiteral("mc"), QStringLiteral("科研目录"));
 }
 
 void TDDFKyml::InitForm(const QVariantMap&)
 {
-    if (DatabaseOpt && m_tree->DataSet() != &DatabaseOpt->MemTblEh_catalog)
-        m_tree->SetDataSet(&DatabaseOpt->MemTblEh_catalog, QStringLiteral("mc"), QStringLiteral("科研目录"));
+    if (DatabaseOpt && m_tree->DataSet() != &DatabaseOpt->Sets.MemTblEh_catalog)
+        m_tree->SetDataSet(&DatabaseOpt->Sets.MemTblEh_catalog, QStringLiteral("mc"), QStringLiteral("科研目录"));
 }
 
 bool TDDFKyml::CanAccept() const { return m_tree->DataSet() && m_tree->DataSet()->RecNo() >= 0 && !m_tree->CurrentHasChildren(); }

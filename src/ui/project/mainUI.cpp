@@ -143,18 +143,18 @@ void TmainFrm::BuildProjectGrid()
     cols << TGridColumn::Field("XMMC", "项目名称", 240).WithFooterText(QStringLiteral("合计"));
     TGridColumn catalog = TGridColumn::Field("SSML", "所属目录", 160);
     catalog.hasLookup = true;
-    catalog.lookup = LookupFromTable(dm.MemTblEh_catalog, "dm", "mc");
+    catalog.lookup = LookupFromTable(dm.Sets.MemTblEh_catalog, "dm", "mc");
     catalog.listValuesOnly = false;
     catalog.dropDownForm = QStringLiteral("TDDFKyml");
     cols << catalog;
-    cols << TGridColumn::Field("FGBM", "分管部门", 100).WithLookup(dm.Qry_fgbm, "dm", "mc");
-    cols << TGridColumn::Field("ZY", "专业", 100).WithLookup(dm.Qry_zy, "dm", "mc");
+    cols << TGridColumn::Field("FGBM", "分管部门", 100).WithLookup(dm.Lookups.Qry_fgbm, "dm", "mc");
+    cols << TGridColumn::Field("ZY", "专业", 100).WithLookup(dm.Lookups.Qry_zy, "dm", "mc");
     cols << TGridColumn::Field("ZYCDDW", "主要承担单位", 180);
     cols << TGridColumn::Field("XMFZR", "项目负责人", 90);
     cols << TGridColumn::Field("YJQZSJ_LXSJ", "研究起止时间|立项时间", 90);
     cols << TGridColumn::Field("YJQZSJ_JTSJ", "研究起止时间|结题时间", 90);
-    cols << TGridColumn::Field("XMXZ", "项目性质", 90).WithLookup(dm.Qry_xz, "dm", "mc");
-    cols << TGridColumn::Field("XMJB", "项目级别", 90).WithLookup(dm.Qry_jb, "dm", "mc");
+    cols << TGridColumn::Field("XMXZ", "项目性质", 90).WithLookup(dm.Lookups.Qry_xz, "dm", "mc");
+    cols << TGridColumn::Field("XMJB", "项目级别", 90).WithLookup(dm.Lookups.Qry_jb, "dm", "mc");
     TGridColumn brief = TGridColumn::Field("XMJJJNDJDYQ", "项目简介及年度进度要求", 240);
     brief.memo = true;
     cols << brief;
@@ -168,7 +168,7 @@ void TmainFrm::BuildProjectGrid()
         year.filterable = false;
         cols << year;
     }
-    cols << TGridColumn::Field("XMLB", "项目类别", 90).WithLookup(dm.Qry_lb, "dm", "mc");
+    cols << TGridColumn::Field("XMLB", "项目类别", 90).WithLookup(dm.Lookups.Qry_lb, "dm", "mc");
     cols << TGridColumn::Field("ZTC", "主题词", 120);
     cols << TGridColumn::Field("BZ", "备注", 120);
     TGridColumn id = TGridColumn::Field("XMID", "XMID", 80);
@@ -177,7 +177,7 @@ void TmainFrm::BuildProjectGrid()
     TGridColumn code = TGridColumn::Field("TYSHXYDM", "统一社会信用代码", 150);
     code.visible = false;
     cols << code;
-    SetupRecordGrid(*DBGridEh_projs, cols, &dm.MemTblEh_projs, QStringLiteral("XMID"), PopupMenu_projs);
+    SetupRecordGrid(*DBGridEh_projs, cols, &dm.Sets.MemTblEh_projs, QStringLiteral("XMID"), PopupMenu_projs);
     DBGridEh_projs->SetAllowEdit(true);
 
     TGridColumn unit = TGridColumn::Field("dwmc", "单位名称", 220);
@@ -185,7 +185,7 @@ void TmainFrm::BuildProjectGrid()
     unit.footerAlignment = Qt::AlignCenter;
     DBGridEh_dw->SetKeyField(QStringLiteral("DWID"));
     DBGridEh_dw->SetColumns({unit});
-    DBGridEh_dw->SetDataSet(&dm.MemTblEh_jwdw);
+    DBGridEh_dw->SetDataSet(&dm.Sets.MemTblEh_jwdw);
     DBGridEh_dw->SetTicksEnabled(false);
     DBGridEh_dw->SetRecordNumbers(true);
     DBGridEh_dw->SetFilterRowVisible(true);
@@ -193,20 +193,20 @@ void TmainFrm::BuildProjectGrid()
     DBGridEh_dw->SetRowHeight(25);
     DBGridEh_dw->SetContextMenu(PpMenu_dwxx);
 
-    DBGridEh_catalog->SetDataSet(&dm.MemTblEh_catalog, QStringLiteral("mc"), QStringLiteral("科研目录"));
-    connect(&dm.MemTblEh_catalog, &TMemTable::currentRowChanged, GroupBox1, [this] { GroupBox1->Refresh(); });
-    connect(&dm.MemTblEh_catalog, &TMemTable::wasReset, GroupBox1, [this] { GroupBox1->Refresh(); });
+    DBGridEh_catalog->SetDataSet(&dm.Sets.MemTblEh_catalog, QStringLiteral("mc"), QStringLiteral("科研目录"));
+    connect(&dm.Sets.MemTblEh_catalog, &TMemTable::currentRowChanged, GroupBox1, [this] { GroupBox1->Refresh(); });
+    connect(&dm.Sets.MemTblEh_catalog, &TMemTable::wasReset, GroupBox1, [this] { GroupBox1->Refresh(); });
     GroupBox1->Refresh();
 }
 
 void TmainFrm::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    edt_ProjName->setText(dm.g_Gznd + QStringLiteral("年度Corvessa科研计划项目申报表"));
-    QString stage = dm.g_jdname;
+    edt_ProjName->setText(dm.g_Gznd() + QStringLiteral("年度Corvessa科研计划项目申报表"));
+    QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
     stage.remove(QStringLiteral("阶段"));
-    setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(V") + dm.g_Gznd + QStringLiteral(".05.08)"));
+    setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(V") + dm.g_Gznd() + QStringLiteral(".05.08)"));
     if (const QScreen* s = QGuiApplication::primaryScreen())
         resize(int(s->size().width() * 0.8), int(s->size().height() * 0.8));
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -218,12 +218,12 @@ void TmainFrm::FormCreate()
         TMessageBox::Error(this, QStringLiteral("提示"), QString::fromUtf8(e.what()));
     }
     BuildProjectGrid();
-    const int year = dm.g_Gznd.toInt();
+    const int year = dm.g_Gznd().toInt();
     for (int i = 0; i < 5; ++i) {
         const int c = DBGridEh_projs->ColumnByField(QString::fromLatin1(kYearFields[i]));
         if (c >= 0)
             DBGridEh_projs->SetColumnTitle(c,
-                                           QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd : QString::number(year + i)) + QStringLiteral("年度"));
+                                           QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd() : QString::number(year + i)) + QStringLiteral("年度"));
     }
     TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
     FbIsOpenProj = !q.Active() || q.IsEmpty();
@@ -259,7 +259,7 @@ void TmainFrm::SetLeftPaneShown(bool shown)
 
 void TmainFrm::DBGridEh_catalogDblClick()
 {
-    TMemTable& tree = DatabaseOpt->MemTblEh_catalog;
+    TMemTable& tree = DatabaseOpt->Sets.MemTblEh_catalog;
     if (!tree.Active() || tree.RecNo() < 0)
         return;
     const QString dm = tree.FieldByName(QStringLiteral("dm")).AsString();
@@ -272,7 +272,7 @@ void TmainFrm::DBGridEh_catalogDblClick()
 
 void TmainFrm::DBGridEh_dwDblClick()
 {
-    TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
+    TMemTable& units = DatabaseOpt->Sets.MemTblEh_jwdw;
     if (!HasCurrentRow(units))
         return;
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
@@ -290,14 +290,14 @@ void TmainFrm::ActDw_ShowAllProjsExecute()
 
 void TmainFrm::DBGridEh_projsDblClick()
 {
-    const TMemTable& t = DatabaseOpt->MemTblEh_projs;
+    const TMemTable& t = DatabaseOpt->Sets.MemTblEh_projs;
     if (t.Active() && t.RecordCount() > 0)
         ActProj_ViewExecute();
 }
 
 void TmainFrm::PopupMenu_projsPopup()
 {
-    const TMemTable& t = DatabaseOpt->MemTblEh_projs;
+    const TMemTable& t = DatabaseOpt->Sets.MemTblEh_projs;
     if (t.Active() && !t.IsEmpty() && t.RecNo() >= 0)
         ActProj_View->setText(QStringLiteral("查看 %1").arg(t.FieldByName(QStringLiteral("XMMC")).AsString()));
 }
@@ -317,21 +317,21 @@ void TmainFrm::ActProj_NewExecute()
         TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("请先新增承研单位"));
         return;
     }
-    dm.MemTblEh_projs.Append();
-    dm.MemTblEh_projs.SetFieldValue(QStringLiteral("xmmc"), QStringLiteral("必填项"));
-    dm.MemTblEh_projs.SetFieldValue(QStringLiteral("XMJJJNDJDYQ"), QStringLiteral("（不超过200字）"));
+    dm.Sets.MemTblEh_projs.Append();
+    dm.Sets.MemTblEh_projs.SetFieldValue(QStringLiteral("xmmc"), QStringLiteral("必填项"));
+    dm.Sets.MemTblEh_projs.SetFieldValue(QStringLiteral("XMJJJNDJDYQ"), QStringLiteral("（不超过200字）"));
     OpenEditor<TDlg_Proj>(1);
 }
 
 void TmainFrm::ActProj_ViewExecute()
 {
-    if (HasCurrentRow(DatabaseOpt->MemTblEh_projs))
+    if (HasCurrentRow(DatabaseOpt->Sets.MemTblEh_projs))
         OpenEditor<TDlg_Proj>(2);
 }
 
 void TmainFrm::ActDw_newExecute()
 {
-    TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
+    TMemTable& units = DatabaseOpt->Sets.MemTblEh_jwdw;
     units.Append();
     units.SetFieldValue(QStringLiteral("dwmc"), QStringLiteral("必填项"));
     OpenEditor<TDlg_jwdwxx>(1);
@@ -339,13 +339,13 @@ void TmainFrm::ActDw_newExecute()
 
 void TmainFrm::ActDw_ViewExecute()
 {
-    if (HasCurrentRow(DatabaseOpt->MemTblEh_jwdw))
+    if (HasCurrentRow(DatabaseOpt->Sets.MemTblEh_jwdw))
         OpenEditor<TDlg_jwdwxx>(2);
 }
 
 void TmainFrm::ActDw_delExecute()
 {
-    TMemTable& units = DatabaseOpt->MemTblEh_jwdw;
+    TMemTable& units = DatabaseOpt->Sets.MemTblEh_jwdw;
     if (!HasCurrentRow(units))
         return;
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
@@ -358,8 +358,8 @@ void TmainFrm::ActDw_delExecute()
 void TmainFrm::AfterReceive()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    dm.MemTblEh_projs.Close();
-    dm.MemTblEh_projs.Open();
+    dm.Sets.MemTblEh_projs.Close();
+    dm.Sets.MemTblEh_projs.Open();
     dm.AddXmmlccdm();
     dm.UpdateXmmlccdm();
 }

@@ -24,7 +24,7 @@ QString TmainFrm::VerifyDB()
         q.Close();
         return found;
     };
-    TMemTable& t = dm.MemTblEh_projs;
+    TMemTable& t = dm.Sets.MemTblEh_projs;
     const TControlsDisabled still(t);
     for (const int row : DBGridEh_projs->SelectedRows()) {
         const QString xmid = t.Value(row, QStringLiteral("XMID")).toString();

@@ -53,7 +53,7 @@ void TmainFrm::ActExp_UnitFilesExecute()
     TDatabaseOpt& dm = *DatabaseOpt;
     TReviewFolder folder(QStringLiteral("承研单位"));
     TBusyScope busy(DBGridEh_dw->Overlay(), QStringLiteral("导出单位附件..."));
-    TMemTable& units = dm.MemTblEh_jwdw;
+    TMemTable& units = dm.Sets.MemTblEh_jwdw;
     const TControlsDisabled still(units);
     static const QPair<const char*, const char*> kTypes[] = {
         {"02", "%1-承研单位资质调查表"}, {"0201", "%1-质量保证体系认证"}, {"0202", "%1-保密资质"}, {"0203", "%1-其他"}};

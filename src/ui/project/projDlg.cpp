@@ -27,7 +27,7 @@ QVariant CatalogDate(const QString& text)
 }
 } // namespace
 
-TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt->MemTblEh_projs : nullptr, parent)
+TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt->Sets.MemTblEh_projs : nullptr, parent)
 {
     setObjectName(QStringLiteral("Dlg_Proj"));
     setWindowTitle(QStringLiteral("科研项目"));
@@ -39,17 +39,17 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     TDatabaseOpt& dm = *DatabaseOpt;
     TPropertyGrid& g = *DBVertGridEh_proj;
     g.AddRow(TPropRow::Text("XMMC", "项目名称", 200));
-    g.AddRow(TPropRow::Picker("SSML", "所属目录（区分目录项目和技术革新项目）", "TDDFKyml", LookupFromTable(dm.MemTblEh_catalog, "dm", "mc")));
-    g.AddRow(TPropRow::Dict("FGBM", "分管部门", DictPairs(dm.Qry_fgbm)).WithEmptyChoice());
-    g.AddRow(TPropRow::Dict("ZY", "专业", DictPairs(dm.Qry_zy)).WithEmptyChoice());
+    g.AddRow(TPropRow::Picker("SSML", "所属目录（区分目录项目和技术革新项目）", "TDDFKyml", LookupFromTable(dm.Sets.MemTblEh_catalog, "dm", "mc")));
+    g.AddRow(TPropRow::Dict("FGBM", "分管部门", DictPairs(dm.Lookups.Qry_fgbm)).WithEmptyChoice());
+    g.AddRow(TPropRow::Dict("ZY", "专业", DictPairs(dm.Lookups.Qry_zy)).WithEmptyChoice());
     g.AddRow(TPropRow::Picker("ZYCDDW", "主要承担单位", "TDDFCddw"));
     g.AddRow(TPropRow::Text("XZDW", "联合申报单位（多个单位间以“、”分隔）", 200));
     g.AddRow(TPropRow::Text("XMFZR", "项目负责人（多人姓名间以“、”分隔）", 100));
     g.AddRow(TPropRow::Make("YJQZSJ_LXSJ", "立项时间（填2020年6月）", TPropKind::Date));
     g.AddRow(TPropRow::Make("YJQZSJ_JTSJ", "结题时间（按目录要求）", TPropKind::Date));
-    g.AddRow(TPropRow::Dict("XMJB", "项目级别", DictPairs(dm.Qry_jb)));
-    g.AddRow(TPropRow::Dict("XMXZ", "项目性质", DictPairs(dm.Qry_xz)));
-    g.AddRow(TPropRow::Dict("XMLB", "项目类别", DictPairs(dm.Qry_lb)));
+    g.AddRow(TPropRow::Dict("XMJB", "项目级别", DictPairs(dm.Lookups.Qry_jb)));
+    g.AddRow(TPropRow::Dict("XMXZ", "项目性质", DictPairs(dm.Lookups.Qry_xz)));
+    g.AddRow(TPropRow::Dict("XMLB", "项目类别", DictPairs(dm.Lookups.Qry_lb)));
     TPropRow brief = TPropRow::Make("XMJJJNDJDYQ", "项目简介及年度进度要求（符合匿名要求）", TPropKind::Memo);
     brief.maxLength = 440;
     g.AddRow(brief);
@@ -88,10 +88,10 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
 
 void TDlg_Proj::SetFieldCaption()
 {
-    const int year = DatabaseOpt->g_Gznd.toInt();
-    DBVertGridEh_proj->SetLabel(QStringLiteral("YJQZSJ_LXSJ"), QStringLiteral("立项时间（填") + DatabaseOpt->g_Gznd + QStringLiteral("年6月）"));
+    const int year = DatabaseOpt->g_Gznd().toInt();
+    DBVertGridEh_proj->SetLabel(QStringLiteral("YJQZSJ_LXSJ"), QStringLiteral("立项时间（填") + DatabaseOpt->g_Gznd() + QStringLiteral("年6月）"));
     for (int i = 0; i < 5; ++i)
-        DBVertGridEh_proj->SetLabel(kYearFields[i], (i == 0 ? DatabaseOpt->g_Gznd : QString::number(year + i)) + QStringLiteral("年度"));
+        DBVertGridEh_proj->SetLabel(kYearFields[i], (i == 0 ? DatabaseOpt->g_Gznd() : QString::number(year + i)) + QStringLiteral("年度"));
 }
 
 bool TDlg_Proj::IsModifed() const
@@ -104,7 +104,7 @@ void TDlg_Proj::FormShow()
 {
     SetFieldCaption();
     try {
-        DatabaseOpt->Qry_dw.Open();
+        DatabaseOpt->Lookups.Qry_dw.Open();
     } catch (const EDatabaseError&) {
     }
     OpenRecord(*Documents, QStringLiteral("XMID"), sNewId, strOldXmid);
@@ -193,4 +193,4 @@ bool TDlg_Proj::Save()
 
 void TDlg_Proj::CancelRecord() { RevertRecord(*Documents, sNewId); }
 
-void TDlg_Proj::FormClose() { DatabaseOpt->Qry_dw.Close(); }
+void TDlg_Proj::FormClose() { DatabaseOpt->Lookups.Qry_dw.Close(); }

@@ -146,7 +146,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     host.unitSaved = [this] { return FbIsExistsId; };
     host.recordInserted = [this] { btnSave->setEnabled(false); };
     host.unitName = [this] { return edtDwmc->text(); };
-    host.workYear = DatabaseOpt ? DatabaseOpt->g_Gznd : QString();
+    host.workYear = DatabaseOpt ? DatabaseOpt->g_Gznd() : QString();
     for (const TCertificateKind& kind : CertificateKinds()) {
         auto* tab = new TCertificateTab(kind, host, PageControl1);
         Tabs << tab;
@@ -280,7 +280,7 @@ void TfrmOrganizationDlg::btnSaveClick()
                                  edtZhmc->text(),         edtZh->text(),
                                  edtLxr->text(),          edtLxdh->text(),
                                  edtDwfile->StoredName(), cmbDwxz->currentText(),
-                                 DatabaseOpt->g_Gznd,     edtDwxh->text().toLongLong()};
+                                 DatabaseOpt->g_Gznd(),   edtDwxh->text().toLongLong()};
     // Once the unit's row exists (also after this dialog inserted it), saves update it.
     const bool insert = !FbIsExistsId;
     try {

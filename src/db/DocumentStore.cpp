@@ -1,9 +1,7 @@
-// The attachment store: documents as tjl_files rows, tjl_filesMapping rows and one
-// file per document below the store folder.
+#include "DocumentStore.h"
 
 #include "AttachStore.h"
 #include "app/uSysEnv.h"
-#include "dbOpt.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +34,11 @@ bool CopyOver(const QString& source, const QString& target)
 
 } // namespace
 
-QString TDatabaseOpt::ImportFile(const QString& aFilename)
+QString TDocumentStore::ImportFile(const QString& aFilename)
 {
     if (aFilename.isEmpty() || !QFileInfo(aFilename).isFile())
         return {};
-    const QString fileId = GenGUID();
+    const QString fileId = TSqlRunner::GenGUID();
     if (fileId.isEmpty())
         return {};
     QString fname, fext;
@@ -48,17 +46,17 @@ QString TDatabaseOpt::ImportFile(const QString& aFilename)
     const QString target = AttachStore::FilePath(GetAttachRootPath(), fileId, fext);
     if (!QDir().mkpath(QFileInfo(target).path()))
         throw EStoreError(QStringLiteral("无法创建附件目录 %1").arg(QFileInfo(target).path()));
-    UniConn.Exec(QStringLiteral("insert into tjl_files (FileID, fname, fext) values (?, ?, ?)"), {fileId, fname, fext});
+    m_db.Exec(QStringLiteral("insert into tjl_files (FileID, fname, fext) values (?, ?, ?)"), {fileId, fname, fext});
     if (!CopyOver(aFilename, target)) {
         // Leave nothing behind: neither a partial copy nor a row without its file.
         QFile::remove(target);
-        RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {fileId});
+        m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {fileId});
         throw EStoreError(QStringLiteral("无法将文件复制到附件目录（磁盘已满或没有权限）：%1").arg(aFilename));
     }
     return fileId;
 }
 
-QString TDatabaseOpt::AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype)
+QString TDocumentStore::AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype)
 {
     QString fileId;
     try {
@@ -68,20 +66,20 @@ QString TDatabaseOpt::AttachFile(const QString& aID, const QString& aFilename, c
     }
     if (fileId.isEmpty())
         return {};
-    if (!RunSQLNoSel(QStringLiteral("insert into tjl_filesMapping (FileID, ID, ftype) values (?, ?, ?)"), {fileId, aID, aFtype})) {
+    if (!m_sql.RunSQLNoSel(QStringLiteral("insert into tjl_filesMapping (FileID, ID, ftype) values (?, ?, ?)"), {fileId, aID, aFtype})) {
         // An unmapped document would be lost to its owner: take it back out.
         QString fname, fext;
         SplitFileName(aFilename, fname, fext);
         QFile::remove(AttachStore::FilePathOrEmpty(GetAttachRootPath(), fileId, fext));
-        RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {fileId});
+        m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {fileId});
         return {};
     }
     return fileId;
 }
 
-QString TDatabaseOpt::GetFileIDBy(const QString& xm_or_dw, const QString& ftype)
+QString TDocumentStore::GetFileIDBy(const QString& xm_or_dw, const QString& ftype)
 {
-    TQuery q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
+    TQuery q = m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
     QString result;
     if (q.Active() && !q.IsEmpty())
         result = q.FieldByName(QStringLiteral("FileID")).AsString();
@@ -89,23 +87,23 @@ QString TDatabaseOpt::GetFileIDBy(const QString& xm_or_dw, const QString& ftype)
     return result;
 }
 
-bool TDatabaseOpt::hasFile(const QString& xm_or_dw, const QString& ftype)
+bool TDocumentStore::hasFile(const QString& xm_or_dw, const QString& ftype)
 {
-    TQuery q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
+    TQuery q = m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
     const bool result = q.Active() && !q.IsEmpty();
     q.Close();
     return result;
 }
 
-QString TDatabaseOpt::ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
+QString TDocumentStore::ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
 {
     const QString id = GetFileIDBy(xm_or_dw, ftype);
     return id.isEmpty() ? QString() : ExportFile(id, aFilename);
 }
 
-QString TDatabaseOpt::ExportFile(const QString& AFileID, const QString& aFilename)
+QString TDocumentStore::ExportFile(const QString& AFileID, const QString& aFilename)
 {
-    TQuery q = RunSQL(QStringLiteral("Select FileID, fext from tjl_files where FileID = ? "), {AFileID});
+    TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID, fext from tjl_files where FileID = ? "), {AFileID});
     if (!q.Active() || q.IsEmpty()) {
         q.Close();
         return {};
@@ -124,7 +122,7 @@ QString TDatabaseOpt::ExportFile(const QString& AFileID, const QString& aFilenam
     return target;
 }
 
-qint64 TDatabaseOpt::GetFileSize(const QString& Filename)
+qint64 TDocumentStore::GetFileSize(const QString& Filename)
 {
     const QFileInfo fi(QFileInfo(Filename).absoluteFilePath());
     if (!fi.exists() || fi.isDir())
@@ -132,9 +130,9 @@ qint64 TDatabaseOpt::GetFileSize(const QString& Filename)
     return fi.size();
 }
 
-void TDatabaseOpt::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params)
+void TDocumentStore::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params)
 {
-    TQuery q = RunSQL(SQL_For_Tjl_Files, params);
+    TQuery q = m_sql.RunSQL(SQL_For_Tjl_Files, params);
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     QStringList paths;
@@ -149,7 +147,7 @@ void TDatabaseOpt::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const Q
         QFile::remove(p); // a file that cannot go (in use) is left; the rows still go
 }
 
-void TDatabaseOpt::DeleteFilesByID(const QString& id, const QString& ftype)
+void TDocumentStore::DeleteFilesByID(const QString& id, const QString& ftype)
 {
     QString where = QStringLiteral("FileID in (select FileID from tjl_filesMapping where ID = ?");
     QVariantList params = {id};
@@ -159,48 +157,48 @@ void TDatabaseOpt::DeleteFilesByID(const QString& id, const QString& ftype)
     }
     where += QLatin1Char(')');
     DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where ") + where, params);
-    RunSQLNoSel(QStringLiteral("delete from tjl_files where ") + where, params);
+    m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where ") + where, params);
 }
 
-void TDatabaseOpt::UnmappingFilesByID(const QString& id, const QString& ftype)
+void TDocumentStore::UnmappingFilesByID(const QString& id, const QString& ftype)
 {
     if (ftype.isNull())
-        RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? "), {id});
+        m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? "), {id});
     else
-        RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? "), {id, ftype});
+        m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? "), {id, ftype});
 }
 
-void TDatabaseOpt::DeleteProjFilesBy(const QString& xmid)
+void TDocumentStore::DeleteProjFilesBy(const QString& xmid)
 {
     DeleteFilesByID(xmid);
     UnmappingFilesByID(xmid);
 }
 
-void TDatabaseOpt::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
+void TDocumentStore::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
 {
     const QString type = ftype.isNull() ? QStringLiteral("") : ftype;
     DeleteFilesByID(xmid, type);
     UnmappingFilesByID(xmid, type);
 }
 
-void TDatabaseOpt::DeleteRecords(const TRecordKind& kind, const QStringList& ids)
+void TDocumentStore::DeleteRecords(const TRecordKind& kind, const QStringList& ids)
 {
     if (ids.isEmpty())
         return;
     QStringList paths;
     {
-        Transaction tr(UniConn);
+        Transaction tr(m_db);
         for (const QString& id : ids) {
             QStringList owners{id};
             for (const QString& child : kind.childTables) {
-                TQuery q(&UniConn);
+                TQuery q(&m_db);
                 q.SetSQL(QStringLiteral("select id from %1 where sbdwzzdcbId = ?").arg(child), {id});
                 q.Open();
                 for (; !q.Eof(); q.Next())
                     owners << q.Fields(0).AsString();
             }
             for (const QString& owner : owners) {
-                TQuery q(&UniConn);
+                TQuery q(&m_db);
                 q.SetSQL(QStringLiteral("select FileID, fext from tjl_files where FileID in (select FileID from tjl_filesMapping where ID = ?)"),
                          {owner});
                 q.Open();
@@ -209,14 +207,14 @@ void TDatabaseOpt::DeleteRecords(const TRecordKind& kind, const QStringList& ids
                     if (!path.isEmpty())
                         paths << path;
                 }
-                UniConn.Exec(QStringLiteral("delete from tjl_files where FileID in (select FileID from tjl_filesMapping where ID = ?)"), {owner});
-                UniConn.Exec(QStringLiteral("delete from tjl_filesMapping where ID = ?"), {owner});
+                m_db.Exec(QStringLiteral("delete from tjl_files where FileID in (select FileID from tjl_filesMapping where ID = ?)"), {owner});
+                m_db.Exec(QStringLiteral("delete from tjl_filesMapping where ID = ?"), {owner});
             }
             for (const QString& child : kind.childTables)
-                UniConn.Exec(QStringLiteral("delete from %1 where sbdwzzdcbId = ?").arg(child), {id});
+                m_db.Exec(QStringLiteral("delete from %1 where sbdwzzdcbId = ?").arg(child), {id});
             for (const QString& sql : kind.ownedRowDeletes)
-                UniConn.Exec(sql, {id});
-            UniConn.Exec(QStringLiteral("delete from %1 where %2 = ?").arg(kind.mainTable, kind.keyField), {id});
+                m_db.Exec(sql, {id});
+            m_db.Exec(QStringLiteral("delete from %1 where %2 = ?").arg(kind.mainTable, kind.keyField), {id});
         }
         tr.Commit();
     }
@@ -224,10 +222,10 @@ void TDatabaseOpt::DeleteRecords(const TRecordKind& kind, const QStringList& ids
         QFile::remove(p); // a file that cannot go (in use) stays as a stray; the rows are gone
 }
 
-QString TDatabaseOpt::ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype)
+QString TDocumentStore::ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype)
 {
     QStringList earlier;
-    TQuery q = RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ?"), {aID, aFtype});
+    TQuery q = m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ?"), {aID, aFtype});
     for (q.First(); !q.Eof(); q.Next())
         earlier << q.Fields(0).AsString();
     q.Close();
@@ -238,15 +236,15 @@ QString TDatabaseOpt::ReplaceProjFile(const QString& aID, const QString& aFilena
         if (old == fileId)
             continue;
         DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
-        RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {old});
-        RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? and FileID = ?"), {aID, aFtype, old});
+        m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {old});
+        m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? and FileID = ?"), {aID, aFtype, old});
     }
     return fileId;
 }
 
-void TDatabaseOpt::AddFilesOfQuery(const QString& sql, QStringList& aFilesList)
+void TDocumentStore::AddFilesOfQuery(const QString& sql, QStringList& aFilesList)
 {
-    TQuery q = RunSQL(sql);
+    TQuery q = m_sql.RunSQL(sql);
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件清单"));
     QSet<QString> names;
@@ -268,14 +266,14 @@ void TDatabaseOpt::AddFilesOfQuery(const QString& sql, QStringList& aFilesList)
     q.Close();
 }
 
-void TDatabaseOpt::GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList)
+void TDocumentStore::GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList)
 {
     const QString ids = aProjsList.join(QLatin1Char(','));
     AddFilesOfQuery(QStringLiteral("Select FileID, fext from tjl_files where FileID in (select FileID from "
                                    "tjl_filesMapping where ID in (%1) )")
                         .arg(ids),
                     aFilesList);
-    if (g_jdKey == QLatin1String("lxps"))
+    if (m_stage.JdKey() == QLatin1String("lxps"))
         AddFilesOfQuery(QStringLiteral("Select FileID, fext from tjl_files where FileID in (select FileID from "
                                        "tjl_filesMapping where ID in (SELECT DISTINCT DWID from tjl_xmMapping WHERE "
                                        "XMID in (%1)) )")
@@ -283,7 +281,7 @@ void TDatabaseOpt::GetAllFilesBy(const QStringList& aProjsList, QStringList& aFi
                         aFilesList);
 }
 
-void TDatabaseOpt::GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList)
+void TDocumentStore::GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList)
 {
     AddFilesOfQuery(QStringLiteral("Select FileID, fext from tjl_files where FileID in (select FileID from "
                                    "tjl_filesMapping where ID in (%1) )")
@@ -291,7 +289,7 @@ void TDatabaseOpt::GetAllFilesByDw(const QString& aProjsList, QStringList& aFile
                     aFilesList);
 }
 
-void TDatabaseOpt::BlobField2File(const QByteArray& aField, const QString& aFilename)
+void TDocumentStore::BlobField2File(const QByteArray& aField, const QString& aFilename)
 {
     if (aField.size() < 8)
         throw EStoreError(QStringLiteral("附件内容已损坏（长度不足 8 字节）：%1").arg(QFileInfo(aFilename).fileName()));
@@ -351,9 +349,9 @@ void TDatabaseOpt::BlobField2File(const QByteArray& aField, const QString& aFile
         throw EStoreError(QStringLiteral("写入文件失败：%1（%2）").arg(aFilename, out.errorString()));
 }
 
-void TDatabaseOpt::RelesaeAllFiles()
+void TDocumentStore::RelesaeAllFiles()
 {
-    TQuery q = RunSQL(QStringLiteral("Select FileID, fname, fext, nr is not null as hasnr from tjl_files"));
+    TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID, fname, fext, nr is not null as hasnr from tjl_files"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     struct Row {
@@ -375,7 +373,7 @@ void TDatabaseOpt::RelesaeAllFiles()
         if (r.hasContent) {
             if (!QDir().mkpath(QFileInfo(path).path()))
                 throw EStoreError(QStringLiteral("无法创建附件目录 %1").arg(QFileInfo(path).path()));
-            TQuery blob(&UniConn, QStringLiteral("select nr from tjl_files where FileID = ?"));
+            TQuery blob(&m_db, QStringLiteral("select nr from tjl_files where FileID = ?"));
             blob.SetSQL(blob.SQL(), {r.id});
             blob.Open();
             try {
@@ -383,7 +381,7 @@ void TDatabaseOpt::RelesaeAllFiles()
             } catch (const EStoreError& e) {
                 throw EStoreError(QStringLiteral("%1（%2%3）").arg(e.Message(), r.fname, r.fext));
             }
-            UniConn.Exec(QStringLiteral("update tjl_files set nr = NULL where FileID = ?"), {r.id});
+            m_db.Exec(QStringLiteral("update tjl_files set nr = NULL where FileID = ?"), {r.id});
         }
         // A document kept in the store (content or not) keeps its row; only rows
         // that end without a file go.
@@ -391,22 +389,7 @@ void TDatabaseOpt::RelesaeAllFiles()
             gone << r.id;
     }
     if (!gone.isEmpty()) {
-        RunForIds(QStringLiteral("delete From tjl_files where FileID in "), gone);
-        RunForIds(QStringLiteral("delete From tjl_filesMapping where FileID in "), gone);
+        m_sql.RunForIds(QStringLiteral("delete From tjl_files where FileID in "), gone);
+        m_sql.RunForIds(QStringLiteral("delete From tjl_filesMapping where FileID in "), gone);
     }
-}
-
-bool TDatabaseOpt::RunForIds(const QString& prefix, const QStringList& ids)
-{
-    constexpr int batch = 500;
-    bool ok = true;
-    for (int i = 0; i < ids.size(); i += batch) {
-        const QStringList part = ids.mid(i, batch);
-        QVariantList params;
-        for (const QString& id : part)
-            params << id;
-        const QString marks = QStringLiteral("?,").repeated(part.size()).chopped(1);
-        ok = RunSQLNoSel(prefix + QLatin1Char('(') + marks + QLatin1Char(')'), params) && ok;
-    }
-    return ok;
 }

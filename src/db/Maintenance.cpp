@@ -1,10 +1,8 @@
-// Maintenance and verification: the data problem report, reconciliation of the
-// store folder with the document rows, orphan clean-up, compaction, catalog
-// hierarchy codes and the repair of de-watermarked copies.
+#include "Maintenance.h"
 
 #include "AttachStore.h"
+#include "SharedSets.h"
 #include "app/uSysEnv.h"
-#include "dbOpt.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,7 +51,7 @@ QString Segment(int n) { return n < 10000 ? QStringLiteral("%1").arg(n, 4, 10, Q
 
 } // namespace
 
-QString TDatabaseOpt::VerifyDB()
+QString TMaintenance::VerifyDB()
 {
     QStringList findings;
     CheckFiles();
@@ -75,7 +73,7 @@ QString TDatabaseOpt::VerifyDB()
          "[需重新导入附件]，项目名称：%1；第一承研单位：%2", "XMMC", "ZYCDDW"},
     };
     for (const auto& rule : rules) {
-        TQuery q = RunSQL(QString::fromUtf8(rule.sql));
+        TQuery q = m_sql.RunSQL(QString::fromUtf8(rule.sql));
         if (!q.Active())
             throw EDatabaseError(QStringLiteral("数据校验失败，无法执行：%1").arg(QString::fromUtf8(rule.sql)));
         for (q.First(); !q.Eof(); q.Next()) {
@@ -91,7 +89,7 @@ QString TDatabaseOpt::VerifyDB()
     return WriteProblemReport(findings);
 }
 
-QString TDatabaseOpt::WriteProblemReport(const QStringList& findings)
+QString TMaintenance::WriteProblemReport(const QStringList& findings)
 {
     if (findings.isEmpty())
         return {};
@@ -105,7 +103,7 @@ QString TDatabaseOpt::WriteProblemReport(const QStringList& findings)
     return path;
 }
 
-void TDatabaseOpt::CheckFiles()
+void TMaintenance::CheckFiles()
 {
     const QString root = GetAttachRootPath();
     if (!QFileInfo(root).isDir())
@@ -114,7 +112,7 @@ void TDatabaseOpt::CheckFiles()
     if (files.isEmpty())
         return; // an empty store deletes nothing, not even rows
 
-    TQuery q = RunSQL(QStringLiteral("Select FileID from tjl_files"));
+    TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID from tjl_files"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     QStringList missing;
@@ -130,13 +128,13 @@ void TDatabaseOpt::CheckFiles()
             throw EStoreError(QStringLiteral("无法删除附件目录中的多余文件 %1：%2").arg(stray, f.errorString()));
     }
     if (!missing.isEmpty())
-        RunForIds(QStringLiteral("delete from tjl_files where FileID in "), missing);
+        m_sql.RunForIds(QStringLiteral("delete from tjl_files where FileID in "), missing);
 }
 
-void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
+void TMaintenance::FindDupFtypeFiles(QStringList& aList)
 {
-    TQuery q = RunSQL(QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
-                                     "ftype HAVING count(*) > 1 ORDER BY ID, ftype"));
+    TQuery q = m_sql.RunSQL(QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
+                                           "ftype HAVING count(*) > 1 ORDER BY ID, ftype"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件对应关系"));
     QList<QPair<QString, QString>> pairs;
@@ -147,11 +145,11 @@ void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
     const QString root = GetAttachRootPath();
     for (const auto& [id, ftype] : pairs) {
         aList << QString(48, QLatin1Char('>'));
-        TQuery d = RunSQL(QStringLiteral("SELECT c.XMMC, c.ZYCDDW, a.FileID, d.fext, b.mc as ftypemc FROM "
-                                         "tjl_filesMapping a, tbm_ftype b, tjl_xm c, tjl_files d WHERE (a.ID = ?) and "
-                                         "(a.ftype = ?) and (a.ID = c.XMID) and (a.ftype = b.dm) and (a.FileID = "
-                                         "d.FileID)"),
-                          {id, ftype});
+        TQuery d = m_sql.RunSQL(QStringLiteral("SELECT c.XMMC, c.ZYCDDW, a.FileID, d.fext, b.mc as ftypemc FROM "
+                                               "tjl_filesMapping a, tbm_ftype b, tjl_xm c, tjl_files d WHERE (a.ID = ?) and "
+                                               "(a.ftype = ?) and (a.ID = c.XMID) and (a.ftype = b.dm) and (a.FileID = "
+                                               "d.FileID)"),
+                                {id, ftype});
         if (!d.Active())
             throw EDatabaseError(QStringLiteral("无法读取重复附件"));
         if (!d.IsEmpty()) {
@@ -176,38 +174,36 @@ void TDatabaseOpt::FindDupFtypeFiles(QStringList& aList)
     }
 }
 
-void TDatabaseOpt::CleanAloneData()
+void TMaintenance::CleanAloneData()
 {
-    RunSQLNoSel(QStringLiteral("delete from tjl_xmMapping where XMID not in (select XMID from tjl_xm)"));
+    m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_xmMapping where XMID not in (select XMID from tjl_xm)"));
     // A unit no project has chosen yet stays: clerks enter units first. Packages
     // carry only the units of the projects they carry.
-    RunSQLNoSel(QStringLiteral("DELETE from tjl_filesMapping WHERE ID not in (select XMID from tjl_xm UNION select DWID from tjl_dw)"));
-    RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where FileID not in (select FileID from tjl_files)"));
-    RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID not in (select FileID from tjl_filesMapping)"));
+    m_sql.RunSQLNoSel(QStringLiteral("DELETE from tjl_filesMapping WHERE ID not in (select XMID from tjl_xm UNION select DWID from tjl_dw)"));
+    m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where FileID not in (select FileID from tjl_files)"));
+    m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID not in (select FileID from tjl_filesMapping)"));
 }
 
-void TDatabaseOpt::CompressDB(const QString& aDBName)
+void TMaintenance::CompressDB(const QString& aDBName)
 {
     static const QRegularExpression schemaName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (aDBName.isEmpty() || !schemaName.match(aDBName).hasMatch())
         return;
-    RunSQLNoSel(QStringLiteral("VACUUM ") + aDBName);
+    m_sql.RunSQLNoSel(QStringLiteral("VACUUM ") + aDBName);
 }
 
-void TDatabaseOpt::AddXmmlccdm()
+void TMaintenance::AddXmmlccdm()
 {
-    RunSQLNoSel(QStringLiteral("ALTER TABLE sysgl_zjps_mljbxx ADD mlccdm VARCHAR(50)"));
+    m_sql.RunSQLNoSel(QStringLiteral("ALTER TABLE sysgl_zjps_mljbxx ADD mlccdm VARCHAR(50)"));
     // The shared project table takes up the new column when it was open without it.
-    if (RunSQLNoSel(QStringLiteral("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)")) && MemTblEh_projs.Active()) {
-        MemTblEh_projs.Close();
-        MemTblEh_projs.Open();
-    }
+    if (m_sql.RunSQLNoSel(QStringLiteral("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)")))
+        m_sets.ReopenProjs();
 }
 
-void TDatabaseOpt::UpdateXmmlccdm()
+void TMaintenance::UpdateXmmlccdm()
 {
-    TQuery q = RunSQL(QStringLiteral("SELECT * from sysgl_zjps_mljbxx where (case when pid is null then '' else pid "
-                                     "end) not in(SELECT id from sysgl_zjps_mljbxx)"));
+    TQuery q = m_sql.RunSQL(QStringLiteral("SELECT * from sysgl_zjps_mljbxx where (case when pid is null then '' else pid "
+                                           "end) not in(SELECT id from sysgl_zjps_mljbxx)"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取科研目录"));
     QStringList roots;
@@ -215,32 +211,32 @@ void TDatabaseOpt::UpdateXmmlccdm()
         roots << q.FieldByName(QStringLiteral("id")).AsString();
     q.Close();
     // One transaction: the codes change together, and thousands of updates stay fast.
-    Transaction tr(UniConn);
+    Transaction tr(m_db);
     int n = 0;
     for (const QString& id : roots) {
         const QString code = Segment(++n);
-        RunSQLNoSel(QStringLiteral("update sysgl_zjps_mljbxx set mlccdm=? where id=?"), {code, id});
+        m_sql.RunSQLNoSel(QStringLiteral("update sysgl_zjps_mljbxx set mlccdm=? where id=?"), {code, id});
         NumberSubtree(id, code);
     }
-    RunSQLNoSel(QStringLiteral("update tjl_xm set mlccdm=(select mlccdm from sysgl_zjps_mljbxx where id=tjl_xm.ssml)"));
+    m_sql.RunSQLNoSel(QStringLiteral("update tjl_xm set mlccdm=(select mlccdm from sysgl_zjps_mljbxx where id=tjl_xm.ssml)"));
     tr.Commit();
 }
 
-void TDatabaseOpt::NumberSubtree(const QString& id, const QString& code)
+void TMaintenance::NumberSubtree(const QString& id, const QString& code)
 {
-    TQuery children(&UniConn);
+    TQuery children(&m_db);
     children.SetSQL(QStringLiteral("SELECT id from sysgl_zjps_mljbxx where pid=? "), {id});
     children.Open();
     int n = 0;
     for (children.First(); !children.Eof(); children.Next()) {
         const QString childId = children.Fields(0).AsString();
         const QString childCode = code + Segment(++n);
-        RunSQLNoSel(QStringLiteral("update sysgl_zjps_mljbxx set mlccdm=? where id=?"), {childCode, childId});
+        m_sql.RunSQLNoSel(QStringLiteral("update sysgl_zjps_mljbxx set mlccdm=? where id=?"), {childCode, childId});
         NumberSubtree(childId, childCode);
     }
 }
 
-void TDatabaseOpt::RepaireDEC_files(const QString& aPath)
+void TMaintenance::RepaireDEC_files(const QString& aPath)
 {
     QStringList copies;
     for (const QString& f : FilesBelow(aPath))

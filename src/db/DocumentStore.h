@@ -1,0 +1,46 @@
+#pragma once
+// The attachment store as the windows use it: documents as tjl_files rows,
+// tjl_filesMapping rows (owner id and document type) and one file per document
+// below the store folder. Owner ids are the ids written into tjl_filesMapping.ID.
+
+#include "CycleStage.h"
+#include "RecordKinds.h"
+#include "SqlRunner.h"
+
+class TDocumentStore {
+public:
+    TDocumentStore(SqliteDb& db, TSqlRunner& sql, const TCycleStage& stage) : m_db(db), m_sql(sql), m_stage(stage) {}
+
+    QString AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype);
+    QString ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
+    bool hasFile(const QString& xm_or_dw, const QString& ftype);
+    static qint64 GetFileSize(const QString& Filename);
+    void DeleteProjFilesBy(const QString& xmid);
+    void DeleteProjFilesBy(const QString& xmid, const QString& ftype);
+    // Deletes records of a kind with their own rows, certificates and documents in
+    // one transaction; the store files go only after the commit. Throws
+    // EDatabaseError, and then nothing has changed.
+    void DeleteRecords(const TRecordKind& kind, const QStringList& ids);
+    // Stores a file as the owner's document of a type and only then removes the
+    // type's earlier documents, so a failed store keeps them. New file id, or empty.
+    QString ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype);
+    // Package file lists: lines "XX\FileIDfext=store path", each entry name once.
+    void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList);
+    void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList);
+    // Writes every document still held inside the database out to the store.
+    void RelesaeAllFiles();
+    static void BlobField2File(const QByteArray& aField, const QString& aFilename);
+
+private:
+    QString ImportFile(const QString& aFilename);
+    QString ExportFile(const QString& AFileID, const QString& aFilename);
+    QString GetFileIDBy(const QString& xm_or_dw, const QString& ftype);
+    void DeleteFilesByID(const QString& id, const QString& ftype = QString());
+    void UnmappingFilesByID(const QString& id, const QString& ftype = QString());
+    void DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    void AddFilesOfQuery(const QString& sql, QStringList& aFilesList);
+
+    SqliteDb& m_db;
+    TSqlRunner& m_sql;
+    const TCycleStage& m_stage;
+};
