@@ -13,6 +13,8 @@ KELVARA_PACKAGES=(
   # icon engine for the tool bars.
   qt6-translations-l10n adwaita-icon-theme libqt6svg6
   sqlite3
+  # An independent zip reader for the package tests; zip for the package benchmark.
+  unzip zip
   # The format check of the test command.
   clang-format
   # Opens exported workbooks for the user; the tests also read them back with it.

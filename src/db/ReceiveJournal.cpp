@@ -99,13 +99,12 @@ int TReceiveJournal::FinishJournal(SqliteDb& db, const QString& storeRoot)
         const QString op = q.Fields(0).AsString(), path = q.Fields(1).AsString(), target = q.Fields(2).AsString();
         if (op != QLatin1String("move") || !InsideStore(storeRoot, path) || !InsideStore(storeRoot, target))
             continue;
-        if (QFileInfo::exists(path)) { // a second run finds the staged name gone
-            QDir().mkpath(QFileInfo(target).path());
-            if (RenameOver(path, target))
-                ++done;
-            else
-                failed << target;
-        }
+        // A second run finds the staged name gone; the folder exists unless the
+        // store was changed by hand since the staging.
+        if (RenameOver(path, target) || (QFileInfo::exists(path) && QDir().mkpath(QFileInfo(target).path()) && RenameOver(path, target)))
+            ++done;
+        else if (QFileInfo::exists(path))
+            failed << target;
         Step("move");
     }
     for (q.First(); !q.Eof(); q.Next()) {

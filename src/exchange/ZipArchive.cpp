@@ -1,150 +1,473 @@
 #include "ZipArchive.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 QString ZipError(zip_t* z) { return z ? QString::fromLocal8Bit(zip_strerror(z)) : QStringLiteral("unknown error"); }
 
-quint16 Get16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
-quint32 Get32(const uchar* p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
 } // namespace
 
-TZipWriter::TZipWriter(const QString& fileName) : m_fileName(fileName)
+namespace {
+constexpr quint32 kMax32 = 0xFFFFFFFFu;
+// Files above this are compressed while they are written, never held whole in memory.
+constexpr qint64 kStreamAbove = 8 << 20;
+constexpr qint64 kChunk = 1 << 20;
+
+void Put16(QByteArray& b, quint16 v)
 {
-    int error = 0;
-    m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!m_zip) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, error);
-        const QString msg = QString::fromLocal8Bit(zip_error_strerror(&e));
-        zip_error_fini(&e);
-        throw EZipError(QStringLiteral("无法创建文件 %1：%2").arg(fileName, msg));
-    }
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+void Put32(QByteArray& b, quint32 v)
+{
+    Put16(b, quint16(v & 0xFFFF));
+    Put16(b, quint16(v >> 16));
+}
+void Put64(QByteArray& b, quint64 v)
+{
+    Put32(b, quint32(v & kMax32));
+    Put32(b, quint32(v >> 32));
 }
 
-TZipWriter::~TZipWriter()
+// Formats whose content is compressed already: deflating them again costs time for nothing.
+bool CompressedAlready(const QString& path)
 {
-    if (m_zip)
-        zip_discard(m_zip);
+    static const QStringList kinds = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("gif"),
+                                      QStringLiteral("zip"),  QStringLiteral("rar"),  QStringLiteral("7z"),   QStringLiteral("gz"),
+                                      QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("odt"),
+                                      QStringLiteral("ods"),  QStringLiteral("ofd"),  QStringLiteral("mp4"),  QStringLiteral("mp3")};
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && kinds.contains(path.mid(dot + 1).toLower());
 }
+
+void DosTime(const QDateTime& t, quint16& time, quint16& date)
+{
+    const QDateTime local = t.isValid() && t.date().year() >= 1980 ? t.toLocalTime() : QDateTime(QDate(1980, 1, 1), QTime(0, 0));
+    time = quint16((local.time().hour() << 11) | (local.time().minute() << 5) | (local.time().second() / 2));
+    date = quint16(((local.date().year() - 1980) << 9) | (local.date().month() << 5) | local.date().day());
+}
+
+// Deflate without a zlib header, as zip entries hold it; released on every way out.
+struct TDeflater {
+    z_stream zs{};
+    bool ready = deflateInit2(&zs, TZipWriter::kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    ~TDeflater()
+    {
+        if (ready)
+            deflateEnd(&zs);
+    }
+};
+} // namespace
+
+struct TZipWriter::Entry {
+    QByteArray name; // UTF-8
+    QString source;
+    quint16 method = 8, time = 0, date = 0;
+    quint32 crc = 0;
+    quint64 packed = 0, size = 0, offset = 0;
+};
+
+// One file's compressed bytes, made by a worker and written by the writer.
+struct TZipWriter::Job {
+    bool streamed = false; // large: compressed by the writer while writing
+    bool ready = false;
+    QString error;
+    QByteArray data;
+    quint16 method = 8;
+    quint32 crc = 0;
+    quint64 size = 0;
+};
+
+TZipWriter::TZipWriter(const QString& fileName) : m_out(fileName), m_fileName(fileName)
+{
+    if (!m_out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EZipError(QStringLiteral("无法创建文件 %1：%2").arg(fileName, m_out.errorString()));
+}
+
+TZipWriter::~TZipWriter() = default;
 
 void TZipWriter::AddFile(const QString& entryName, const QString& sourceFile)
 {
-    zip_source_t* src = zip_source_file(m_zip, QFile::encodeName(sourceFile).constData(), 0, -1);
-    if (!src)
-        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(sourceFile, ZipError(m_zip)));
-    const QByteArray name = entryName.toUtf8();
-    const zip_int64_t index = zip_file_add(m_zip, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(src);
-        throw EZipError(QStringLiteral("无法写入压缩包条目 %1：%2").arg(entryName, ZipError(m_zip)));
+    Entry e;
+    e.name = entryName.toUtf8();
+    e.source = sourceFile;
+    if (e.name.size() > 0xFFFF)
+        throw EZipError(QStringLiteral("压缩包条目名称过长：%1").arg(entryName.left(80)));
+    // A name added again replaces the earlier file: an archive holds each name once.
+    const auto known = m_index.constFind(e.name);
+    if (known != m_index.cend()) {
+        m_entries[*known].source = sourceFile;
+        return;
     }
-    zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+    m_index.insert(e.name, m_entries.size());
+    m_entries.append(e);
 }
 
-void TZipWriter::Close()
+namespace {
+// Reads and compresses one file whole (a worker's part).
+void Compress(const QString& entry, const QString& source, QByteArray& data, quint16& method, quint32& crc, quint64& size)
 {
-    if (zip_close(m_zip) != 0) {
-        const QString msg = ZipError(m_zip);
-        zip_discard(m_zip);
-        m_zip = nullptr;
-        throw EZipError(QStringLiteral("无法写入文件 %1：%2").arg(m_fileName, msg));
-    }
-    m_zip = nullptr;
-    MarkZipNamesUtf8(m_fileName);
-}
-
-void MarkZipNamesUtf8(const QString& fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadWrite))
-        throw EZipError(QStringLiteral("无法打开文件 %1").arg(fileName));
-    const qint64 size = f.size();
-    // The end-of-central-directory record sits in the last 64 KiB + 22 bytes.
-    const qint64 tail = std::min<qint64>(size, 65557);
-    f.seek(size - tail);
-    const QByteArray end = f.read(tail);
-    const qsizetype eocd = end.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    if (eocd < 0 || end.size() - eocd < 22)
-        throw EZipError(QStringLiteral("压缩包结构异常：%1").arg(fileName));
-    const auto* e = reinterpret_cast<const uchar*>(end.constData() + eocd);
-    quint64 entries = Get16(e + 10);
-    quint64 cdSize = Get32(e + 12);
-    quint64 cdOffset = Get32(e + 16);
-    if (cdOffset == 0xFFFFFFFFu || entries == 0xFFFF) {
-        // Zip64: the locator before the record points at the zip64 record.
-        const qsizetype loc = eocd - 20;
-        if (loc < 0 || end.mid(loc, 4) != QByteArray("PK\x06\x07", 4))
-            throw EZipError(QStringLiteral("压缩包结构异常：%1").arg(fileName));
-        const auto* l = reinterpret_cast<const uchar*>(end.constData() + loc);
-        const quint64 z64 = quint64(Get32(l + 8)) | (quint64(Get32(l + 12)) << 32);
-        f.seek(qint64(z64));
-        const QByteArray rec = f.read(56);
-        const auto* r = reinterpret_cast<const uchar*>(rec.constData());
-        entries = quint64(Get32(r + 32)) | (quint64(Get32(r + 36)) << 32);
-        cdSize = quint64(Get32(r + 40)) | (quint64(Get32(r + 44)) << 32);
-        cdOffset = quint64(Get32(r + 48)) | (quint64(Get32(r + 52)) << 32);
-    }
-    f.seek(qint64(cdOffset));
-    QByteArray cd = f.read(qint64(cdSize));
-    QList<quint64> localOffsets;
-    qsizetype pos = 0;
-    for (quint64 i = 0; i < entries; ++i) {
-        if (pos + 46 > cd.size() || cd.mid(pos, 4) != QByteArray("PK\x01\x02", 4))
-            throw EZipError(QStringLiteral("压缩包结构异常：%1").arg(fileName));
-        auto* h = reinterpret_cast<uchar*>(cd.data() + pos);
-        h[9] |= 0x08; // bit 11 is bit 3 of the high byte
-        quint64 local = Get32(h + 42);
-        const quint16 nameLen = Get16(h + 28), extraLen = Get16(h + 30), commentLen = Get16(h + 32);
-        if (local == 0xFFFFFFFFu) {
-            // The zip64 extra field holds the offset after any sizes that overflowed.
-            const uchar* x = h + 46 + nameLen;
-            const uchar* xe = x + extraLen;
-            while (x + 4 <= xe) {
-                const quint16 id = Get16(x), len = Get16(x + 2);
-                if (id == 0x0001) {
-                    int off = 0;
-                    if (Get32(h + 24) == 0xFFFFFFFFu)
-                        off += 8;
-                    if (Get32(h + 20) == 0xFFFFFFFFu)
-                        off += 8;
-                    local = quint64(Get32(x + 4 + off)) | (quint64(Get32(x + 8 + off)) << 32);
-                }
-                x += 4 + len;
-            }
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString()));
+    const QByteArray raw = in.readAll();
+    if (in.error() != QFile::NoError)
+        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString()));
+    size = quint64(raw.size());
+    crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(raw.constData()), size_t(raw.size())));
+    if (!CompressedAlready(entry) && !raw.isEmpty()) {
+        TDeflater d;
+        if (!d.ready)
+            throw EZipError(QStringLiteral("无法初始化压缩"));
+        data.resize(qsizetype(deflateBound(&d.zs, uLong(raw.size()))));
+        d.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+        d.zs.avail_in = uInt(raw.size());
+        d.zs.next_out = reinterpret_cast<Bytef*>(data.data());
+        d.zs.avail_out = uInt(data.size());
+        if (deflate(&d.zs, Z_FINISH) != Z_STREAM_END)
+            throw EZipError(QStringLiteral("压缩文件失败：%1").arg(source));
+        data.resize(qsizetype(d.zs.total_out));
+        if (quint64(data.size()) < size) {
+            method = 8;
+            return;
         }
-        localOffsets << local;
-        pos += 46 + nameLen + extraLen + commentLen;
     }
-    f.seek(qint64(cdOffset));
-    f.write(cd);
-    for (quint64 off : localOffsets) {
-        f.seek(qint64(off) + 7);
-        char high = 0;
-        f.read(&high, 1);
-        high = char(high | 0x08);
-        f.seek(qint64(off) + 7);
-        f.write(&high, 1);
+    data = raw;
+    method = 0;
+}
+} // namespace
+
+void TZipWriter::Close(const std::function<void(int, int)>& progress)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    QVector<Job> jobs(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const QFileInfo info(m_entries[i].source);
+        if (!info.isFile())
+            throw EZipError(QStringLiteral("无法读取文件 %1").arg(m_entries[i].source));
+        DosTime(info.lastModified(), m_entries[i].time, m_entries[i].date);
+        jobs[i].streamed = info.size() > kStreamAbove;
     }
-    if (!f.flush())
-        throw EZipError(QStringLiteral("无法写入文件 %1").arg(fileName));
+    WriteAll(jobs, progress);
+    WriteCentralDirectory();
+    if (!m_out.flush())
+        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, m_out.errorString()));
+    m_out.close();
+}
+
+void TZipWriter::WriteAll(QVector<Job>& jobs, const std::function<void(int, int)>& progress)
+{
+    const qsizetype total = jobs.size();
+    std::mutex lock;
+    std::condition_variable changed;
+    qsizetype written = 0; // entries the writer has finished
+    qsizetype next = 0;    // next job a worker takes
+    bool stop = false;
+    const qsizetype window = 4 * WorkerCount(total) + 2;
+
+    auto work = [&] {
+        for (;;) {
+            qsizetype i;
+            {
+                std::unique_lock<std::mutex> g(lock);
+                // Stay a few entries ahead of the writer so memory stays small.
+                changed.wait(g, [&] { return stop || next >= total || next < written + window; });
+                while (!stop && next < total && jobs[next].streamed)
+                    ++next;
+                if (stop || next >= total)
+                    return;
+                i = next++;
+            }
+            Job& job = jobs[i];
+            QByteArray data;
+            quint16 method = 8;
+            quint32 crc = 0;
+            quint64 size = 0;
+            QString error;
+            try {
+                Compress(QString::fromUtf8(m_entries[i].name), m_entries[i].source, data, method, crc, size);
+            } catch (const EZipError& e) {
+                error = e.Message();
+            }
+            std::lock_guard<std::mutex> g(lock);
+            job.data = std::move(data);
+            job.method = method;
+            job.crc = crc;
+            job.size = size;
+            job.error = error;
+            job.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    // The workers stop and are joined on every way out of this function.
+    struct TJoin {
+        std::vector<std::thread>& threads;
+        std::mutex& lock;
+        std::condition_variable& changed;
+        bool& stop;
+        ~TJoin()
+        {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                stop = true;
+            }
+            changed.notify_all();
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } join{workers, lock, changed, stop};
+    for (int w = 0; w < WorkerCount(total); ++w)
+        workers.emplace_back(work);
+
+    for (qsizetype i = 0; i < total; ++i) {
+        Job& job = jobs[i];
+        if (job.streamed) {
+            WriteStreamed(m_entries[i]);
+        } else {
+            {
+                std::unique_lock<std::mutex> g(lock);
+                changed.wait(g, [&] { return job.ready; });
+            }
+            if (!job.error.isEmpty())
+                throw EZipError(job.error);
+            WriteBuffered(m_entries[i], job);
+            job.data = QByteArray();
+        }
+        {
+            std::lock_guard<std::mutex> g(lock);
+            written = i + 1;
+        }
+        changed.notify_all();
+        if (progress)
+            progress(int(i + 1), int(total));
+    }
+}
+
+namespace {
+// Local header; sizes and CRC may be patched later (at offset 14). A zip64 extra
+// field is reserved when a size may not fit 32 bits.
+QByteArray LocalHeader(const QByteArray& name, quint16 method, quint16 time, quint16 date, quint32 crc, quint64 packed, quint64 size, bool zip64)
+{
+    QByteArray h;
+    Put32(h, 0x04034b50);
+    Put16(h, zip64 ? 45 : 20);
+    Put16(h, 0x0800); // the name is UTF-8
+    Put16(h, method);
+    Put16(h, time);
+    Put16(h, date);
+    Put32(h, crc);
+    Put32(h, zip64 ? kMax32 : quint32(packed));
+    Put32(h, zip64 ? kMax32 : quint32(size));
+    Put16(h, quint16(name.size()));
+    Put16(h, zip64 ? 20 : 0);
+    h.append(name);
+    if (zip64) {
+        Put16(h, 0x0001);
+        Put16(h, 16);
+        Put64(h, size);
+        Put64(h, packed);
+    }
+    return h;
+}
+} // namespace
+
+void TZipWriter::Put(const QByteArray& bytes)
+{
+    if (m_out.write(bytes) != bytes.size())
+        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, m_out.errorString()));
+}
+
+void TZipWriter::WriteBuffered(Entry& e, const Job& job)
+{
+    e.offset = quint64(m_out.pos());
+    e.method = job.method;
+    e.crc = job.crc;
+    e.size = job.size;
+    e.packed = quint64(job.data.size());
+    Put(LocalHeader(e.name, e.method, e.time, e.date, e.crc, e.packed, e.size, false));
+    Put(job.data);
+}
+
+void TZipWriter::WriteStreamed(Entry& e)
+{
+    QFile in(e.source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, in.errorString()));
+    const bool zip64 = quint64(in.size()) >= kMax32 - (kMax32 >> 8); // room for deflate growing
+    e.offset = quint64(m_out.pos());
+    e.method = CompressedAlready(QString::fromUtf8(e.name)) ? 0 : 8;
+    Put(LocalHeader(e.name, e.method, e.time, e.date, 0, 0, 0, zip64));
+    TDeflater d;
+    if (!d.ready)
+        throw EZipError(QStringLiteral("无法初始化压缩"));
+    QByteArray chunk(kChunk, Qt::Uninitialized), packed(kChunk, Qt::Uninitialized);
+    quint32 crc = 0;
+    quint64 size = 0, out = 0;
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0)
+            throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, in.errorString()));
+        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.constData()), size_t(n)));
+        size += quint64(n);
+        if (e.method == 0) {
+            Put(chunk.left(n));
+            out += quint64(n);
+        } else {
+            d.zs.next_in = reinterpret_cast<Bytef*>(chunk.data());
+            d.zs.avail_in = uInt(n);
+            const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+            int rc;
+            do {
+                d.zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+                d.zs.avail_out = uInt(packed.size());
+                rc = deflate(&d.zs, flush);
+                const qsizetype produced = packed.size() - qsizetype(d.zs.avail_out);
+                Put(packed.left(produced));
+                out += quint64(produced);
+            } while (d.zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        }
+        if (n == 0)
+            break;
+    }
+    e.crc = crc;
+    e.size = size;
+    e.packed = out;
+    if (!zip64 && (size >= kMax32 || out >= kMax32))
+        throw EZipError(QStringLiteral("文件在写入压缩包时变大：%1").arg(e.source));
+    const qint64 end = m_out.pos();
+    QByteArray fix;
+    Put32(fix, crc);
+    if (!zip64) {
+        Put32(fix, quint32(out));
+        Put32(fix, quint32(size));
+    }
+    if (!m_out.seek(qint64(e.offset) + 14))
+        throw EZipError(QStringLiteral("写入文件失败：%1").arg(m_fileName));
+    Put(fix);
+    if (zip64) {
+        QByteArray sizes;
+        Put64(sizes, size);
+        Put64(sizes, out);
+        m_out.seek(qint64(e.offset) + 30 + e.name.size() + 4);
+        Put(sizes);
+    }
+    if (!m_out.seek(end))
+        throw EZipError(QStringLiteral("写入文件失败：%1").arg(m_fileName));
+}
+
+void TZipWriter::WriteCentralDirectory()
+{
+    const quint64 start = quint64(m_out.pos());
+    QByteArray cd;
+    for (const Entry& e : std::as_const(m_entries)) {
+        QByteArray extra;
+        if (e.size >= kMax32)
+            Put64(extra, e.size);
+        if (e.packed >= kMax32)
+            Put64(extra, e.packed);
+        if (e.offset >= kMax32)
+            Put64(extra, e.offset);
+        if (!extra.isEmpty()) {
+            QByteArray head;
+            Put16(head, 0x0001);
+            Put16(head, quint16(extra.size()));
+            extra.prepend(head);
+        }
+        const bool zip64 = !extra.isEmpty();
+        Put32(cd, 0x02014b50);
+        Put16(cd, (3 << 8) | 45); // made on Unix by a 4.5 writer
+        Put16(cd, zip64 ? 45 : 20);
+        Put16(cd, 0x0800);
+        Put16(cd, e.method);
+        Put16(cd, e.time);
+        Put16(cd, e.date);
+        Put32(cd, e.crc);
+        Put32(cd, e.packed >= kMax32 ? kMax32 : quint32(e.packed));
+        Put32(cd, e.size >= kMax32 ? kMax32 : quint32(e.size));
+        Put16(cd, quint16(e.name.size()));
+        Put16(cd, quint16(extra.size()));
+        Put16(cd, 0); // comment
+        Put16(cd, 0); // disk
+        Put16(cd, 0); // internal attributes
+        Put32(cd, quint32(0100644) << 16);
+        Put32(cd, e.offset >= kMax32 ? kMax32 : quint32(e.offset));
+        cd.append(e.name);
+        cd.append(extra);
+        if (cd.size() >= kChunk) {
+            Put(cd);
+            cd.clear();
+        }
+    }
+    Put(cd);
+    const quint64 end = quint64(m_out.pos());
+    const quint64 count = quint64(m_entries.size()), size = end - start;
+    QByteArray tail;
+    if (count >= 0xFFFF || start >= kMax32 || size >= kMax32) {
+        Put32(tail, 0x06064b50); // zip64 end of central directory record
+        Put64(tail, 44);
+        Put16(tail, (3 << 8) | 45);
+        Put16(tail, 45);
+        Put32(tail, 0);
+        Put32(tail, 0);
+        Put64(tail, count);
+        Put64(tail, count);
+        Put64(tail, size);
+        Put64(tail, start);
+        Put32(tail, 0x07064b50); // its locator
+        Put32(tail, 0);
+        Put64(tail, end);
+        Put32(tail, 1);
+    }
+    Put32(tail, 0x06054b50);
+    Put16(tail, 0);
+    Put16(tail, 0);
+    Put16(tail, quint16(std::min<quint64>(count, 0xFFFF)));
+    Put16(tail, quint16(std::min<quint64>(count, 0xFFFF)));
+    Put32(tail, quint32(std::min<quint64>(size, kMax32)));
+    Put32(tail, quint32(std::min<quint64>(start, kMax32)));
+    Put16(tail, 0);
+    Put(tail);
+}
+
+int WorkerCount(qsizetype jobs)
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return int(std::max<qsizetype>(1, std::min<qsizetype>(jobs, std::min(cores, 8))));
 }
 
 TZipReader::~TZipReader() { Close(); }
 
 void TZipReader::Open(const QString& fileName)
 {
+    OpenHandle(fileName, true);
+    // Names are indexed once: looking each document up by scanning would grow with
+    // the square of the entries.
+    const QStringList names = EntryNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        m_byName.insert(names.at(i), i); // a later duplicate keeps the first index
+        m_byLowerName[names.at(i).toLower()].append(i);
+    }
+}
+
+void TZipReader::OpenHandle(const QString& fileName, bool checkConsistency)
+{
     Close();
     int error = 0;
-    m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0), &error);
     if (!m_zip)
         throw EZipError(QStringLiteral("文件不是有效的上报数据（无法作为 zip 压缩包打开）：%1").arg(fileName));
-    const QStringList names = EntryNames();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        m_byLowerName[names.at(i).toLower()].append(i);
+    m_fileName = fileName;
 }
 
 void TZipReader::Close()
@@ -153,6 +476,7 @@ void TZipReader::Close()
         zip_discard(m_zip);
         m_zip = nullptr;
     }
+    m_byName.clear();
     m_byLowerName.clear();
 }
 
@@ -169,9 +493,9 @@ qint64 TZipReader::Locate(const QString& entryName) const
 {
     if (!m_zip)
         return -1;
-    const qint64 exact = zip_name_locate(m_zip, entryName.toUtf8().constData(), ZIP_FL_ENC_GUESS);
-    if (exact >= 0)
-        return exact;
+    const auto exact = m_byName.constFind(entryName);
+    if (exact != m_byName.cend())
+        return *exact;
     const QList<qint64> alike = m_byLowerName.value(entryName.toLower());
     return alike.size() == 1 ? alike.first() : -1;
 }
@@ -224,9 +548,19 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     const TZipFile zf(zip_fopen_index(m_zip, zip_uint64_t(index), 0));
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目 %1：%2").arg(name, ZipError(m_zip)));
-    QSaveFile out(targetFile); // a target not committed is removed with it
-    if (!out.open(QIODevice::WriteOnly))
+    QFile out(targetFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EZipError(QStringLiteral("无法写入文件 %1：%2").arg(targetFile, out.errorString()));
+    // A target that is not complete is removed on every way out.
+    struct TRemoveUnlessDone {
+        QFile& file;
+        bool done = false;
+        ~TRemoveUnlessDone()
+        {
+            if (!done)
+                file.remove();
+        }
+    } guard{out};
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -242,10 +576,93 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
         if (out.write(buffer.constData(), n) != n)
             throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(targetFile));
     }
-    if (total != size) {
-        out.cancelWriting();
+    if (total != size)
         throw EZipError(QStringLiteral("压缩包条目 %1 不完整").arg(name));
-    }
-    if (!out.commit())
+    if (!out.flush())
         throw EZipError(QStringLiteral("写入文件失败：%1（%2）").arg(targetFile, out.errorString()));
+    out.close();
+    guard.done = true;
+}
+
+void TZipReader::ExtractAll(const QVector<TExtractJob>& jobs, const std::function<void(qsizetype)>& afterEach) const
+{
+    if (!m_zip)
+        throw EZipError(QStringLiteral("压缩包未打开"));
+    std::mutex lock;
+    std::condition_variable changed;
+    qsizetype next = 0;
+    QList<qsizetype> finished;
+    QString error;
+    bool stop = false;
+    int running = WorkerCount(jobs.size());
+    auto work = [&] {
+        TZipReader own;
+        try {
+            own.OpenHandle(m_fileName, false);
+        } catch (const EZipError& e) {
+            std::lock_guard<std::mutex> g(lock);
+            error = e.Message();
+            stop = true;
+        }
+        for (;;) {
+            qsizetype i;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (stop || next >= jobs.size())
+                    break;
+                i = next++;
+            }
+            QString failure;
+            try {
+                own.Extract(jobs[i].index, jobs[i].target, jobs[i].maxSize);
+            } catch (const EZipError& e) {
+                failure = e.Message();
+            }
+            std::lock_guard<std::mutex> g(lock);
+            if (!failure.isEmpty()) {
+                if (error.isEmpty())
+                    error = failure;
+                stop = true;
+            } else {
+                finished.append(i);
+            }
+            changed.notify_all();
+        }
+        std::lock_guard<std::mutex> g(lock);
+        --running;
+        changed.notify_all();
+    };
+    std::vector<std::thread> workers;
+    struct TJoin {
+        std::vector<std::thread>& threads;
+        std::mutex& lock;
+        bool& stop;
+        ~TJoin()
+        {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                stop = true;
+            }
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } join{workers, lock, stop};
+    const int count = running;
+    for (int w = 0; w < count; ++w)
+        workers.emplace_back(work);
+    for (;;) {
+        QList<qsizetype> done;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            changed.wait(g, [&] { return !finished.isEmpty() || running == 0; });
+            done.swap(finished);
+            if (done.isEmpty() && running == 0)
+                break;
+        }
+        for (qsizetype i : std::as_const(done))
+            if (afterEach)
+                afterEach(i);
+    }
+    if (!error.isEmpty())
+        throw EZipError(error);
 }

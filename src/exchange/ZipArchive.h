@@ -6,9 +6,12 @@
 // (a mostly white scan) are fine: there is no ratio rule.
 
 #include "app/KelvaraError.h"
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+#include <functional>
 
 struct zip;
 
@@ -17,6 +20,12 @@ public:
     using EKelvaraError::EKelvaraError;
 };
 
+// Writes an archive in one pass: the files queued with AddFile are compressed on
+// every core (deflate level 1, which costs a quarter of level 6 for a package a
+// few per cent larger) and written in the order they were added, each entry with
+// the UTF-8 name flag, zip64 records where sizes, offsets or counts need them.
+// Files that are compressed already (JPEG, PNG, zip-based office files) and files
+// that deflate would not make smaller are stored.
 class TZipWriter {
 public:
     // Creates (or truncates) the archive; throws EZipError.
@@ -24,18 +33,29 @@ public:
     ~TZipWriter();
     TZipWriter(const TZipWriter&) = delete;
     TZipWriter& operator=(const TZipWriter&) = delete;
+    // Queues a file; a name added again replaces the earlier file.
     void AddFile(const QString& entryName, const QString& sourceFile);
-    // Writes the archive out; every entry is then flagged as having a UTF-8 name.
-    void Close();
+    // Writes the archive out; throws EZipError (the file is then incomplete and
+    // the caller removes it). progress(n) is called on this thread after entry n.
+    void Close(const std::function<void(int done, int total)>& progress = {});
+
+    static constexpr int kLevel = 1;
 
 private:
-    zip* m_zip = nullptr;
-    QString m_fileName;
-};
+    struct Entry;
+    struct Job;
+    void WriteAll(QVector<Job>& jobs, const std::function<void(int, int)>& progress);
+    void WriteBuffered(Entry& e, const Job& job);
+    void WriteStreamed(Entry& e);
+    void WriteCentralDirectory();
+    void Put(const QByteArray& bytes);
 
-// Sets bit 11 (UTF-8 names) of the general purpose flags of every entry, in the
-// local headers and the central directory.
-void MarkZipNamesUtf8(const QString& fileName);
+    QFile m_out;
+    QString m_fileName;
+    QVector<Entry> m_entries;
+    QHash<QByteArray, qsizetype> m_index;
+    bool m_closed = false;
+};
 
 class TZipReader {
 public:
@@ -56,9 +76,28 @@ public:
     QByteArray ReadHead(qint64 index, int bytes) const;
     // Writes an entry to a file; refuses an entry that declares more than maxSize
     // or inflates beyond what it declares. Throws EZipError; no partial file is left.
+    // The file is written plainly: a caller that needs it durable syncs once for all.
     void Extract(qint64 index, const QString& targetFile, qint64 maxSize) const;
 
+    struct TExtractJob {
+        qint64 index;
+        QString target;
+        qint64 maxSize;
+    };
+    // Extracts the jobs on every core, each worker with its own handle on the
+    // archive. afterEach(n) runs on the calling thread after each finished job and
+    // may throw to stop the rest. The first error is thrown once the workers have
+    // stopped; the files already written stay for the caller to remove.
+    void ExtractAll(const QVector<TExtractJob>& jobs, const std::function<void(qsizetype job)>& afterEach) const;
+
 private:
+    void OpenHandle(const QString& fileName, bool checkConsistency);
+
     zip* m_zip = nullptr;
+    QString m_fileName;
+    QHash<QString, qint64> m_byName;
     QHash<QString, QList<qint64>> m_byLowerName;
 };
+
+// Workers for a job list: at least one, at most the cores, never more than the jobs.
+int WorkerCount(qsizetype jobs);

@@ -462,17 +462,29 @@ int TBizImport::Receive(const QStringList& selected)
         // 1. The documents go into the store under names no row points at.
         journal.Begin();
         QList<QPair<QString, QString>> moves;
+        QVector<TZipReader::TExtractJob> extracts;
+        QSet<QString> folders;
         for (const Source& s : std::as_const(sources)) {
             const QString name = journal.StagedName(s.target);
-            QDir().mkpath(QFileInfo(s.target).path());
+            const QString folder = QFileInfo(s.target).path();
+            if (!folders.contains(folder)) {
+                if (!QDir().mkpath(folder))
+                    throw EPackageError(QStringLiteral("无法创建附件目录 %1").arg(folder));
+                folders.insert(folder);
+            }
             staged << name;
-            if (FzipFlag)
-                FZip.Extract(s.entry, name, s.size);
-            else if (!QFile::copy(s.file, name))
-                throw EPackageError(QStringLiteral("无法复制附件 %1").arg(s.file));
             moves.append({name, s.target});
+            if (FzipFlag) {
+                extracts.append({s.entry, name, s.size});
+                continue;
+            }
+            if (!QFile::copy(s.file, name))
+                throw EPackageError(QStringLiteral("无法复制附件 %1").arg(s.file));
             TReceiveJournal::Step("staged");
         }
+        // Written plainly on every core; the one sync below makes them durable.
+        if (!extracts.isEmpty())
+            FZip.ExtractAll(extracts, [](qsizetype) { TReceiveJournal::Step("staged"); });
         TReceiveJournal::SyncFileSystem(GetAttachRootPath());
         TReceiveJournal::Step("synced");
 

@@ -1,0 +1,221 @@
+// Archives written on every core are read by independent readers (unzip, Python's
+// zipfile) with every CRC right, names (backslashes, Chinese) and the UTF-8 flag
+// kept, zip64 records where the entry count needs them; and read back by our own
+// reader, also on every core.
+
+#include "exchange/ZipArchive.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Source {
+    QString entry;
+    QByteArray content;
+    int method; // what the archive should use: 8 deflate, 0 stored
+};
+
+QByteArray Text(int lines, int seed)
+{
+    QByteArray t;
+    for (int i = 0; i < lines; ++i)
+        t += QStringLiteral("第 %1 行：项目申报书正文 %2\n").arg(i).arg(seed * 7919 + i).toUtf8();
+    return t;
+}
+
+QByteArray Noise(qsizetype bytes, quint32 seed)
+{
+    QByteArray b(bytes, Qt::Uninitialized);
+    QRandomGenerator g(seed);
+    for (qsizetype i = 0; i < bytes; ++i)
+        b[i] = char(g.generate() & 0xFF);
+    return b;
+}
+
+int RunTool(const QString& program, const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// name, method, flags and SHA-256 of every entry as Python's zipfile reads them
+// (reading checks each CRC).
+QStringList PythonListing(const QString& zip)
+{
+    QString out;
+    const int rc = RunTool("python3",
+                           {"-c",
+                            "import zipfile,sys,hashlib\n"
+                            "z=zipfile.ZipFile(sys.argv[1])\n"
+                            "for i in z.infolist():\n"
+                            "  print(i.filename, i.compress_type, i.flag_bits & 0x800, hashlib.sha256(z.read(i)).hexdigest())\n",
+                            zip},
+                           &out);
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    return out.split('\n', Qt::SkipEmptyParts);
+}
+
+QString Sha(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); }
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
+{
+    QList<Source> sources;
+    for (int i = 0; i < 120; ++i)
+        sources.append({QStringLiteral("%1\\DOC-%2.pdf").arg(i % 16, 2, 16, QChar('0')).toUpper().arg(i), Text(200 + i, i), 8});
+    sources.append({"AB\\scan.JPG", Noise(300 * 1024, 1), 0});   // compressed already: stored
+    sources.append({"CD\\random.bin", Noise(64 * 1024, 2), 0});  // deflate would not help: stored
+    sources.append({"EF\\empty.txt", QByteArray(), 0});          // nothing to deflate
+    sources.append({"12\\大文件.pdf", Text(400000, 3), 8});      // above the in-memory limit
+    sources.append({"34\\big-photo.png", Noise(9 << 20, 4), 0}); // large and stored
+    sources.append({"申报书（第二版）.doc", Text(50, 5), 8});
+
+    const QString zip = dir.filePath("package.zip");
+    QList<int> progress;
+    {
+        TZipWriter w(zip);
+        for (int i = 0; i < sources.size(); ++i)
+            w.AddFile(sources[i].entry, Write(QString("src%1").arg(i), sources[i].content));
+        w.Close([&](int done, int total) {
+            progress << done;
+            EXPECT_EQ(total, sources.size());
+        });
+    }
+    ASSERT_EQ(progress.size(), sources.size());
+    EXPECT_EQ(progress.last(), sources.size());
+
+    QString out;
+    EXPECT_EQ(RunTool("unzip", {"-tq", zip}, &out), 0) << out.toStdString();
+
+    const QStringList listing = PythonListing(zip);
+    ASSERT_EQ(listing.size(), sources.size());
+    for (int i = 0; i < sources.size(); ++i) {
+        const Source& s = sources[i];
+        EXPECT_EQ(listing[i], QString("%1 %2 2048 %3").arg(s.entry).arg(s.method).arg(Sha(s.content))) << i;
+    }
+
+    // Our reader, one file at a time and on every core.
+    TZipReader r;
+    r.Open(zip);
+    QVector<TZipReader::TExtractJob> jobs;
+    for (int i = 0; i < sources.size(); ++i) {
+        const qint64 index = r.Locate(sources[i].entry);
+        ASSERT_EQ(index, i);
+        jobs.append({index, dir.filePath(QString("out%1").arg(i)), 200 << 20});
+    }
+    QList<qsizetype> finished;
+    r.ExtractAll(jobs, [&](qsizetype job) { finished << job; });
+    std::sort(finished.begin(), finished.end());
+    ASSERT_EQ(finished.size(), sources.size());
+    for (int i = 0; i < sources.size(); ++i) {
+        QFile f(jobs[i].target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Sha(f.readAll()), Sha(sources[i].content)) << i;
+        EXPECT_EQ(finished[i], i);
+    }
+}
+
+TEST_F(ZipArchiveTest, MoreThan65535EntriesUseZip64Records)
+{
+    const QString one = Write("one.txt", "一份附件\n");
+    const QString zip = dir.filePath("many.zip");
+    const int count = 70000;
+    {
+        TZipWriter w(zip);
+        for (int i = 0; i < count; ++i)
+            w.AddFile(QString("%1\\F%2.txt").arg(i % 256, 2, 16, QChar('0')).arg(i), one);
+        w.Close();
+    }
+    QString out;
+    EXPECT_EQ(RunTool("unzip", {"-tq", zip}, &out), 0) << out.toStdString();
+    EXPECT_EQ(RunTool("python3",
+                      {"-c", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(len(z.infolist()))", zip}, &out),
+              0);
+    EXPECT_EQ(out.trimmed(), QString::number(count));
+    TZipReader r;
+    r.Open(zip);
+    EXPECT_EQ(r.EntryNames().size(), count);
+    EXPECT_EQ(r.Locate("ff\\f69887.TXT"), 69887) << "one entry differs only in case";
+}
+
+TEST_F(ZipArchiveTest, EntryLookupIsExactFirstThenUniqueIgnoringCase)
+{
+    const QString f = Write("f", "x");
+    const QString zip = dir.filePath("names.zip");
+    {
+        TZipWriter w(zip);
+        for (const char* name : {"AB\\Doc.pdf", "AB\\doc.PDF", "CD\\Only.pdf", "EF\\same.pdf", "EF\\same.pdf", "GH\\last.pdf"})
+            w.AddFile(name, f);
+        w.Close();
+    }
+    TZipReader r;
+    r.Open(zip);
+    const struct {
+        const char* name;
+        qint64 index;
+    } cases[] = {
+        {"AB\\Doc.pdf", 0},    {"AB\\doc.PDF", 1},  // exact names win
+        {"ab\\DOC.pdf", -1},                        // two differ only in case: none
+        {"cd\\only.PDF", 2},                        // the one that differs only in case
+        {"EF\\same.pdf", 3},   {"GH\\last.pdf", 4}, // a name added twice is written once
+        {"CD\\Other.pdf", -1}, {"CD/Only.pdf", -1}, // absent; a slash is not a backslash
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.Locate(c.name), c.index) << c.name;
+}
+
+TEST_F(ZipArchiveTest, AnUnreadableSourceOrABadEntryStopsWithAMessage)
+{
+    const QString zip = dir.filePath("bad.zip");
+    TZipWriter w(zip);
+    w.AddFile("AB\\x.pdf", Write("x", Text(10, 1)));
+    w.AddFile("AB\\gone.pdf", dir.filePath("does-not-exist"));
+    try {
+        w.Close();
+        FAIL() << "a missing source must stop the archive";
+    } catch (const EZipError& e) {
+        EXPECT_TRUE(e.Message().contains("does-not-exist")) << e.Message().toStdString();
+    }
+
+    // An entry that declares more than the caller allows is refused, and ExtractAll
+    // reports it after the other workers stopped, leaving no partial file.
+    const QString good = dir.filePath("good.zip");
+    {
+        TZipWriter g(good);
+        for (int i = 0; i < 20; ++i)
+            g.AddFile(QString("AB\\%1.pdf").arg(i), Write(QString("g%1").arg(i), Text(2000, i)));
+        g.Close();
+    }
+    TZipReader r;
+    r.Open(good);
+    QVector<TZipReader::TExtractJob> jobs;
+    for (int i = 0; i < 20; ++i)
+        jobs.append({i, dir.filePath(QString("t%1").arg(i)), i == 7 ? 100 : 200 << 20});
+    EXPECT_THROW(r.ExtractAll(jobs, {}), EZipError);
+    EXPECT_FALSE(QFile::exists(jobs[7].target));
+}
