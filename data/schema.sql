@@ -66,7 +66,7 @@ CREATE TABLE tjl_filesMapping (
   ID TEXT,
   ftype TEXT
 );
-CREATE INDEX idx_filesMapping_id ON tjl_filesMapping (ID);
+CREATE INDEX idx_filesMapping_owner ON tjl_filesMapping (ID, ftype);
 CREATE INDEX idx_filesMapping_fileid ON tjl_filesMapping (FileID);
 
 -- Stage of the review cycle and the documents it requires

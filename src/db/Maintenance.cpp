@@ -2,49 +2,111 @@
 
 #include "AttachStore.h"
 #include "SharedSets.h"
+#include "app/NativePath.h"
 #include "app/uSysEnv.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <future>
 
 namespace {
 
-// Every file below a folder, hidden ones included.
-QStringList FilesBelow(const QString& folder)
+// Calls found(folder path with '/', file name) for every file below a folder,
+// hidden ones included. Plain directory reads: the kind of an entry comes with
+// its name, so a file costs no further call, and each folder's path is made once.
+void ForFilesBelow(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
 {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(NativePath(folder), ec), end;
+    if (ec)
+        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, QString::fromLocal8Bit(ec.message())));
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (; it != end; it.increment(ec)) {
+        if (ec)
+            throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, QString::fromLocal8Bit(ec.message())));
+        std::error_code kind;
+        const QString name = FromNativePath(it->path().filename());
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            ForFilesBelow(prefix + name, found);
+        else if (it->is_regular_file(kind))
+            found(prefix, name);
+    }
 }
 
-// Name without its last extension, as the store names its files (FileID + fext).
-QString NameWithoutExt(const QString& path)
+// Name without extension → file; a second file with the same name is an error.
+void AddByName(TFilesByName& map, const QString& key, const TFoundFile& file)
 {
-    const QString name = QFileInfo(path).fileName();
+    const auto it = map.constFind(key);
+    if (it != map.cend())
+        throw EStoreError(QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(it->Path(), file.Path()));
+    map.insert(key, file);
+}
+
+QString WithoutExt(const QString& name)
+{
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
 
-// name without extension → path; a second file with the same name is an error.
-QHash<QString, QString> MapByName(const QStringList& files)
+// The files below a folder whose names pass a test, by name without extension.
+TFilesByName FilesByName(const QString& root, const std::function<bool(const QString&)>& take = {})
 {
-    QHash<QString, QString> map;
-    for (const QString& f : files) {
-        const QString key = NameWithoutExt(f);
-        const auto it = map.constFind(key);
-        if (it != map.cend())
-            throw EStoreError(QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(*it, f));
-        map.insert(key, f);
-    }
+    TFilesByName map;
+    ForFilesBelow(root, [&](const QString& dir, const QString& name) {
+        if (!take || take(name))
+            AddByName(map, WithoutExt(name), {dir, name});
+    });
     return map;
+}
+
+// The store by name without extension, in parts: its sub-folders are walked in
+// two halves at once. A name found in two parts is the same error as two files
+// of one name in one folder.
+TStoreParts StoreByName(const QString& root)
+{
+    namespace fs = std::filesystem;
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    TStoreParts parts(3);
+    QStringList folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(NativePath(root), ec), end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code kind;
+        const QString name = FromNativePath(it->path().filename());
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            folders << prefix + name;
+        else if (it->is_regular_file(kind))
+            AddByName(parts[0], WithoutExt(name), {prefix, name});
+    }
+    if (ec)
+        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(root, QString::fromLocal8Bit(ec.message())));
+    const auto walk = [](const QStringList& half) {
+        TFilesByName found;
+        for (const QString& folder : half)
+            ForFilesBelow(folder, [&](const QString& dir, const QString& name) { AddByName(found, WithoutExt(name), {dir, name}); });
+        return found;
+    };
+    const qsizetype half = folders.size() / 2;
+    std::future<TFilesByName> second = std::async(std::launch::async, walk, folders.mid(half));
+    parts[1] = walk(folders.first(half));
+    parts[2] = second.get();
+    for (int i = 0; i < parts.size(); ++i)
+        for (int j = i + 1; j < parts.size(); ++j)
+            for (auto it = parts[i].cbegin(); it != parts[i].cend(); ++it)
+                if (const auto other = parts[j].constFind(it.key()); other != parts[j].cend())
+                    throw EStoreError(QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(it->Path(), other->Path()));
+    return parts;
 }
 
 QString Segment(int n) { return n < 10000 ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : QString::number(n); }
@@ -54,7 +116,15 @@ QString Segment(int n) { return n < 10000 ? QStringLiteral("%1").arg(n, 4, 10, Q
 QString TMaintenance::VerifyDB()
 {
     QStringList findings;
-    CheckFiles();
+    // The store is walked on another core while the rules run: they read only
+    // the records and the mapping, never the document rows the check may remove.
+    std::future<TStoreParts> walk = WalkStore();
+    // Owners with more than one document of a type, found once (the owner index
+    // gives the groups in order) for the rule and for the list of duplicates.
+    m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
+    if (!m_sql.RunSQLNoSel(QStringLiteral("create temp table kelvara_dup_types as SELECT ID, ftype FROM tjl_filesMapping GROUP BY ID, ftype "
+                                          "HAVING count(*) > 1 ORDER BY ID, ftype")))
+        throw EDatabaseError(QStringLiteral("无法读取附件对应关系"));
     const struct {
         const char* sql;
         const char* line;
@@ -68,9 +138,8 @@ QString TMaintenance::VerifyDB()
          "from sysgl_gcgl_jdwdzjb) GROUP BY ID HAVING count(ID) < 3)",
          "[附件数量不足]，项目名称：%1；第一承研单位：%2", "XMMC", "ZYCDDW"},
         {"SELECT XMMC FROM tjl_xm WHERE XMID not IN (SELECT XMID FROM tjl_xmMapping)", "[主要承研单位设置错误]，项目名称：%1；", "XMMC", nullptr},
-        {"SELECT XMMC, ZYCDDW FROM tjl_xm WHERE xmid IN (SELECT ID FROM tjl_filesMapping GROUP BY ID, ftype HAVING "
-         "count(*) > 1)",
-         "[需重新导入附件]，项目名称：%1；第一承研单位：%2", "XMMC", "ZYCDDW"},
+        {"SELECT XMMC, ZYCDDW FROM tjl_xm WHERE xmid IN (SELECT ID FROM temp.kelvara_dup_types)", "[需重新导入附件]，项目名称：%1；第一承研单位：%2",
+         "XMMC", "ZYCDDW"},
     };
     for (const auto& rule : rules) {
         TQuery q = m_sql.RunSQL(QString::fromUtf8(rule.sql));
@@ -85,7 +154,9 @@ QString TMaintenance::VerifyDB()
         }
         q.Close();
     }
-    FindDupFtypeFiles(findings);
+    CheckFiles(walk);
+    FindDupFtypeFiles(findings, QStringLiteral("temp.kelvara_dup_types"));
+    m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
     return WriteProblemReport(findings);
 }
 
@@ -103,38 +174,59 @@ QString TMaintenance::WriteProblemReport(const QStringList& findings)
     return path;
 }
 
-void TMaintenance::CheckFiles()
+std::future<TStoreParts> TMaintenance::WalkStore()
 {
     const QString root = GetAttachRootPath();
     if (!QFileInfo(root).isDir())
         throw EStoreError(QStringLiteral("附件目录不存在：%1").arg(root));
-    QHash<QString, QString> files = MapByName(FilesBelow(root));
-    if (files.isEmpty())
+    return std::async(std::launch::async, StoreByName, root);
+}
+
+void TMaintenance::CheckFiles()
+{
+    std::future<TStoreParts> walk = WalkStore();
+    CheckFiles(walk);
+}
+
+void TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
+{
+    // The document ids are read while the walk still runs.
+    QStringList ids;
+    QSet<QString> known;
+    {
+        Statement q(m_db, QStringLiteral("Select FileID from tjl_files"));
+        while (q.Step())
+            ids << q.Text(0);
+        known = QSet<QString>(ids.cbegin(), ids.cend());
+    }
+    const TStoreParts parts = walk.get();
+    if (std::all_of(parts.cbegin(), parts.cend(), [](const TFilesByName& p) { return p.isEmpty(); }))
         return; // an empty store deletes nothing, not even rows
 
-    TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID from tjl_files"));
-    if (!q.Active())
-        throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     QStringList missing;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString id = q.Fields(0).AsString();
-        if (!files.remove(id))
+    for (const QString& id : std::as_const(ids))
+        if (std::none_of(parts.cbegin(), parts.cend(), [&](const TFilesByName& p) { return p.contains(id); }))
             missing << id;
-    }
-    q.Close();
-    for (const QString& stray : std::as_const(files)) {
-        QFile f(stray);
-        if (!f.remove())
-            throw EStoreError(QStringLiteral("无法删除附件目录中的多余文件 %1：%2").arg(stray, f.errorString()));
+    for (const TFilesByName& part : parts) {
+        for (auto it = part.cbegin(); it != part.cend(); ++it) {
+            if (known.contains(it.key()))
+                continue;
+            QFile f(it->Path());
+            if (!f.remove())
+                throw EStoreError(QStringLiteral("无法删除附件目录中的多余文件 %1：%2").arg(it->Path(), f.errorString()));
+        }
     }
     if (!missing.isEmpty())
         m_sql.RunForIds(QStringLiteral("delete from tjl_files where FileID in "), missing);
 }
 
-void TMaintenance::FindDupFtypeFiles(QStringList& aList)
+void TMaintenance::FindDupFtypeFiles(QStringList& aList) { FindDupFtypeFiles(aList, QString()); }
+
+void TMaintenance::FindDupFtypeFiles(QStringList& aList, const QString& dupTable)
 {
-    TQuery q = m_sql.RunSQL(QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
-                                           "ftype HAVING count(*) > 1 ORDER BY ID, ftype"));
+    TQuery q = m_sql.RunSQL(dupTable.isEmpty() ? QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
+                                                                "ftype HAVING count(*) > 1 ORDER BY ID, ftype")
+                                               : QStringLiteral("SELECT ID, ftype FROM %1 WHERE ftype like '01%' ORDER BY ID, ftype").arg(dupTable));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件对应关系"));
     QList<QPair<QString, QString>> pairs;
@@ -238,14 +330,10 @@ void TMaintenance::NumberSubtree(const QString& id, const QString& code)
 
 void TMaintenance::RepaireDEC_files(const QString& aPath)
 {
-    QStringList copies;
-    for (const QString& f : FilesBelow(aPath))
-        if (QFileInfo(f).fileName().startsWith(QLatin1String("DEC_")))
-            copies << f;
-    const QHash<QString, QString> map = MapByName(copies);
+    const TFilesByName map = FilesByName(aPath, [](const QString& name) { return name.startsWith(QLatin1String("DEC_")); });
     static const QRegularExpression prefix(QStringLiteral("^DEC_*"));
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const QFileInfo copy(it.value());
+        const QFileInfo copy(it->Path());
         const QString name = copy.fileName();
         const QString newName = QString(name).remove(prefix);
         // A name that would not change, or would become a folder reference, stays as it is.

@@ -5,7 +5,21 @@
 
 #include "SqlRunner.h"
 
+#include <QHash>
+#include <future>
+
 class TSharedSets;
+
+// A file found in a walk of a folder: its folder (shared by every file of the
+// folder, ending in '/') and its name.
+struct TFoundFile {
+    QString dir, name;
+    QString Path() const { return dir + name; }
+};
+// Files by name without extension.
+using TFilesByName = QHash<QString, TFoundFile>;
+// The store's files, found in parts walked at once; each name is in one part only.
+using TStoreParts = QList<TFilesByName>;
 
 class TMaintenance {
 public:
@@ -24,6 +38,13 @@ public:
     void RepaireDEC_files(const QString& aPath);
 
 private:
+    // Starts walking the store folder on another thread (file name without
+    // extension → path); throws when the folder is missing.
+    std::future<TStoreParts> WalkStore();
+    void CheckFiles(std::future<TStoreParts>& walk);
+    // dupTable: a table of (ID, ftype) groups with more than one document, when
+    // the caller found them already.
+    void FindDupFtypeFiles(QStringList& aList, const QString& dupTable);
     void NumberSubtree(const QString& id, const QString& code);
 
     SqliteDb& m_db;

@@ -208,6 +208,11 @@ QVariant Statement::Value(int i) const
     }
 }
 
+QString Statement::Text(int i) const
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
+}
+
 Transaction::Transaction(SqliteDb& db) : m_db(db) { m_db.Exec(QStringLiteral("BEGIN")); }
 
 Transaction::~Transaction()

@@ -59,6 +59,8 @@ public:
     QString ColumnName(int i) const;
     QString DeclType(int i) const;
     QVariant Value(int i) const;
+    // The column as text (empty for NULL), without a QVariant in between.
+    QString Text(int i) const;
 
 private:
     SqliteDb& m_db;

@@ -27,6 +27,9 @@ void TDatabaseOpt::openDB()
     // A receive that a kill or power loss interrupted is finished or undone first.
     TReceiveJournal::Recover(UniConn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
     RemoveStaleTempFiles();
+    // Owner and type together: the verification groups by both. A database made
+    // before the index existed gets it here; a read-only one does without.
+    RunSQLNoSel(QStringLiteral("create index if not exists idx_filesMapping_owner on tjl_filesMapping (ID, ftype)"));
     OpenDataSet();
 }
 

@@ -141,8 +141,23 @@ TEST_F(MaintenanceTest, CheckFilesReconcilesStoreAndRows)
     EXPECT_THROW(dm.CheckFiles(), EStoreError);
     EXPECT_EQ(StoreFiles(), (QStringList{"AA/AA-1.doc", "AA/AA-1.pdf", "DD/DD-stray.txt"}));
 
-    // Files but no rows: every file goes.
+    // The same name in two folders (walked at once by different workers) is the same error.
     QFile::remove(GetAttachRootPath() + "AA/AA-1.doc");
+    Touch("ZZ/AA-1.txt");
+    EXPECT_THROW(dm.CheckFiles(), EStoreError);
+    QFile::remove(GetAttachRootPath() + "ZZ/AA-1.txt");
+
+    // Strays anywhere go: in the store folder itself, deeper down, hidden.
+    Touch("root-stray.pdf");
+    Touch("EE/deep/er/stray.pdf");
+    Touch("FF/.hidden");
+    dm.CheckFiles();
+    EXPECT_EQ(StoreFiles(), QStringList{"AA/AA-1.pdf"});
+    for (const char* gone : {"root-stray.pdf", "EE/deep/er/stray.pdf", "FF/.hidden"})
+        EXPECT_FALSE(QFile::exists(GetAttachRootPath() + gone)) << gone;
+    EXPECT_EQ(Count("select count(*) from tjl_files"), 1);
+
+    // Files but no rows: every file goes.
     dm.RunSQLNoSel("delete from tjl_files");
     dm.CheckFiles();
     EXPECT_TRUE(StoreFiles().isEmpty());
