@@ -1,29 +1,24 @@
 // Verification and store check on a large generated program folder, next to a
 // baseline on the same machine: walking the store with find(1) and one SQL pass
-// over tjl_files. Usage: kelvara-bench-store [folder] (default: bench-data/store
-// under the working folder; written once, then reused).
+// over tjl_files. Each pair runs three times (each time the mean of ten
+// repetitions, the work being a few hundredths of a second); every ratio and the
+// median are printed. Usage: kelvara-bench-store [--real] [folder].
 
 #include "BenchFolder.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
-#include <cstdio>
 
 namespace {
-double Seconds(const std::function<void()>& f, int runs = 3)
+double Mean(const std::function<void()>& f, int repeats = 10)
 {
-    double best = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
+    return Seconds([&] {
+               for (int i = 0; i < repeats; ++i)
+                   f();
+           }) /
+           repeats;
 }
 } // namespace
 
@@ -34,26 +29,26 @@ int main(int argc, char** argv)
     SetAppPathForTesting(folder);
     TDatabaseOpt dm;
     dm.DataModuleCreate();
+    const qint64 docs = dm.RunSQL(QStringLiteral("select count(*) from tjl_files")).Fields(0).AsInteger();
+    std::printf("documents %lld, load average before %s\n", static_cast<long long>(docs), qPrintable(LoadAverage()));
 
-    const double find = Seconds([&] {
+    const auto baseline = [&] {
         QProcess p;
         p.start(QStringLiteral("find"), {GetAttachRootPath(), QStringLiteral("-type"), QStringLiteral("f")});
         p.waitForFinished(-1);
         p.readAllStandardOutput();
-    });
-    const double sql = Seconds([&] {
         TQuery q(&dm.UniConn, QStringLiteral("select FileID, fext from tjl_files"));
         q.Open();
-    });
-    const double check = Seconds([&] { dm.CheckFiles(); });
-    const double verify = Seconds([&] { dm.VerifyDB(); });
-    const qint64 docs = dm.RunSQL(QStringLiteral("select count(*) from tjl_files")).Fields(0).AsInteger();
-
-    std::printf("documents            %lld\n", static_cast<long long>(docs));
-    std::printf("baseline find        %8.3f s\n", find);
-    std::printf("baseline SQL pass    %8.3f s\n", sql);
-    std::printf("baseline total       %8.3f s\n", find + sql);
-    std::printf("CheckFiles           %8.3f s   ratio %.2f\n", check, check / (find + sql));
-    std::printf("VerifyDB             %8.3f s   ratio %.2f\n", verify, verify / (find + sql));
+    };
+    QList<double> tools, check, verify;
+    for (int run = 0; run < 3; ++run) {
+        tools << Mean(baseline);
+        check << Mean([&] { dm.CheckFiles(); });
+        verify << Mean([&] { dm.VerifyDB(); });
+    }
+    std::printf("baseline: find -type f + one SQL pass over tjl_files\n");
+    ReportPair("CheckFiles", check, tools);
+    ReportPair("VerifyDB", verify, tools);
+    std::printf("load average after %s\n", qPrintable(LoadAverage()));
     return 0;
 }

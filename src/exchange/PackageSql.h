@@ -8,6 +8,11 @@
 
 namespace PackageSql {
 
+// The package's integrity manifest inside expData.db: one row per document entry
+// with its size and SHA-256 (hex). Installations that merge only the tables they
+// know ignore it.
+inline const QString kManifestTable = QStringLiteral("kelvara_manifest");
+
 inline QString Joined(const QStringList& ids) { return ids.join(QLatin1Char(',')); }
 
 inline QString QuotedIdent(const QString& name)

@@ -1,5 +1,6 @@
 #include "ZipArchive.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
@@ -69,6 +70,7 @@ struct TDeflater {
 
 struct TZipWriter::Entry {
     QByteArray name; // UTF-8
+    QByteArray sha256;
     QString source;
     quint16 method = 8, time = 0, date = 0;
     quint32 crc = 0;
@@ -84,6 +86,7 @@ struct TZipWriter::Job {
     quint16 method = 8;
     quint32 crc = 0;
     quint64 size = 0;
+    QByteArray sha256;
 };
 
 TZipWriter::TZipWriter(const QString& fileName) : m_out(fileName), m_fileName(fileName)
@@ -104,6 +107,8 @@ void TZipWriter::AddFile(const QString& entryName, const QString& sourceFile)
     // A name added again replaces the earlier file: an archive holds each name once.
     const auto known = m_index.constFind(e.name);
     if (known != m_index.cend()) {
+        if (*known < m_written)
+            throw EZipError(QStringLiteral("压缩包条目重复：%1").arg(entryName));
         m_entries[*known].source = sourceFile;
         return;
     }
@@ -113,7 +118,7 @@ void TZipWriter::AddFile(const QString& entryName, const QString& sourceFile)
 
 namespace {
 // Reads and compresses one file whole (a worker's part).
-void Compress(const QString& entry, const QString& source, QByteArray& data, quint16& method, quint32& crc, quint64& size)
+void Compress(const QString& entry, const QString& source, QByteArray& data, quint16& method, quint32& crc, quint64& size, QByteArray& sha)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -123,6 +128,7 @@ void Compress(const QString& entry, const QString& source, QByteArray& data, qui
         throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString()));
     size = quint64(raw.size());
     crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(raw.constData()), size_t(raw.size())));
+    sha = QCryptographicHash::hash(raw, QCryptographicHash::Sha256);
     if (!CompressedAlready(entry) && !raw.isEmpty()) {
         TDeflater d;
         if (!d.ready)
@@ -145,27 +151,41 @@ void Compress(const QString& entry, const QString& source, QByteArray& data, qui
 }
 } // namespace
 
+void TZipWriter::WriteQueued(const std::function<void(int, int)>& progress)
+{
+    if (m_closed)
+        throw EZipError(QStringLiteral("压缩包已写完：%1").arg(m_fileName));
+    const qsizetype first = m_written;
+    QVector<Job> jobs(m_entries.size() - first);
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        Entry& e = m_entries[first + i];
+        const QFileInfo info(e.source);
+        if (!info.isFile())
+            throw EZipError(QStringLiteral("无法读取文件 %1").arg(e.source));
+        DosTime(info.lastModified(), e.time, e.date);
+        jobs[i].streamed = info.size() > kStreamAbove;
+    }
+    WriteAll(jobs, first, progress);
+    m_written = m_entries.size();
+}
+
 void TZipWriter::Close(const std::function<void(int, int)>& progress)
 {
     if (m_closed)
         return;
+    WriteQueued(progress);
     m_closed = true;
-    QVector<Job> jobs(m_entries.size());
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const QFileInfo info(m_entries[i].source);
-        if (!info.isFile())
-            throw EZipError(QStringLiteral("无法读取文件 %1").arg(m_entries[i].source));
-        DosTime(info.lastModified(), m_entries[i].time, m_entries[i].date);
-        jobs[i].streamed = info.size() > kStreamAbove;
-    }
-    WriteAll(jobs, progress);
     WriteCentralDirectory();
     if (!m_out.flush())
         throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, m_out.errorString()));
     m_out.close();
 }
 
-void TZipWriter::WriteAll(QVector<Job>& jobs, const std::function<void(int, int)>& progress)
+QByteArray TZipWriter::Sha256(qsizetype entry) const { return entry < m_written ? m_entries.at(entry).sha256 : QByteArray(); }
+
+qint64 TZipWriter::WrittenSize(qsizetype entry) const { return entry < m_written ? qint64(m_entries.at(entry).size) : -1; }
+
+void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::function<void(int, int)>& progress)
 {
     const qsizetype total = jobs.size();
     std::mutex lock;
@@ -189,13 +209,13 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, const std::function<void(int, int)
                 i = next++;
             }
             Job& job = jobs[i];
-            QByteArray data;
+            QByteArray data, sha;
             quint16 method = 8;
             quint32 crc = 0;
             quint64 size = 0;
             QString error;
             try {
-                Compress(QString::fromUtf8(m_entries[i].name), m_entries[i].source, data, method, crc, size);
+                Compress(QString::fromUtf8(m_entries[first + i].name), m_entries[first + i].source, data, method, crc, size, sha);
             } catch (const EZipError& e) {
                 error = e.Message();
             }
@@ -205,6 +225,7 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, const std::function<void(int, int)
             job.crc = crc;
             job.size = size;
             job.error = error;
+            job.sha256 = sha;
             job.ready = true;
             changed.notify_all();
         }
@@ -233,7 +254,7 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, const std::function<void(int, int)
     for (qsizetype i = 0; i < total; ++i) {
         Job& job = jobs[i];
         if (job.streamed) {
-            WriteStreamed(m_entries[i]);
+            WriteStreamed(m_entries[first + i]);
         } else {
             {
                 std::unique_lock<std::mutex> g(lock);
@@ -241,7 +262,7 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, const std::function<void(int, int)
             }
             if (!job.error.isEmpty())
                 throw EZipError(job.error);
-            WriteBuffered(m_entries[i], job);
+            WriteBuffered(m_entries[first + i], job);
             job.data = QByteArray();
         }
         {
@@ -250,7 +271,7 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, const std::function<void(int, int)
         }
         changed.notify_all();
         if (progress)
-            progress(int(i + 1), int(total));
+            progress(int(first + i + 1), int(first + total));
     }
 }
 
@@ -295,6 +316,7 @@ void TZipWriter::WriteBuffered(Entry& e, const Job& job)
     e.crc = job.crc;
     e.size = job.size;
     e.packed = quint64(job.data.size());
+    e.sha256 = job.sha256;
     Put(LocalHeader(e.name, e.method, e.time, e.date, e.crc, e.packed, e.size, false));
     Put(job.data);
 }
@@ -314,11 +336,13 @@ void TZipWriter::WriteStreamed(Entry& e)
     QByteArray chunk(kChunk, Qt::Uninitialized), packed(kChunk, Qt::Uninitialized);
     quint32 crc = 0;
     quint64 size = 0, out = 0;
+    QCryptographicHash sha(QCryptographicHash::Sha256);
     for (;;) {
         const qint64 n = in.read(chunk.data(), chunk.size());
         if (n < 0)
             throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, in.errorString()));
         crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.constData()), size_t(n)));
+        sha.addData(QByteArrayView(chunk.constData(), n));
         size += quint64(n);
         if (e.method == 0) {
             Put(chunk.left(n));
@@ -343,6 +367,7 @@ void TZipWriter::WriteStreamed(Entry& e)
     e.crc = crc;
     e.size = size;
     e.packed = out;
+    e.sha256 = sha.result();
     if (!zip64 && (size >= kMax32 || out >= kMax32))
         throw EZipError(QStringLiteral("文件在写入压缩包时变大：%1").arg(e.source));
     const qint64 end = m_out.pos();
@@ -534,7 +559,7 @@ qint64 TZipReader::EntrySize(qint64 index) const
     return qint64(st.size);
 }
 
-void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize) const
+void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize, QByteArray* sha256) const
 {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -563,6 +588,7 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     } guard{out};
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0)
@@ -575,6 +601,8 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
             throw EZipError(QStringLiteral("压缩包条目 %1 的实际大小超过声明大小，已拒绝解压").arg(name));
         if (out.write(buffer.constData(), n) != n)
             throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(targetFile));
+        if (sha256)
+            hash.addData(QByteArrayView(buffer.constData(), qsizetype(n)));
     }
     if (total != size)
         throw EZipError(QStringLiteral("压缩包条目 %1 不完整").arg(name));
@@ -582,9 +610,11 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
         throw EZipError(QStringLiteral("写入文件失败：%1（%2）").arg(targetFile, out.errorString()));
     out.close();
     guard.done = true;
+    if (sha256)
+        *sha256 = hash.result();
 }
 
-void TZipReader::ExtractAll(const QVector<TExtractJob>& jobs, const std::function<void(qsizetype)>& afterEach) const
+void TZipReader::ExtractAll(QVector<TExtractJob>& jobs, const std::function<void(qsizetype)>& afterEach) const
 {
     if (!m_zip)
         throw EZipError(QStringLiteral("压缩包未打开"));
@@ -614,7 +644,7 @@ void TZipReader::ExtractAll(const QVector<TExtractJob>& jobs, const std::functio
             }
             QString failure;
             try {
-                own.Extract(jobs[i].index, jobs[i].target, jobs[i].maxSize);
+                own.Extract(jobs[i].index, jobs[i].target, jobs[i].maxSize, jobs[i].hash ? &jobs[i].sha256 : nullptr);
             } catch (const EZipError& e) {
                 failure = e.Message();
             }

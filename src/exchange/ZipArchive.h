@@ -35,16 +35,23 @@ public:
     TZipWriter& operator=(const TZipWriter&) = delete;
     // Queues a file; a name added again replaces the earlier file.
     void AddFile(const QString& entryName, const QString& sourceFile);
-    // Writes the archive out; throws EZipError (the file is then incomplete and
-    // the caller removes it). progress(n) is called on this thread after entry n.
+    // Writes the files queued so far; more may be added after. Throws EZipError
+    // (the file is then incomplete and the caller removes it). progress(n, m) is
+    // called on this thread after entry n of the m queued.
+    void WriteQueued(const std::function<void(int done, int total)>& progress = {});
+    // Writes what is still queued and the directory, and closes the file.
     void Close(const std::function<void(int done, int total)>& progress = {});
+    // SHA-256 of a written entry's content (by the order of AddFile), computed
+    // while it was compressed.
+    QByteArray Sha256(qsizetype entry) const;
+    qint64 WrittenSize(qsizetype entry) const;
 
     static constexpr int kLevel = 1;
 
 private:
     struct Entry;
     struct Job;
-    void WriteAll(QVector<Job>& jobs, const std::function<void(int, int)>& progress);
+    void WriteAll(QVector<Job>& jobs, qsizetype first, const std::function<void(int, int)>& progress);
     void WriteBuffered(Entry& e, const Job& job);
     void WriteStreamed(Entry& e);
     void WriteCentralDirectory();
@@ -54,6 +61,7 @@ private:
     QString m_fileName;
     QVector<Entry> m_entries;
     QHash<QByteArray, qsizetype> m_index;
+    qsizetype m_written = 0;
     bool m_closed = false;
 };
 
@@ -77,18 +85,21 @@ public:
     // Writes an entry to a file; refuses an entry that declares more than maxSize
     // or inflates beyond what it declares. Throws EZipError; no partial file is left.
     // The file is written plainly: a caller that needs it durable syncs once for all.
-    void Extract(qint64 index, const QString& targetFile, qint64 maxSize) const;
+    // With sha256, the SHA-256 of the content is computed on the way.
+    void Extract(qint64 index, const QString& targetFile, qint64 maxSize, QByteArray* sha256 = nullptr) const;
 
     struct TExtractJob {
         qint64 index;
         QString target;
         qint64 maxSize;
+        bool hash = false; // compute sha256 on the way
+        QByteArray sha256; // filled when hash is set
     };
     // Extracts the jobs on every core, each worker with its own handle on the
     // archive. afterEach(n) runs on the calling thread after each finished job and
     // may throw to stop the rest. The first error is thrown once the workers have
     // stopped; the files already written stay for the caller to remove.
-    void ExtractAll(const QVector<TExtractJob>& jobs, const std::function<void(qsizetype job)>& afterEach) const;
+    void ExtractAll(QVector<TExtractJob>& jobs, const std::function<void(qsizetype job)>& afterEach) const;
 
 private:
     void OpenHandle(const QString& fileName, bool checkConsistency);

@@ -1,6 +1,7 @@
 #include "uDBMgr.h"
 
 #include "PackageSql.h"
+#include "app/Progress.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
 #include "db/RecordKinds.h"
@@ -148,12 +149,23 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
     const QString part = aFileName + QStringLiteral(".part");
     try {
         TZipWriter zip(part);
+        QStringList entries;
         for (const QString& line : files) {
             const qsizetype eq = line.indexOf(QLatin1Char('='));
-            zip.AddFile(line.left(eq), line.mid(eq + 1));
+            entries << line.left(eq);
+            zip.AddFile(entries.last(), line.mid(eq + 1));
         }
+        zip.WriteQueued([](int done, int total) { TProgress::Report(QStringLiteral("制作上报数据"), done, total); });
+        // The documents' hashes were taken while they were compressed; the
+        // database that lists them goes last.
+        WriteManifest(copy, zip, entries);
         zip.AddFile(QStringLiteral("expData.db"), copy);
         zip.Close();
+    } catch (const EDatabaseError& e) {
+        QFile::remove(part);
+        QFile::remove(copy);
+        FCopyFile.clear();
+        throw EPackageError(e.Message());
     } catch (const EZipError& e) {
         QFile::remove(part);
         QFile::remove(copy);
@@ -170,6 +182,21 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
         QFile::remove(part);
         throw EPackageError(QStringLiteral("无法写入文件 %1").arg(aFileName));
     }
+}
+
+void TBizExport::WriteManifest(const QString& dbFile, const TZipWriter& zip, const QStringList& entries)
+{
+    SqliteDb db;
+    db.Open(dbFile);
+    Transaction tr(db);
+    db.Exec(QStringLiteral("create table %1 (entry text primary key, size integer not null, sha256 text not null)").arg(PackageSql::kManifestTable));
+    Statement add(db, QStringLiteral("insert into %1 (entry, size, sha256) values (?, ?, ?)").arg(PackageSql::kManifestTable));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        add.Bind({entries.at(i), zip.WrittenSize(i), QString::fromLatin1(zip.Sha256(i).toHex())});
+        add.Step();
+        add.Reset();
+    }
+    tr.Commit();
 }
 
 void TBizExport::exportData(const QString& aFileName, const QStringList& expProjs, const QStringList&)

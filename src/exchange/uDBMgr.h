@@ -64,6 +64,8 @@ public:
 
 private:
     void DropTablesLike(const QString& pattern);
+    // The integrity manifest of the written entries, into the package database.
+    static void WriteManifest(const QString& dbFile, const TZipWriter& zip, const QStringList& entries);
 };
 
 class TReceiveJournal;
@@ -134,6 +136,10 @@ private:
     QVector<Source> FindSources(int& missing);
     void MergeTables();
     QString IncomingOwners() const;
+    // The integrity manifest of the package, when it has one (entry in lower case
+    // → size, SHA-256 in hex).
+    void LoadManifest();
+    QString ManifestRefusal() const;
 
     QStringList FBizTables;
     TZipReader FZip;
@@ -144,4 +150,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_unpacked;
     QStringList m_deferredDeletes; // store files of replaced local documents
     int m_dangling = 0;
+    QHash<QString, QPair<qint64, QString>> m_manifest;
+    QStringList m_manifestFailures;
 };

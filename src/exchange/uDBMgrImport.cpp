@@ -5,6 +5,7 @@
 #include "uDBMgr.h"
 
 #include "PackageSql.h"
+#include "app/Progress.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
 #include "db/ReceiveJournal.h"
@@ -321,6 +322,8 @@ QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
             s.entry = FZip.Locate(AttachStore::EntryName(s.id, s.fext));
             // One entry fills one document: ids that differ only in case do not share it.
             if (s.entry < 0 || usedEntries.contains(s.entry)) {
+                if (s.entry < 0 && m_manifest.contains(AttachStore::EntryName(s.id, s.fext).toLower()))
+                    m_manifestFailures << AttachStore::EntryName(s.id, s.fext); // listed, yet not in the archive
                 absent << s.id;
                 continue;
             }
@@ -437,8 +440,10 @@ int TBizImport::Receive(const QStringList& selected)
         return 0;
     m_deferredDeletes.clear();
     m_dangling = 0;
+    m_manifestFailures.clear();
     SqliteDb& conn = Db().UniConn;
     TReceiveJournal journal(conn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
+    TCancellable cancellable; // until the commit, stopping leaves nothing changed
     QStringList staged;
     int missing = 0;
     try {
@@ -447,6 +452,7 @@ int TBizImport::Receive(const QStringList& selected)
             // The checks and the pruning of the copy are undone with it on failure.
             Transaction prepare(conn);
             CheckIncoming();
+            LoadManifest();
             PruneIncoming();
             CheckForeignDocuments();
             sources = FindSources(missing);
@@ -455,6 +461,8 @@ int TBizImport::Receive(const QStringList& selected)
         qint64 needed = 0;
         for (const Source& s : std::as_const(sources))
             needed += s.size;
+        if (!m_manifestFailures.isEmpty())
+            throw EPackageError(ManifestRefusal());
         QDir().mkpath(GetAttachRootPath());
         if (FreeSpace(GetAttachRootPath()) < needed + kDiskMargin)
             throw EPackageError(QStringLiteral("磁盘空间不足：附件共需 %1 MB").arg((needed + kDiskMargin) >> 20));
@@ -475,7 +483,7 @@ int TBizImport::Receive(const QStringList& selected)
             staged << name;
             moves.append({name, s.target});
             if (FzipFlag) {
-                extracts.append({s.entry, name, s.size});
+                extracts.append({s.entry, name, s.size, !m_manifest.isEmpty(), {}});
                 continue;
             }
             if (!QFile::copy(s.file, name))
@@ -483,8 +491,28 @@ int TBizImport::Receive(const QStringList& selected)
             TReceiveJournal::Step("staged");
         }
         // Written plainly on every core; the one sync below makes them durable.
-        if (!extracts.isEmpty())
-            FZip.ExtractAll(extracts, [](qsizetype) { TReceiveJournal::Step("staged"); });
+        if (!extracts.isEmpty()) {
+            qint64 done = 0;
+            const qint64 total = extracts.size();
+            FZip.ExtractAll(extracts, [&](qsizetype) {
+                TReceiveJournal::Step("staged");
+                TProgress::Report(QStringLiteral("接收上报数据"), ++done, total);
+                TProgress::ThrowIfCancelled();
+            });
+        }
+        // Every document the package lists must arrive as it was sent.
+        if (!m_manifest.isEmpty()) {
+            for (qsizetype i = 0; i < extracts.size(); ++i) {
+                const QString entry = AttachStore::EntryName(sources.at(i).id, sources.at(i).fext);
+                const auto listed = m_manifest.constFind(entry.toLower());
+                if (listed == m_manifest.cend() || listed->first != sources.at(i).size ||
+                    listed->second.compare(QString::fromLatin1(extracts.at(i).sha256.toHex()), Qt::CaseInsensitive) != 0)
+                    m_manifestFailures << entry;
+            }
+            if (!m_manifestFailures.isEmpty())
+                throw EPackageError(ManifestRefusal());
+        }
+        TProgress::ThrowIfCancelled();
         TReceiveJournal::SyncFileSystem(GetAttachRootPath());
         TReceiveJournal::Step("synced");
 
@@ -503,6 +531,10 @@ int TBizImport::Receive(const QStringList& selected)
         TReceiveJournal::Step("before commit");
         tr.Commit();
         TReceiveJournal::Step("committed");
+    } catch (const EOperationCancelled&) {
+        journal.Abandon(staged);
+        m_deferredDeletes.clear();
+        throw EPackageError(QStringLiteral("已取消接收，本地数据未作任何改动。"));
     } catch (const std::exception& e) {
         journal.Abandon(staged);
         m_deferredDeletes.clear();
@@ -516,6 +548,32 @@ int TBizImport::Receive(const QStringList& selected)
     }
     m_deferredDeletes.clear();
     return missing;
+}
+
+void TBizImport::LoadManifest()
+{
+    m_manifest.clear();
+    if (!FzipFlag)
+        return;
+    TQuery has(&Db().UniConn, QStringLiteral("select count(*) from cling.sqlite_master where type = 'table' and name = ? collate nocase"));
+    has.SetSQL(has.SQL(), {PackageSql::kManifestTable});
+    has.Open();
+    if (has.Fields(0).AsInteger() == 0)
+        return; // a package without one is received as before
+    Statement q(Db().UniConn, QStringLiteral("select entry, size, sha256 from cling.%1").arg(PackageSql::kManifestTable));
+    while (q.Step())
+        m_manifest.insert(q.Text(0).toLower(), {q.Value(1).toLongLong(), q.Text(2)});
+    if (m_manifest.isEmpty())
+        m_manifest.insert(QString(), {-1, QString()}); // an empty list still asks for a check
+}
+
+QString TBizImport::ManifestRefusal() const
+{
+    QStringList names = m_manifestFailures;
+    const qsizetype more = names.size() - 5;
+    names = names.mid(0, 5);
+    return QStringLiteral("上报数据中的附件与其清单不符（内容被改动或已损坏）：%1%2，已拒绝导入")
+        .arg(names.join(QStringLiteral("，")), more > 0 ? QStringLiteral(" 等 %1 个").arg(names.size() + more) : QString());
 }
 
 int TBizImport::mergeAllData()

@@ -300,6 +300,7 @@ TEST_F(PackageImportTest, ExtraColumnsAndMissingAttachmentsAreReceived)
         SqliteDb d;
         d.Open(db);
         d.Exec("alter table tjl_xm add column NEWCOL VARCHAR(10)");
+        d.Exec("drop table kelvara_manifest"); // an installation that writes none
     }
     auto entries = Entries(good);
     QList<QPair<QString, QString>> files;

@@ -2,6 +2,7 @@
 // and leaves the database and the store exactly as they were, or is received
 // with exactly what it may bring.
 #include "PackageFixture.h"
+#include "app/Progress.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
 #include "exchange/uDBMgr.h"
@@ -43,8 +44,12 @@ protected:
                    "c.commit()\n"
                    "c.close()\n",
                    {db, pythonSql});
-        if (entries)
+        if (entries) {
             entries(files);
+            // Changed documents come as from an installation that writes no
+            // integrity manifest (with one, the package would be refused for that).
+            Python("import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.execute('drop table if exists kelvara_manifest')\nc.commit()\n", {db});
+        }
         const QString variant = out.filePath(name);
         WriteZip(variant, files);
         return variant;
@@ -363,4 +368,89 @@ TEST_F(ReceiveSafetyTest, LeftoversOfInterruptedRunsGoAtTheNextStart)
     EXPECT_TRUE(QFile::exists(newTmp)) << "may belong to a copy running now";
     QFile::remove(newTmp);
     EXPECT_EQ(folder.Fingerprint(), fingerprint);
+}
+
+TEST_F(ReceiveSafetyTest, TheManifestListsEveryDocumentAndAChangedByteIsRefused)
+{
+    const QString good = MakePackage(71, "good.zip");
+    // The manifest: every document entry with its size and SHA-256, as another reader sees the entries.
+    QStringList expected;
+    auto files = Unpack(good);
+    for (const auto& [entry, file] : std::as_const(files)) {
+        if (entry == "expData.db")
+            continue;
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray content = f.readAll();
+        expected << entry + " " + QString::number(content.size()) + " " + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    }
+    expected.sort();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(IdsIn(PackageDb(good), "select entry || ' ' || size || ' ' || sha256 from kelvara_manifest order by entry"), expected);
+
+    // One byte changed in one document, the manifest kept: refused, nothing changed.
+    ProgramFolder receiver(Sample("lxps", 72));
+    const QString fingerprint = receiver.Fingerprint();
+    const QString changedEntry = files.first().first;
+    {
+        QFile f(files.first().second);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        char c = 0;
+        f.getChar(&c);
+        f.seek(f.size() / 2);
+        f.putChar(char(c ^ 0x01));
+    }
+    const QString tampered = out.filePath("tampered.zip");
+    WriteZip(tampered, files);
+    Open(receiver);
+    const QString message = Receive(tampered);
+    EXPECT_TRUE(message.contains("清单不符") && message.contains(changedEntry)) << message.toStdString();
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+
+    // The same entry gone from the archive while the manifest lists it: refused too.
+    const QString shorter = Variant(good, "shorter.zip", {}, [](QList<QPair<QString, QString>>& e) { e.removeFirst(); });
+    auto kept = Unpack(good);
+    kept.removeFirst();
+    const QString withoutEntry = out.filePath("without-entry.zip");
+    WriteZip(withoutEntry, kept);
+    Open(receiver);
+    const QString missing = Receive(withoutEntry);
+    EXPECT_TRUE(missing.contains("清单不符")) << missing.toStdString();
+    // Without a manifest (another installation), a missing document is received as before.
+    EXPECT_EQ(Receive(shorter), QString());
+}
+
+namespace {
+// Asks to stop after a number of documents, as a click on the cancel button does.
+class TCancelAfter : public TProgress {
+public:
+    explicit TCancelAfter(int documents) : m_documents(documents) {}
+    void Update(const QString&, qint64 done, qint64) override { m_done = done; }
+    void SetCancellable(bool cancellable) override { m_cancellable = cancellable; }
+    bool CancelRequested() const override { return m_cancellable && m_done >= m_documents; }
+
+private:
+    int m_documents;
+    qint64 m_done = 0;
+    bool m_cancellable = false;
+};
+} // namespace
+
+TEST_F(ReceiveSafetyTest, ACancelledReceiveChangesNothing)
+{
+    const QString good = MakePackage(73, "good.zip");
+    ProgramFolder receiver(Sample("lxps", 74));
+    const QString fingerprint = receiver.Fingerprint();
+    Open(receiver);
+    {
+        TCancelAfter cancel(2);
+        TProgressScope scope(&cancel);
+        EXPECT_EQ(Receive(good), QString("已取消接收，本地数据未作任何改动。"));
+    }
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+    Open(receiver);
+    EXPECT_EQ(Receive(good), QString()) << "received when not cancelled";
 }

@@ -105,6 +105,10 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
             progress << done;
             EXPECT_EQ(total, sources.size());
         });
+        for (int i = 0; i < sources.size(); ++i) {
+            EXPECT_EQ(QString(w.Sha256(i).toHex()), Sha(sources[i].content)) << "hashed while compressed, " << i;
+            EXPECT_EQ(w.WrittenSize(i), sources[i].content.size());
+        }
     }
     ASSERT_EQ(progress.size(), sources.size());
     EXPECT_EQ(progress.last(), sources.size());
@@ -126,7 +130,7 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
     for (int i = 0; i < sources.size(); ++i) {
         const qint64 index = r.Locate(sources[i].entry);
         ASSERT_EQ(index, i);
-        jobs.append({index, dir.filePath(QString("out%1").arg(i)), 200 << 20});
+        jobs.append({index, dir.filePath(QString("out%1").arg(i)), 200 << 20, true, {}});
     }
     QList<qsizetype> finished;
     r.ExtractAll(jobs, [&](qsizetype job) { finished << job; });
@@ -136,6 +140,7 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
         QFile f(jobs[i].target);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(Sha(f.readAll()), Sha(sources[i].content)) << i;
+        EXPECT_EQ(QString(jobs[i].sha256.toHex()), Sha(sources[i].content)) << "hashed on the way, " << i;
         EXPECT_EQ(finished[i], i);
     }
 }
@@ -215,7 +220,7 @@ TEST_F(ZipArchiveTest, AnUnreadableSourceOrABadEntryStopsWithAMessage)
     r.Open(good);
     QVector<TZipReader::TExtractJob> jobs;
     for (int i = 0; i < 20; ++i)
-        jobs.append({i, dir.filePath(QString("t%1").arg(i)), i == 7 ? 100 : 200 << 20});
+        jobs.append({i, dir.filePath(QString("t%1").arg(i)), i == 7 ? 100 : 200 << 20, false, {}});
     EXPECT_THROW(r.ExtractAll(jobs, {}), EZipError);
     EXPECT_FALSE(QFile::exists(jobs[7].target));
 }

@@ -1,4 +1,5 @@
 #include "SampleDb.h"
+#include "SampleDocuments.h"
 
 #include "db/SchemaResource.h"
 #include "db/SqliteDb.h"
@@ -379,18 +380,30 @@ void Generator::Attach(const QString& owner, const QString& ftype, const QString
     const QString fileId = Id();
     const QString folder = m_store + fileId.left(2) + '/';
     QDir().mkpath(folder);
-    QFile f(folder + fileId + fext);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("cannot write " + f.fileName()).toStdString());
+    QString ext = fext;
     QByteArray content;
-    if (fext == QLatin1String(".txt"))
+    if (fext == QLatin1String(".txt")) {
         content = QStringLiteral("%1\r\n\r\n（示例文档，内容仅供演示。）\r\n").arg(fname).toUtf8();
-    else
+    } else if (!m_o.realDocuments) {
         content = PdfContent(fileId);
-    if (f.write(content) != content.size())
-        throw std::runtime_error(("cannot write " + f.fileName()).toStdString());
-    f.close();
-    Insert("tjl_files", {"FileID", "fname", "fext"}, {fileId, fname, fext});
+    } else {
+        const int kind = Rand(10);
+        if (kind < 6) {
+            content = SampleDocuments::Pdf(m_rng, fname, qsizetype(30 + Rand(120)) * 1024);
+        } else if (kind < 9) {
+            ext = QStringLiteral(".jpg");
+            content = SampleDocuments::ScanJpeg(m_rng);
+        } else {
+            ext = QStringLiteral(".docx");
+            SampleDocuments::WriteDocx(m_rng, fname, folder + fileId + ext);
+        }
+    }
+    if (!content.isEmpty() || ext != QLatin1String(".docx")) {
+        QFile f(folder + fileId + ext);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            throw std::runtime_error(("cannot write " + f.fileName()).toStdString());
+    }
+    Insert("tjl_files", {"FileID", "fname", "fext"}, {fileId, fname, ext});
     Insert("tjl_filesMapping", {"FileID", "ID", "ftype"}, {fileId, owner, ftype});
     ++m_attached;
 }

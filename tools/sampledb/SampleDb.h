@@ -18,7 +18,11 @@ struct SampleOptions {
     int members = 12;
     int organisations = 5;
     int attachments = -1; // -1: the documents each record should carry
-    int attachKiB = 24;   // size of each attachment file
+    int attachKiB = 24;   // size of each attachment file (padded documents)
+    // false: every document a PDF padded to attachKiB with hex text (close to the
+    // worst case of deflate); true: a clerk's mix of compressed PDFs (60 %), JPEG
+    // scans (30 %) and Word documents (10 %) of typical sizes.
+    bool realDocuments = false;
     unsigned seed = 20261212;
 };
 

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     const QCommandLineOption attachments("attachments", "number of attachments (default: what each record needs)", "n");
     const QCommandLineOption attachKiB("attach-kib", "size of each attachment in KiB", "n");
     const QCommandLineOption seed("seed", "random seed", "n");
-    p.addOptions({stage, year, open, empty, projects, units, catalog, members, orgs, attachments, attachKiB, seed});
+    const QCommandLineOption real("real-documents", "documents as a clerk has them (compressed PDFs, JPEG scans, Word files)");
+    p.addOptions({stage, year, open, empty, projects, units, catalog, members, orgs, attachments, attachKiB, seed, real});
     p.process(app);
     if (p.positionalArguments().size() != 1)
         p.showHelp(2);
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     number(orgs, o.organisations);
     number(attachments, o.attachments);
     number(attachKiB, o.attachKiB);
+    o.realDocuments = p.isSet(real);
     int s = int(o.seed);
     number(seed, s);
     o.seed = unsigned(s);
