@@ -8,10 +8,10 @@ TProgress*& TProgress::Slot()
 
 TProgress* TProgress::Current() { return Slot(); }
 
-void TProgress::Report(const QString& what, qint64 done, qint64 total)
+void TProgress::Report(const QString& what, qint64 done, qint64 total, const QString& unit)
 {
     if (TProgress* p = Current())
-        p->Update(what, done, total);
+        p->Update(what, unit, done, total);
 }
 
 void TProgress::ThrowIfCancelled()
@@ -34,4 +34,10 @@ TCancellable::~TCancellable()
 {
     if (TProgress* p = TProgress::Current())
         p->SetCancellable(false);
+}
+
+QString ProgressText(const QString& what, const QString& unit, qint64 done, qint64 total, double seconds)
+{
+    const double rate = seconds > 0.05 ? double(done) / seconds : 0;
+    return QStringLiteral("%1：已处理 %2 / %3 %4（%5 个/秒）").arg(what).arg(done).arg(total).arg(unit).arg(rate, 0, 'f', 0);
 }

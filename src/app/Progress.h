@@ -17,14 +17,14 @@ public:
 class TProgress {
 public:
     virtual ~TProgress() = default;
-    // what: the operation ("接收上报数据"); done of total units (documents, records).
-    virtual void Update(const QString& what, qint64 done, qint64 total) = 0;
+    // what: the operation ("接收上报数据"); done of total units ("个附件", "条记录").
+    virtual void Update(const QString& what, const QString& unit, qint64 done, qint64 total) = 0;
     // Whether the operation under way may stop now; the sink offers a cancel then.
     virtual void SetCancellable(bool /*cancellable*/) {}
     virtual bool CancelRequested() const { return false; }
 
     static TProgress* Current();
-    static void Report(const QString& what, qint64 done, qint64 total);
+    static void Report(const QString& what, qint64 done, qint64 total, const QString& unit = QStringLiteral("个附件"));
     // Throws EOperationCancelled when the user asked to stop.
     static void ThrowIfCancelled();
 
@@ -32,6 +32,9 @@ private:
     friend class TProgressScope;
     static TProgress*& Slot();
 };
+
+// "接收上报数据：已处理 n / m 个附件（r 个/秒）".
+QString ProgressText(const QString& what, const QString& unit, qint64 done, qint64 total, double seconds);
 
 // Sets the sink of this thread's operations for the life of the scope.
 class TProgressScope {

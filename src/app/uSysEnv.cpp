@@ -59,7 +59,7 @@ void RemoveStaleTempFiles()
     }
 }
 
-void SetAppPathForTesting(const QString& folder) { AppPathOverride() = folder.isEmpty() ? QString() : WithSlash(QDir(folder).absolutePath()); }
+void SetProgramFolder(const QString& folder) { AppPathOverride() = folder.isEmpty() ? QString() : WithSlash(QDir(folder).absolutePath()); }
 
 QString GetAppPath()
 {

@@ -34,6 +34,9 @@ void SetCurrentDateTimeForTesting(const QDateTime& when);
 // Test seam: the free space every check sees (negative: the real one).
 void SetFreeSpaceForTesting(qint64 bytes);
 
-// Test seam: makes every location derive from another program folder. An empty
-// text returns to the folder of the executable.
-void SetAppPathForTesting(const QString& folder);
+// Makes every location derive from another program folder (the command-line
+// companion's --folder; an installed program's folder under the user's data
+// folder). An empty text returns to the folder of the executable.
+void SetProgramFolder(const QString& folder);
+// Test seam: the same.
+inline void SetAppPathForTesting(const QString& folder) { SetProgramFolder(folder); }

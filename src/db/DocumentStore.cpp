@@ -1,6 +1,7 @@
 #include "DocumentStore.h"
 
 #include "AttachStore.h"
+#include "app/Progress.h"
 #include "app/uSysEnv.h"
 
 #include <QDir>
@@ -366,7 +367,9 @@ void TDocumentStore::RelesaeAllFiles()
 
     const QString root = GetAttachRootPath();
     QStringList gone;
+    qint64 done = 0;
     for (const Row& r : rows) {
+        TProgress::Report(QStringLiteral("释放附件"), ++done, rows.size());
         const QString path = AttachStore::FilePathOrEmpty(root, r.id, r.fext);
         if (path.isEmpty())
             throw EStoreError(QStringLiteral("附件“%1%2”的编号或扩展名不合法，释放已停止").arg(r.fname, r.fext));

@@ -3,6 +3,7 @@
 #include "AttachStore.h"
 #include "SharedSets.h"
 #include "app/NativePath.h"
+#include "app/Progress.h"
 #include "app/uSysEnv.h"
 
 #include <QDateTime>
@@ -141,7 +142,10 @@ QString TMaintenance::VerifyDB()
         {"SELECT XMMC, ZYCDDW FROM tjl_xm WHERE xmid IN (SELECT ID FROM temp.kelvara_dup_types)", "[需重新导入附件]，项目名称：%1；第一承研单位：%2",
          "XMMC", "ZYCDDW"},
     };
+    const qint64 steps = qint64(std::size(rules)) + 2;
+    qint64 step = 0;
     for (const auto& rule : rules) {
+        TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
         TQuery q = m_sql.RunSQL(QString::fromUtf8(rule.sql));
         if (!q.Active())
             throw EDatabaseError(QStringLiteral("数据校验失败，无法执行：%1").arg(QString::fromUtf8(rule.sql)));
@@ -154,7 +158,9 @@ QString TMaintenance::VerifyDB()
         }
         q.Close();
     }
+    TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
     CheckFiles(walk);
+    TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
     FindDupFtypeFiles(findings, QStringLiteral("temp.kelvara_dup_types"));
     m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
     return WriteProblemReport(findings);

@@ -91,3 +91,16 @@ const TRecordKind& RecordKindOf(const QString& dataType)
     const auto it = kinds.constFind(dataType);
     return it != kinds.cend() ? *it : *kinds.constFind(QStringLiteral("dtLXXM"));
 }
+
+QString DataTypeOfStage(const QString& stageKey)
+{
+    if (stageKey == QLatin1String("lxps"))
+        return QStringLiteral("dtLXXM");
+    if (stageKey == QLatin1String("mlps"))
+        return QStringLiteral("dtML");
+    if (stageKey == QLatin1String("dwcj"))
+        return QStringLiteral("dtSBDW");
+    if (stageKey == QLatin1String("cycj"))
+        return QStringLiteral("dtMLCY");
+    return QStringLiteral("dtTGXM"); // every other stage reports on its projects
+}

@@ -50,3 +50,5 @@ struct TRecordKind {
 
 // The kind of a data type; the project kind for anything unknown.
 const TRecordKind& RecordKindOf(const QString& dataType);
+// The data type a stage's workspace keeps and exchanges (by the stage key).
+QString DataTypeOfStage(const QString& stageKey);

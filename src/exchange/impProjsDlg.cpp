@@ -8,6 +8,7 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
+#include "ui/common/ProgressWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <optional>
+
+namespace {
+const QString kCompareField = QStringLiteral("kelvara_compare");
+} // namespace
 
 TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>())
 {
@@ -61,6 +66,9 @@ TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_un
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(DBGridEh_Imp, 1);
+    lbPreview = new QLabel(this);
+    lbPreview->setObjectName(QStringLiteral("lbPreview"));
+    layout->addWidget(lbPreview);
     layout->addLayout(buttons);
 
     connect(bnFile, &QPushButton::clicked, this, &TDlg_ImpProjs::bnFileClick);
@@ -69,6 +77,10 @@ TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_un
     connect(chkboxSelect, &QCheckBox::clicked, this, &TDlg_ImpProjs::chkboxSelectClick);
     if (DatabaseOpt)
         Qry_imp.SetConnection(&DatabaseOpt->UniConn);
+    Qry_imp.AddCalcField(kCompareField, TFieldClass::Text);
+    Qry_imp.OnCalcFields = [this](TMemTable& t) {
+        t.SetFieldValue(kCompareField, m_states.value(t.FieldByName(TBizImport::ListOf(FsDataType).idField).AsString()));
+    };
     new TIdleUpdater(this, [this] { myIdleHandler(); });
     myIdleHandler();
 }
@@ -100,9 +112,10 @@ void TDlg_ImpProjs::FormShow()
     if (DatabaseOpt)
         DatabaseOpt->CloseDataSet();
     const TBizImport::ListSpec spec = TBizImport::ListOf(FsDataType);
-    TGridColumn c1 = TGridColumn::Field(spec.field1, spec.title1, 260);
-    TGridColumn c2 = TGridColumn::Field(spec.field2, spec.title2, 250);
-    DBGridEh_Imp->SetColumns({c1, c2});
+    TGridColumn c1 = TGridColumn::Field(spec.field1, spec.title1, 210);
+    TGridColumn c2 = TGridColumn::Field(spec.field2, spec.title2, 190);
+    TGridColumn c3 = TGridColumn::Field(kCompareField, QStringLiteral("与本地相比"), 110);
+    DBGridEh_Imp->SetColumns({c1, c2, c3});
     DBGridEh_Imp->SetKeyField(spec.idField);
     DBGridEh_Imp->SetDataSet(&Qry_imp);
 }
@@ -167,8 +180,15 @@ QString TDlg_ImpProjs::OpenList()
     Qry_imp.Close();
     Qry_imp.SetSQL(TBizImport::ListOf(FsDataType).sql);
     Qry_imp.SetUpdateTable(QString(), QString());
+    m_states.clear();
+    lbPreview->clear();
     try {
+        // Each incoming record next to the local one: new, changed or identical.
+        int replaced = 0;
+        for (const TBizImport::TIncomingState& st : FImp->Preview(replaced))
+            m_states.insert(st.id, TBizImport::StateText(st));
         Qry_imp.Open();
+        lbPreview->setText(QStringLiteral("接收后将替换本地附件 %1 个。").arg(replaced));
     } catch (const std::exception& e) {
         return QStringLiteral("无法读取上报数据中的记录：") + TBizImport::Explain(ErrorMessage(e));
     }
@@ -203,6 +223,7 @@ void TDlg_ImpProjs::OKBtnClick()
     QList<qint64> unselected;
     {
         TBusyScope busy(DBGridEh_Imp->Overlay(), QStringLiteral("接收上报数据..."));
+        TProgressWindow progress(this, QStringLiteral("接收上报数据"));
         {
             // Only ticked rows the user can see arrive; everything else stays out,
             // named by its rowid in the incoming copy.

@@ -36,6 +36,7 @@ public:
     void myIdleHandler();
 
     QLabel* Label1;
+    QLabel* lbPreview; // how many local documents a receive would replace
     QLineEdit* edFile;
     QPushButton* bnFile;
     TDataGrid* DBGridEh_Imp;
@@ -44,6 +45,7 @@ public:
     QPushButton* CancelBtn;
     QMenu* PopupMenu1;
     TMemTable Qry_imp;
+    QHash<QString, QString> m_states; // incoming id → "新增" / "有变化（n 项）" / "相同"
     std::unique_ptr<TBizImport> FImp;
     int MissingDocuments() const { return m_missing; }
 

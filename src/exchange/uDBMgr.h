@@ -104,6 +104,20 @@ public:
     int Receive(const QStringList& selected);
     // The merge on its own (for a copy already cleaned), all or nothing.
     int mergeAllData();
+
+    // What a receive of the incoming records would change, without changing
+    // anything: each record is new, changed (by how many of the fields both sides
+    // have, the list of its own documents counting as one field) or identical to
+    // the local one; replacedDocuments counts the local documents it would replace.
+    struct TIncomingState {
+        enum Kind { New, Changed, Identical };
+        QString id;
+        Kind kind = New;
+        int differences = 0;
+    };
+    QList<TIncomingState> Preview(int& replacedDocuments) const;
+    // "新增" / "有变化（n 项）" / "相同".
+    static QString StateText(const TIncomingState& state);
     // Mapping rows of the last receive that named documents the package lacks.
     int DanglingMappings() const { return m_dangling; }
 

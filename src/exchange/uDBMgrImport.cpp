@@ -550,6 +550,80 @@ int TBizImport::Receive(const QStringList& selected)
     return missing;
 }
 
+QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments) const
+{
+    replacedDocuments = 0;
+    QList<TIncomingState> states;
+    if (!Loaded())
+        return states;
+    const TRecordKind& kind = RecordKindOf(m_dataType);
+    SqliteDb& conn = Db().UniConn;
+    const QStringList local = TableColumns(conn, QStringLiteral("main"), kind.mainTable);
+    QStringList cols;
+    for (const QString& c : TableColumns(conn, QStringLiteral("cling"), kind.mainTable))
+        if (local.contains(c, Qt::CaseInsensitive))
+            cols << QuotedIdent(c);
+    if (cols.isEmpty())
+        return states;
+    const QString key = QuotedIdent(kind.keyField);
+    // A record's fields as text (NULL and empty alike, as the user sees them) and
+    // the sorted list of its own documents.
+    const auto read = [&](const QString& schema, const QString& where) {
+        QHash<QString, QStringList> rows;
+        Statement q(conn, QStringLiteral("select %1, %2 from %3.%4 %5").arg(key, cols.join(QLatin1Char(',')), schema, kind.mainTable, where));
+        while (q.Step()) {
+            QStringList values;
+            for (int i = 1; i < q.ColumnCount(); ++i)
+                values << q.Value(i).toString();
+            rows.insert(q.Text(0), values);
+        }
+        Statement docs(conn, QStringLiteral("select ID, ftype || '/' || FileID from %1.tjl_filesMapping where ID in (select %2 from %1.%3 %4) "
+                                            "order by ID, 2")
+                                 .arg(schema, key, kind.mainTable, where));
+        QHash<QString, QString> lists;
+        while (docs.Step())
+            lists[docs.Text(0)] += docs.Text(1) + QLatin1Char(';');
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            it->append(lists.value(it.key()));
+        return rows;
+    };
+    const QString incomingKeys = QStringLiteral("select %1 from cling.%2").arg(key, kind.mainTable);
+    const QHash<QString, QStringList> incoming = read(QStringLiteral("cling"), QString());
+    const QHash<QString, QStringList> here = read(QStringLiteral("main"), QStringLiteral("where %1 in (%2)").arg(key, incomingKeys));
+    Statement order(conn, QStringLiteral("select %1 from cling.%2 order by rowid").arg(key, kind.mainTable));
+    while (order.Step()) {
+        TIncomingState st;
+        st.id = order.Text(0);
+        const auto mine = here.constFind(st.id);
+        if (mine != here.cend()) {
+            const QStringList& theirs = incoming.value(st.id);
+            for (qsizetype i = 0; i < theirs.size() && i < mine->size(); ++i)
+                st.differences += theirs.at(i) != mine->at(i) ? 1 : 0;
+            st.kind = st.differences ? TIncomingState::Changed : TIncomingState::Identical;
+        }
+        states << st;
+    }
+    TQuery replaced(&conn, QStringLiteral("select count(*) from main.tjl_filesMapping where ID in (%1)")
+                               .arg(kind.DocOwnersOf(QStringLiteral("select %1 from main.%2 where %1 in (%3)").arg(key, kind.mainTable, incomingKeys),
+                                                     QString())));
+    replaced.Open();
+    replacedDocuments = int(replaced.Fields(0).AsInteger());
+    return states;
+}
+
+QString TBizImport::StateText(const TIncomingState& state)
+{
+    switch (state.kind) {
+    case TIncomingState::New:
+        return QStringLiteral("新增");
+    case TIncomingState::Changed:
+        return QStringLiteral("有变化（%1 项）").arg(state.differences);
+    case TIncomingState::Identical:
+        break;
+    }
+    return QStringLiteral("相同");
+}
+
 void TBizImport::LoadManifest()
 {
     m_manifest.clear();

@@ -427,7 +427,7 @@ namespace {
 class TCancelAfter : public TProgress {
 public:
     explicit TCancelAfter(int documents) : m_documents(documents) {}
-    void Update(const QString&, qint64 done, qint64) override { m_done = done; }
+    void Update(const QString&, const QString&, qint64 done, qint64) override { m_done = done; }
     void SetCancellable(bool cancellable) override { m_cancellable = cancellable; }
     bool CancelRequested() const override { return m_cancellable && m_done >= m_documents; }
 

@@ -4,11 +4,14 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
+#include "ui/common/ProgressWindow.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 class ImportDialogTest : public PackageFixture {
@@ -152,4 +155,68 @@ TEST_F(ImportDialogTest, EveryFailureEndsInTheDialogsOwnMessage)
     dlg.CancelBtnClick();
     dm.reset();
     EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+}
+
+TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowCancels)
+{
+    ProgramFolder sender(Sample("lxps", 43));
+    const QString zip = MakeProjectPackage(sender);
+    ProgramFolder receiver(Sample("lxps", 44));
+    const QString fingerprint = receiver.Fingerprint();
+    Open(receiver);
+    const auto column = [](TDlg_ImpProjs& d) {
+        QStringList texts;
+        for (int r = 0; r < d.Qry_imp.RecordCount(); ++r)
+            texts << d.DBGridEh_Imp->DisplayText(r, 2);
+        return texts;
+    };
+    {
+        TDlg_ImpProjs dlg;
+        dlg.FsDataType = "dtLXXM";
+        dlg.show();
+        TFileDialog::QueueFileName(zip);
+        QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+        ASSERT_EQ(dlg.Qry_imp.RecordCount(), 4);
+        EXPECT_EQ(dlg.DBGridEh_Imp->ExportColumns().at(2).caption, QString("与本地相比"));
+        EXPECT_EQ(column(dlg), QStringList(4, "新增"));
+        EXPECT_EQ(dlg.lbPreview->text(), QString("接收后将替换本地附件 0 个。"));
+
+        // The cancel button of the progress window, clicked as soon as it is offered.
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            for (TProgressWindow* w : dlg.findChildren<TProgressWindow*>())
+                if (w->CancelButton()->isVisible() && w->CancelButton()->isEnabled())
+                    QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
+        });
+        clicker.start();
+        QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        clicker.stop();
+        ASSERT_FALSE(TMessageBox::Shown().isEmpty());
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString("已取消接收，本地数据未作任何改动。"));
+        EXPECT_TRUE(dlg.findChildren<TProgressWindow*>().isEmpty()) << "the progress window is gone";
+        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+    }
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint) << "a cancelled receive changes nothing";
+
+    // Received, one field changed here, offered again: one changed, three identical.
+    Open(receiver);
+    {
+        TBizImport imp;
+        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM"));
+        imp.Receive({"*"});
+    }
+    dm->RunSQLNoSel("update tjl_xm set XMMC = 'changed here' where XMID in (select XMID from tjl_xm order by rowid desc limit 1)");
+    TDlg_ImpProjs dlg;
+    dlg.FsDataType = "dtLXXM";
+    dlg.show();
+    TFileDialog::QueueFileName(zip);
+    QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+    QStringList texts = column(dlg);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"有变化（1 项）", "相同", "相同", "相同"}));
+    EXPECT_TRUE(dlg.lbPreview->text().startsWith("接收后将替换本地附件 ")) << dlg.lbPreview->text().toStdString();
+    EXPECT_NE(dlg.lbPreview->text(), QString("接收后将替换本地附件 0 个。"));
 }

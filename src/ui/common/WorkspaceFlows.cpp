@@ -5,6 +5,7 @@
 #include "FileDialog.h"
 #include "MessageBox.h"
 #include "Modal.h"
+#include "ProgressWindow.h"
 #include "Shell.h"
 
 #include "app/KelvaraError.h"
@@ -124,7 +125,12 @@ bool TWorkspaceFlows::SelectionChecked(const QString& none, const QString& heade
 void TWorkspaceFlows::VerifyData()
 {
     CleanOrphans();
-    if (VerificationPrompt(DatabaseOpt->VerifyDB()))
+    QString report;
+    {
+        TProgressWindow progress(m.window, QStringLiteral("数据校验"));
+        report = DatabaseOpt->VerifyDB();
+    }
+    if (VerificationPrompt(report))
         TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("数据校验完毕！"));
 }
 
@@ -133,7 +139,7 @@ void TWorkspaceFlows::ReleaseFiles()
     QString failure;
     {
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("释放所有附件..."));
-        QCoreApplication::processEvents();
+        TProgressWindow progress(m.window, QStringLiteral("释放附件"));
         failure = RunThenReopenSets([] {
             DatabaseOpt->RelesaeAllFiles();
             DatabaseOpt->CloseDataSet();
@@ -170,6 +176,7 @@ void TWorkspaceFlows::MakePackage()
     QString failure;
     {
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("制作上报数据..."));
+        TProgressWindow progress(m.window, QStringLiteral("制作上报数据"));
         QStringList expProjs, delProjs;
         SelectionLists(expProjs, delProjs);
         failure = RunThenReopenSets([&] {
@@ -255,7 +262,11 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
     const int key = t->FieldIndex(Kind().keyField);
     const int nameField = t->FieldIndex(spec.nameField);
     const TControlsDisabled still(*t);
-    for (const int row : m.grid->SelectedRows()) {
+    TProgressWindow progress(m.window, spec.busyText);
+    const QVector<int> rows = m.grid->SelectedRows();
+    qint64 done = 0;
+    for (const int row : rows) {
+        TProgress::Report(QStringLiteral("导出评审材料"), ++done, rows.size(), QStringLiteral("条记录"));
         const QString id = t->Value(row, key).toString();
         const QString name = WashFileName(t->Value(row, nameField).toString().trimmed());
         const QVector<TReviewDocument> docs = spec.documents ? spec.documents(id) : MappedDocuments(id);

@@ -1,0 +1,194 @@
+#include "CliCommands.h"
+
+#include "TerminalProgress.h"
+#include "app/uSysEnv.h"
+#include "db/RecordKinds.h"
+#include "db/dbOpt.h"
+#include "exchange/uDBMgr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace Cli {
+
+namespace {
+
+void Print(const QString& text) { std::fprintf(stdout, "%s\n", text.toUtf8().constData()); }
+void PrintError(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
+
+QString KindName(const QString& dataType)
+{
+    static const QHash<QString, QString> names = {{QStringLiteral("dtLXXM"), QStringLiteral("项目")},
+                                                  {QStringLiteral("dtML"), QStringLiteral("科研目录")},
+                                                  {QStringLiteral("dtTGXM"), QStringLiteral("过程报告项目")},
+                                                  {QStringLiteral("dtSBDW"), QStringLiteral("申报单位")},
+                                                  {QStringLiteral("dtMLCY"), QStringLiteral("成员")}};
+    return names.value(dataType, dataType);
+}
+
+// Packages named, a folder standing for its packages (in name order).
+QStringList Expand(const QStringList& args)
+{
+    QStringList files;
+    for (const QString& a : args) {
+        if (QFileInfo(a).isDir()) {
+            const QDir dir(a);
+            for (const QString& f : dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.xmData")}, QDir::Files, QDir::Name))
+                files << dir.filePath(f);
+        } else {
+            files << a;
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+QString Help()
+{
+    return QStringLiteral("用法：kelvara-cli [--folder 程序目录] 命令 [参数]\n"
+                          "\n"
+                          "在程序目录（默认：本程序所在目录）的数据上工作，不打开窗口。\n"
+                          "\n"
+                          "命令：\n"
+                          "  verify                          数据校验；发现问题时写出“数据问题”报告，退出码为 1\n"
+                          "  receive [--dry-run] 文件或目录...  接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n"
+                          "                                  每个文件全部接收或全部不接收；--dry-run 只列出将发生的变化\n"
+                          "  make --kind 类型 --out 文件 (--ids 编号,编号... | --all)\n"
+                          "                                  制作上报数据；类型：project（项目）、catalog（科研目录）、\n"
+                          "                                  process（过程报告）、unit（申报单位）、member（成员）\n"
+                          "\n"
+                          "退出码：0 成功；1 有问题或有文件未能接收；2 用法错误或无法打开数据库。");
+}
+
+int Verify()
+{
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    if (RecordKindOf(DataTypeOfStage(dm.g_jdKey())).cleanOrphans)
+        dm.CleanAloneData();
+    const QString report = dm.VerifyDB();
+    if (report.isEmpty()) {
+        Print(QStringLiteral("数据校验完成，没有发现问题。"));
+        return 0;
+    }
+    Print(QStringLiteral("数据校验发现问题，报告：%1").arg(QDir::toNativeSeparators(report)));
+    QFile f(report);
+    if (f.open(QIODevice::ReadOnly))
+        std::fprintf(stdout, "%s", f.readAll().replace("\r\n", "\n").constData());
+    return 1;
+}
+
+int Receive(const QStringList& packages, bool dryRun)
+{
+    const QStringList files = Expand(packages);
+    if (files.isEmpty()) {
+        PrintError(QStringLiteral("没有要接收的上报数据文件。"));
+        return 2;
+    }
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    dm.CloseDataSet();
+    const QString dataType = DataTypeOfStage(dm.g_jdKey());
+    TTerminalProgress progress(stderr);
+    TProgressScope scope(&progress);
+    int received = 0, failed = 0;
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
+        TBizImport imp;
+        if (!imp.LoadZipFile(file, dataType)) {
+            Print(QStringLiteral("%1：未接收：%2").arg(name, imp.LastError()));
+            ++failed;
+            continue;
+        }
+        int replacedDocs = 0;
+        const QList<TBizImport::TIncomingState> states = imp.Preview(replacedDocs);
+        int fresh = 0, changed = 0, same = 0;
+        for (const auto& st : states)
+            (st.kind == TBizImport::TIncomingState::New ? fresh : st.kind == TBizImport::TIncomingState::Changed ? changed : same)++;
+        const QString counts =
+            QStringLiteral("%1 %2 条：新增 %3，有变化 %4，相同 %5").arg(KindName(dataType)).arg(states.size()).arg(fresh).arg(changed).arg(same);
+        if (dryRun) {
+            Print(QStringLiteral("%1：%2；将替换本地附件 %3 个（未作改动）").arg(name, counts).arg(replacedDocs));
+            for (const auto& st : states)
+                Print(QStringLiteral("  %1  %2").arg(st.id, TBizImport::StateText(st)));
+            ++received;
+            continue;
+        }
+        try {
+            const int missing = imp.mergeAllData();
+            progress.Break();
+            Print(QStringLiteral("%1：已接收 %2；替换本地附件 %3 个%4")
+                      .arg(name, counts)
+                      .arg(replacedDocs)
+                      .arg(missing > 0 ? QStringLiteral("；上报数据缺少附件 %1 个").arg(missing) : QString()));
+            ++received;
+        } catch (const std::exception& e) {
+            progress.Break();
+            Print(QStringLiteral("%1：未接收：%2").arg(name, ErrorMessage(e)));
+            ++failed;
+        }
+    }
+    Print(QStringLiteral("共 %1 个文件：%2 %3 个，未接收 %4 个。")
+              .arg(files.size())
+              .arg(dryRun ? QStringLiteral("可接收") : QStringLiteral("已接收"))
+              .arg(received)
+              .arg(failed));
+    return failed == 0 ? 0 : 1;
+}
+
+int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all)
+{
+    static const QHash<QString, QString> kinds = {{QStringLiteral("project"), QStringLiteral("dtLXXM")},
+                                                  {QStringLiteral("catalog"), QStringLiteral("dtML")},
+                                                  {QStringLiteral("process"), QStringLiteral("dtTGXM")},
+                                                  {QStringLiteral("unit"), QStringLiteral("dtSBDW")},
+                                                  {QStringLiteral("member"), QStringLiteral("dtMLCY")}};
+    const QString dataType = kinds.value(kind.toLower());
+    if (dataType.isEmpty() || outFile.isEmpty() || (ids.isEmpty() == !all)) {
+        PrintError(QStringLiteral("用法：make --kind 类型 --out 文件 (--ids 编号,编号... | --all)"));
+        return 2;
+    }
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    const TRecordKind& rk = RecordKindOf(dataType);
+    if (rk.cleanOrphans)
+        dm.CleanAloneData();
+    QStringList quoted;
+    if (all) {
+        TQuery q = dm.RunSQL(QStringLiteral("select %1 from %2").arg(rk.keyField, rk.mainTable));
+        for (q.First(); !q.Eof(); q.Next())
+            quoted << QuotedStr(q.Fields(0).AsString());
+    } else {
+        // Only ids the database has: anything else names nothing.
+        for (const QString& id : ids) {
+            TQuery q = dm.RunSQL(QStringLiteral("select count(*) from %1 where %2 = ?").arg(rk.mainTable, rk.keyField), {id});
+            if (q.Active() && q.Fields(0).AsInteger() > 0)
+                quoted << QuotedStr(id);
+            else
+                PrintError(QStringLiteral("没有编号为 %1 的%2，已跳过。").arg(id, KindName(dataType)));
+        }
+    }
+    if (quoted.isEmpty()) {
+        PrintError(QStringLiteral("没有选中的%1！").arg(KindName(dataType)));
+        return 1;
+    }
+    TTerminalProgress progress(stderr);
+    TProgressScope scope(&progress);
+    try {
+        dm.CloseDataSet();
+        dm.CompressDB(QStringLiteral("main"));
+        TBizExport().Export(dataType, QFileInfo(outFile).absoluteFilePath(), quoted);
+    } catch (const std::exception& e) {
+        progress.Break();
+        PrintError(QStringLiteral("上报数据制作失败：") + ErrorMessage(e));
+        return 1;
+    }
+    progress.Break();
+    Print(QStringLiteral("上报数据制作完毕！%1 %2 条：%3").arg(KindName(dataType)).arg(quoted.size()).arg(QDir::toNativeSeparators(outFile)));
+    return 0;
+}
+
+} // namespace Cli

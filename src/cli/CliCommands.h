@@ -1,0 +1,22 @@
+#pragma once
+// The commands of the command-line companion, on the program folder already set:
+// each prints in Chinese and returns the exit status.
+
+#include <QStringList>
+
+namespace Cli {
+
+// The data verification report; 1 when it has findings.
+int Verify();
+// Each package (or every .zip / .xmData file of a folder given) received whole,
+// as the review dialog does with every record ticked; one line each and a
+// summary. With dryRun, what each would change, and nothing changes. 0 when all
+// were received (or could be), 1 otherwise.
+int Receive(const QStringList& packages, bool dryRun);
+// A package of a kind (project, catalog, process, unit, member) with the records
+// of the ids given, or all of them.
+int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all);
+// The usage text.
+QString Help();
+
+} // namespace Cli

@@ -1,0 +1,136 @@
+// The command-line companion run as a real process on real program folders:
+// batch receive with a bad package among good ones, the dry run's preview, the
+// verification's exit status and a package made from the command line.
+
+#include "PackageFixture.h"
+#include "app/uSysEnv.h"
+#include "exchange/uDBMgr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out, err;
+};
+
+CliRun RunCli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KELVARA_CLI), args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class CliTest : public PackageFixture {
+protected:
+    // A package of every project of a sample sender folder.
+    QString MakePackage(unsigned seed, const QString& name)
+    {
+        ProgramFolder sender(Sample("lxps", seed));
+        Open(sender);
+        const QString zip = packages.filePath(name);
+        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+        dm.reset();
+        return zip;
+    }
+    QTemporaryDir packages;
+};
+
+} // namespace
+
+TEST_F(CliTest, AFolderOfPackagesWithABadOneIsReceivedLikeOneByOneInTheDialog)
+{
+    const QStringList good = {MakePackage(81, "a.zip"), MakePackage(82, "b.zip"), MakePackage(83, "d.xmData")};
+    {
+        QFile bad(packages.filePath("c.zip"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("this is not a package");
+    }
+    ProgramFolder batch(Sample("lxps", 84));
+    ProgramFolder byHand(ProgramFolder::CopyOf{batch});
+
+    const CliRun run = RunCli({"--folder", batch.Path(), "receive", packages.path()});
+    EXPECT_EQ(run.status, 1) << run.out.toStdString() << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("a.zip：已接收 项目 4 条：新增 4，有变化 0，相同 0")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("b.zip：已接收")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("c.zip：未接收：")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("d.xmData：已接收")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], QString("共 4 个文件：已接收 3 个，未接收 1 个。"));
+
+    // The same packages received one by one with every record ticked, as the dialog does.
+    Open(byHand);
+    for (const QString& zip : good) {
+        TBizImport imp;
+        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+        imp.Receive({"*"});
+    }
+    dm.reset();
+    EXPECT_EQ(batch.Fingerprint(), byHand.Fingerprint());
+    EXPECT_EQ(batch.StoreFiles(), byHand.StoreFiles());
+}
+
+TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
+{
+    const QString zip = MakePackage(85, "p.zip");
+    ProgramFolder receiver(Sample("lxps", 86));
+    const QString fingerprint = receiver.Fingerprint();
+    CliRun run = RunCli({"--folder", receiver.Path(), "receive", "--dry-run", zip});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.startsWith("p.zip：项目 4 条：新增 4，有变化 0，相同 0；将替换本地附件 0 个（未作改动）")) << run.out.toStdString();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint) << "a dry run changes nothing";
+
+    ASSERT_EQ(RunCli({"--folder", receiver.Path(), "receive", zip}).status, 0);
+    const QStringList ids = IdsIn(receiver.DbFile(), "select XMID from tjl_xm where XMID in (select XMID from tjl_xm) order by rowid desc limit 4");
+    ASSERT_EQ(ids.size(), 4);
+    receiver.Exec("update tjl_xm set XMMC = XMMC || '（修改）' where XMID = ?", {ids[0]});
+    run = RunCli({"--folder", receiver.Path(), "receive", "--dry-run", zip});
+    EXPECT_EQ(run.status, 0);
+    const int replaced = int(CountIn(receiver.DbFile(), QString("select count(*) from tjl_filesMapping where ID in (select XMID from tjl_xm where "
+                                                                "XMID in ('%1') union select DWID from tjl_xmMapping where XMID in ('%1'))")
+                                                            .arg(ids.join("','"))));
+    EXPECT_TRUE(run.out.startsWith(QString("p.zip：项目 4 条：新增 0，有变化 1，相同 3；将替换本地附件 %1 个（未作改动）").arg(replaced)))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(ids[0] + "  有变化（1 项）")) << run.out.toStdString();
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(run.out.contains(ids[i] + "  相同")) << run.out.toStdString();
+}
+
+TEST_F(CliTest, VerifyMakeAndUsage)
+{
+    ProgramFolder folder(Sample("lxps", 87));
+    // The sample leaves some projects without documents: findings, exit status 1.
+    CliRun run = RunCli({"--folder", folder.Path(), "verify"});
+    EXPECT_EQ(run.status, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith("数据校验发现问题，报告：")) << run.out.toStdString();
+    EXPECT_EQ(QDir(folder.Path() + "export").entryList({"数据问题*.txt"}, QDir::Files).size(), 1);
+
+    const QString zip = packages.filePath("made.zip");
+    run = RunCli({"--folder", folder.Path(), "make", "--kind", "project", "--out", zip, "--all"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("上报数据制作完毕！项目 ")) << run.out.toStdString();
+    EXPECT_EQ(IdsIn(PackageDb(zip), "select count(*) from tjl_xm"), IdsIn(folder.DbFile(), "select count(*) from tjl_xm"));
+    ProgramFolder other(Sample("lxps", 88));
+    EXPECT_EQ(RunCli({"--folder", other.Path(), "receive", zip}).status, 0);
+
+    const struct {
+        QStringList args;
+        int status;
+    } usage[] = {
+        {{"--help"}, 0},
+        {{"--folder", folder.Path(), "make", "--kind", "nonsense", "--out", zip, "--all"}, 2},
+        {{"--folder", folder.Path(), "make", "--kind", "project", "--out", zip}, 2},
+        {{"--folder", folder.Path(), "frobnicate"}, 2},
+        {{"--folder", packages.path(), "verify"}, 2}, // no database there
+        {{"--folder", folder.Path(), "receive", packages.filePath("none.zip")}, 1},
+    };
+    for (const auto& u : usage)
+        EXPECT_EQ(RunCli(u.args).status, u.status) << u.args.join(' ').toStdString();
+    EXPECT_TRUE(RunCli({"--help"}).out.startsWith("用法：kelvara-cli")) << "help in Chinese";
+}
