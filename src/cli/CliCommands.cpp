@@ -3,6 +3,7 @@
 #include "TerminalProgress.h"
 #include "app/uSysEnv.h"
 #include "db/RecordKinds.h"
+#include "db/Snapshots.h"
 #include "db/dbOpt.h"
 #include "exchange/uDBMgr.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 
 namespace Cli {
 
@@ -56,6 +58,7 @@ QString Help()
                           "  verify                          数据校验；发现问题时写出“数据问题”报告，退出码为 1\n"
                           "  receive [--dry-run] 文件或目录...  接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n"
                           "                                  每个文件全部接收或全部不接收；--dry-run 只列出将发生的变化\n"
+                          "  undo                            撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状\n"
                           "  make --kind 类型 --out 文件 (--ids 编号,编号... | --all)\n"
                           "                                  制作上报数据；类型：project（项目）、catalog（科研目录）、\n"
                           "                                  process（过程报告）、unit（申报单位）、member（成员）\n"
@@ -117,7 +120,9 @@ int Receive(const QStringList& packages, bool dryRun)
             ++received;
             continue;
         }
+        std::optional<TSnapshotInfo> snapshot;
         try {
+            snapshot = TSnapshots::OfProgram(dm.UniConn).Take(QStringLiteral("接收上报数据 %1").arg(name));
             const int missing = imp.mergeAllData();
             progress.Break();
             Print(QStringLiteral("%1：已接收 %2；替换本地附件 %3 个%4")
@@ -127,6 +132,8 @@ int Receive(const QStringList& packages, bool dryRun)
             ++received;
         } catch (const std::exception& e) {
             progress.Break();
+            if (snapshot)
+                TSnapshots::OfProgram(dm.UniConn).Discard(*snapshot); // nothing was received
             Print(QStringLiteral("%1：未接收：%2").arg(name, ErrorMessage(e)));
             ++failed;
         }
@@ -137,6 +144,21 @@ int Receive(const QStringList& packages, bool dryRun)
               .arg(received)
               .arg(failed));
     return failed == 0 ? 0 : 1;
+}
+
+int Undo()
+{
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    dm.CloseDataSet();
+    TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
+    if (snapshots.List().isEmpty()) {
+        Print(QStringLiteral("没有可以撤销的操作。"));
+        return 1;
+    }
+    const TSnapshotInfo done = snapshots.RestoreLast();
+    Print(QStringLiteral("已撤销：%1").arg(done.Title()));
+    return 0;
 }
 
 int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all)

@@ -13,6 +13,9 @@ int Verify();
 // summary. With dryRun, what each would change, and nothing changes. 0 when all
 // were received (or could be), 1 otherwise.
 int Receive(const QStringList& packages, bool dryRun);
+// Restores the database and the store as the last snapshot has them (taken
+// before each receive, release or delete); 1 when there is none.
+int Undo();
 // A package of a kind (project, catalog, process, unit, member) with the records
 // of the ids given, or all of them.
 int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all);

@@ -1,18 +1,10 @@
 #include "TerminalProgress.h"
 
+#include "app/Platform.h"
+
 #include <QString>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#define KELVARA_ISATTY _isatty
-#define KELVARA_FILENO _fileno
-#else
-#include <unistd.h>
-#define KELVARA_ISATTY isatty
-#define KELVARA_FILENO fileno
-#endif
-
-TTerminalProgress::TTerminalProgress(std::FILE* out) : m_out(out), m_terminal(KELVARA_ISATTY(KELVARA_FILENO(out)) != 0) {}
+TTerminalProgress::TTerminalProgress(std::FILE* out) : m_out(out), m_terminal(Platform::IsTerminal(out)) {}
 
 TTerminalProgress::~TTerminalProgress() { Break(); }
 

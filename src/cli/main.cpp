@@ -2,6 +2,7 @@
 // collecting office's batch work on a program folder (no windows).
 
 #include "CliCommands.h"
+#include "app/FirstStart.h"
 #include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
 
@@ -32,11 +33,21 @@ int main(int argc, char** argv)
             return 2;
         }
         SetProgramFolder(folder);
+    } else {
+        // Beside the executable, or the user's data folder of an installed program.
+        try {
+            SetProgramFolder(PrepareProgramFolder(QCoreApplication::applicationDirPath()).folder);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", ErrorMessage(e).toUtf8().constData());
+            return 2;
+        }
     }
     const QString command = args.takeFirst();
     try {
         if (command == QLatin1String("verify") && args.isEmpty())
             return Cli::Verify();
+        if (command == QLatin1String("undo") && args.isEmpty())
+            return Cli::Undo();
         if (command == QLatin1String("receive")) {
             const bool dryRun = flag(QStringLiteral("--dry-run"));
             return Cli::Receive(args, dryRun);

@@ -1,5 +1,7 @@
 #include "ReceiveJournal.h"
 
+#include "app/Platform.h"
+
 #include "AttachStore.h"
 #include "Query.h"
 #include "SqliteDb.h"
@@ -11,8 +13,6 @@
 #include <QUuid>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 std::function<void(const char*)> TReceiveJournal::Probe;
 const QString TReceiveJournal::kStagedMark = QStringLiteral(".kelvara-incoming-");
@@ -27,11 +27,8 @@ bool JournalExists(SqliteDb& db)
     return q.Fields(0).AsInteger() > 0;
 }
 
-// rename(2) replaces the target in one step; QFile::rename refuses an existing one.
-bool RenameOver(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
+// Replaces the target in one step; QFile::rename refuses an existing one.
+bool RenameOver(const QString& from, const QString& to) { return Platform::ReplaceFile(from, to); }
 } // namespace
 
 TReceiveJournal::TReceiveJournal(SqliteDb& db, const QString& storeRoot, const QString& dbFolder)
@@ -153,14 +150,4 @@ void TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QStr
         QDir(folder.filePath(stale)).removeRecursively();
 }
 
-void TReceiveJournal::SyncFileSystem(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        ::sync();
-        return;
-    }
-    if (::syncfs(fd) != 0)
-        ::sync();
-    ::close(fd);
-}
+void TReceiveJournal::SyncFileSystem(const QString& path, const QStringList& files) { Platform::SyncFileSystem(path, files); }

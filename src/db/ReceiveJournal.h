@@ -41,8 +41,9 @@ public:
     // that cannot be finished now is tried again at the next start.
     static void Recover(SqliteDb& db, const QString& storeRoot, const QString& dbFolder);
 
-    // Makes everything written so far durable (one sync of the file system).
-    static void SyncFileSystem(const QString& path);
+    // Makes everything written so far durable (one sync of the file system; the
+    // files named are flushed one by one where there is no such sync).
+    static void SyncFileSystem(const QString& path, const QStringList& files = {});
 
     // Called at every step of a receive's file work with a short name of the step;
     // the crash test stops the process there.

@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
-#include <QCryptographicHash>
+#include "app/Sha256.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
@@ -128,7 +129,7 @@ void Compress(const QString& entry, const QString& source, QByteArray& data, qui
         throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString()));
     size = quint64(raw.size());
     crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(raw.constData()), size_t(raw.size())));
-    sha = QCryptographicHash::hash(raw, QCryptographicHash::Sha256);
+    sha = TSha256::Of(raw);
     if (!CompressedAlready(entry) && !raw.isEmpty()) {
         TDeflater d;
         if (!d.ready)
@@ -336,13 +337,13 @@ void TZipWriter::WriteStreamed(Entry& e)
     QByteArray chunk(kChunk, Qt::Uninitialized), packed(kChunk, Qt::Uninitialized);
     quint32 crc = 0;
     quint64 size = 0, out = 0;
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    TSha256 sha;
     for (;;) {
         const qint64 n = in.read(chunk.data(), chunk.size());
         if (n < 0)
             throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, in.errorString()));
         crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.constData()), size_t(n)));
-        sha.addData(QByteArrayView(chunk.constData(), n));
+        sha.Add(QByteArrayView(chunk.constData(), n));
         size += quint64(n);
         if (e.method == 0) {
             Put(chunk.left(n));
@@ -367,7 +368,7 @@ void TZipWriter::WriteStreamed(Entry& e)
     e.crc = crc;
     e.size = size;
     e.packed = out;
-    e.sha256 = sha.result();
+    e.sha256 = sha.Result();
     if (!zip64 && (size >= kMax32 || out >= kMax32))
         throw EZipError(QStringLiteral("文件在写入压缩包时变大：%1").arg(e.source));
     const qint64 end = m_out.pos();
@@ -588,7 +589,7 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     } guard{out};
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    TSha256 hash;
     for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0)
@@ -602,7 +603,7 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
         if (out.write(buffer.constData(), n) != n)
             throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(targetFile));
         if (sha256)
-            hash.addData(QByteArrayView(buffer.constData(), qsizetype(n)));
+            hash.Add(QByteArrayView(buffer.constData(), qsizetype(n)));
     }
     if (total != size)
         throw EZipError(QStringLiteral("压缩包条目 %1 不完整").arg(name));
@@ -611,7 +612,7 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     out.close();
     guard.done = true;
     if (sha256)
-        *sha256 = hash.result();
+        *sha256 = hash.Result();
 }
 
 void TZipReader::ExtractAll(QVector<TExtractJob>& jobs, const std::function<void(qsizetype)>& afterEach) const

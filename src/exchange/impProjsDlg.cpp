@@ -9,6 +9,7 @@
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressWindow.h"
+#include "ui/common/WorkspaceFlows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -236,10 +237,14 @@ void TDlg_ImpProjs::OKBtnClick()
                     unselected << Qry_imp.Value(r, rowid).toLongLong();
             }
         }
+        const std::optional<TSnapshotInfo> snapshot = TWorkspaceFlows::Snapshot(this, QStringLiteral("接收上报数据"));
+        if (!snapshot)
+            return;
         try {
             FImp->DeleteUnselected(unselected);
             m_missing = FImp->Receive(selected);
         } catch (const std::exception& e) {
+            TSnapshots::OfProgram(DatabaseOpt->UniConn).Discard(*snapshot); // nothing was received
             // The incoming list as it stands now; a list that cannot be read stays empty.
             if (!OpenList().isEmpty())
                 Qry_imp.Close();

@@ -513,7 +513,7 @@ int TBizImport::Receive(const QStringList& selected)
                 throw EPackageError(ManifestRefusal());
         }
         TProgress::ThrowIfCancelled();
-        TReceiveJournal::SyncFileSystem(GetAttachRootPath());
+        TReceiveJournal::SyncFileSystem(GetAttachRootPath(), staged);
         TReceiveJournal::Step("synced");
 
         // 2. The rows and the journal of the file work commit together.

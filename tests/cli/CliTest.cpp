@@ -81,6 +81,7 @@ TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
     const QString zip = MakePackage(85, "p.zip");
     ProgramFolder receiver(Sample("lxps", 86));
     const QString fingerprint = receiver.Fingerprint();
+    const QStringList storeBefore = receiver.StoreFiles();
     CliRun run = RunCli({"--folder", receiver.Path(), "receive", "--dry-run", zip});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.startsWith("p.zip：项目 4 条：新增 4，有变化 0，相同 0；将替换本地附件 0 个（未作改动）")) << run.out.toStdString();
@@ -100,6 +101,14 @@ TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
     EXPECT_TRUE(run.out.contains(ids[0] + "  有变化（1 项）")) << run.out.toStdString();
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(run.out.contains(ids[i] + "  相同")) << run.out.toStdString();
+
+    // The receive is undone: the database and the store as before it.
+    run = RunCli({"--folder", receiver.Path(), "undo"});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("已撤销：接收上报数据 p.zip（")) << run.out.toStdString();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+    EXPECT_EQ(receiver.StoreFiles(), storeBefore);
+    EXPECT_EQ(RunCli({"--folder", receiver.Path(), "undo"}).status, 1) << "nothing left to undo";
 }
 
 TEST_F(CliTest, VerifyMakeAndUsage)

@@ -1027,7 +1027,9 @@ TEST_F(ProjectWorkspaceTest, DeleteIsAllOrNothingAndALockedDatabaseLeavesAWorkin
         TMessageBox::QueueAnswer(QMessageBox::Yes);
         w.ActProj_DelExecute();
         ASSERT_EQ(TMessageBox::Shown().size(), 2);
-        EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("删除失败")) << TMessageBox::Shown().last().text.toStdString();
+        // The copy kept for the undo cannot be read either: the delete does not start.
+        EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("无法为撤销保存当前数据，操作未执行"))
+            << TMessageBox::Shown().last().text.toStdString();
         other.Exec("rollback");
     }
     EXPECT_EQ(g.View()->model()->rowCount(), 4) << "the view shows the rows again";

@@ -136,6 +136,9 @@ void TWorkspaceFlows::VerifyData()
 
 void TWorkspaceFlows::ReleaseFiles()
 {
+    const std::optional<TSnapshotInfo> snapshot = Snapshot(m.window, QStringLiteral("释放附件"));
+    if (!snapshot)
+        return;
     QString failure;
     {
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("释放所有附件..."));
@@ -155,6 +158,8 @@ void TWorkspaceFlows::ReleaseFiles()
 
 void TWorkspaceFlows::RepairDecFiles()
 {
+    if (!Snapshot(m.window, QStringLiteral("清理脱水印文件")))
+        return;
     DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
     Note(QStringLiteral("已清理脱水印文件：") + QDir::toNativeSeparators(GetAttachRootPath()));
 }
@@ -205,6 +210,45 @@ void TWorkspaceFlows::ReceivePackage()
         m.afterReceive();
 }
 
+std::optional<TSnapshotInfo> TWorkspaceFlows::Snapshot(QWidget* owner, const QString& what)
+{
+    try {
+        TWaitCursor wait;
+        return TSnapshots::OfProgram(DatabaseOpt->UniConn).Take(what);
+    } catch (const std::exception& e) {
+        TMessageBox::Error(owner, QStringLiteral("提示"), QStringLiteral("无法为撤销保存当前数据，操作未执行：") + ErrorMessage(e));
+        return std::nullopt;
+    }
+}
+
+void TWorkspaceFlows::UndoLast()
+{
+    TSnapshots snapshots = TSnapshots::OfProgram(DatabaseOpt->UniConn);
+    const QList<TSnapshotInfo> list = snapshots.List();
+    if (list.isEmpty()) {
+        TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("没有可以撤销的操作。"));
+        return;
+    }
+    if (!TMessageBox::Question(m.window, QStringLiteral("提示"),
+                               QStringLiteral("撤销上次操作：%1？\n数据库和附件将恢复到该操作之前的状态。").arg(list.first().Title())))
+        return;
+    QString failure;
+    {
+        TBusyScope busy(m.grid->Overlay(), QStringLiteral("正在撤销..."));
+        failure = RunThenReopenSets([&] {
+            DatabaseOpt->CloseDataSet();
+            snapshots.RestoreLast();
+        });
+    }
+    if (m.afterReceive)
+        m.afterReceive(); // the workspace's own lists show the restored rows
+    if (!failure.isEmpty()) {
+        TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("撤销失败：") + failure);
+        return;
+    }
+    Note(QStringLiteral("已撤销：") + list.first().Title());
+}
+
 void TWorkspaceFlows::DeleteSelected()
 {
     TMemTable* t = Table();
@@ -214,6 +258,9 @@ void TWorkspaceFlows::DeleteSelected()
         return;
     if (!TMessageBox::Question(m.window, QStringLiteral("提示"), m.deleteQuestion.arg(n)))
         return;
+    const std::optional<TSnapshotInfo> snapshot = Snapshot(m.window, QStringLiteral("删除选中记录"));
+    if (!snapshot)
+        return;
     QString failure;
     {
         TBusyScope busy(m.grid->Overlay(), m.deleteBusy);
@@ -222,6 +269,7 @@ void TWorkspaceFlows::DeleteSelected()
             DatabaseOpt->DeleteRecords(Kind(), ids);
         } catch (const std::exception& e) {
             failure = ErrorMessage(e);
+            TSnapshots::OfProgram(DatabaseOpt->UniConn).Discard(*snapshot); // nothing was deleted
         }
         if (failure.isEmpty()) {
             try {

@@ -7,6 +7,8 @@
 // over the rows the user sees, in the order on screen.
 
 #include "db/RecordKinds.h"
+#include "db/Snapshots.h"
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -90,6 +92,12 @@ public:
     void RepairDecFiles();
     void MakePackage();
     void ReceivePackage();
+    // "撤销上次接收/释放/删除": the database and the store as before the last
+    // operation that changed many records at once.
+    void UndoLast();
+    // A snapshot for the undo before such an operation; nothing (after a message)
+    // when it cannot be taken, and the operation must not run then.
+    static std::optional<TSnapshotInfo> Snapshot(QWidget* owner, const QString& what);
     // Deletes the selected records with their documents, all or nothing.
     void DeleteSelected();
     // The review folder of the selected records: a workbook and one numbered folder

@@ -139,5 +139,14 @@ void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColum
     grid.SetTicksEnabled(true);
     grid.SetFilterRowVisible(true);
     grid.SetFooterVisible(true, true);
+    // Every workspace offers the undo of its last large operation on its records.
+    if (menu && !findChild<QAction*>(QStringLiteral("ActUndo"))) {
+        QAction* undo = AddAction("ActUndo", "撤销上次接收/释放/删除", "edit-undo", [this] {
+            if (Flows)
+                Flows->UndoLast();
+        });
+        menu->addSeparator();
+        menu->addAction(undo);
+    }
     grid.SetContextMenu(menu);
 }

@@ -1,0 +1,110 @@
+// Undo of the operations that change many records at once: the database and the
+// store exactly as before (every row, every file's bytes), the last five kept.
+
+#include "db/Snapshots.h"
+#include "PackageFixture.h"
+#include "StoreFixture.h"
+#include "app/uSysEnv.h"
+#include "exchange/uDBMgr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+class SnapshotsTest : public PackageFixture {};
+class SnapshotsStoreTest : public StoreFixture {};
+} // namespace
+
+TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndStore)
+{
+    ProgramFolder receiver(Sample("lxps", 91));
+    // The sender is the same office's data changed: a field and a document of one
+    // project, so the receive replaces local rows and store files.
+    ProgramFolder sender(ProgramFolder::CopyOf{receiver});
+    Open(sender);
+    const QString project = Ids("select ID from tjl_filesMapping where ID in (select XMID from tjl_xm) order by ID").first();
+    const QString ftype = dm->GetFieldValue("tjl_filesMapping", "ID = ?", "min(ftype)", {project});
+    QFile newer(out.filePath("newer.pdf"));
+    ASSERT_TRUE(newer.open(QIODevice::WriteOnly));
+    newer.write("%PDF-1.4 a newer version");
+    newer.close();
+    ASSERT_FALSE(dm->ReplaceProjFile(project, newer.fileName(), ftype).isEmpty());
+    dm->RunSQLNoSel("update tjl_xm set XMMC = XMMC || '（改）' where XMID = ?", {project});
+    const QString zip = out.filePath("p.zip");
+    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+
+    const QString fingerprint = receiver.Fingerprint();
+    const QStringList store = receiver.StoreFiles();
+    Open(receiver);
+    TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
+    const TSnapshotInfo taken = snapshots.Take("接收上报数据");
+    {
+        TBizImport imp;
+        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+        imp.Receive({"*"});
+    }
+    ASSERT_NE(receiver.StoreFiles(), store) << "the receive replaced a document";
+    ASSERT_EQ(snapshots.List().size(), 1);
+    EXPECT_EQ(snapshots.List().first().Title(), taken.Title());
+
+    dm->CloseDataSet();
+    EXPECT_EQ(snapshots.RestoreLast().what, QString("接收上报数据"));
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+    EXPECT_EQ(receiver.StoreFiles(), store);
+    EXPECT_FALSE(QFileInfo::exists(taken.folder)) << "a snapshot is used once";
+    Open(receiver);
+    EXPECT_TRUE(TSnapshots::OfProgram(dm->UniConn).List().isEmpty());
+    EXPECT_THROW(TSnapshots::OfProgram(dm->UniConn).RestoreLast(), EKelvaraError);
+}
+
+TEST_F(SnapshotsStoreTest, UndoAfterReleaseBringsBackTheStoreAndTheStoredContent)
+{
+    const QString imported = dm.AttachFile("P1", UserFile("kept.pdf", "imported"), "01");
+    dm.RunSQLNoSel("insert into tjl_files (FileID, fname, fext, nr) values ('AB-1', 'stored', '.txt', ?)", {StoredContent("stored text")});
+    dm.RunSQLNoSel("insert into tjl_filesMapping (FileID, ID, ftype) values ('AB-1','P1','0101')");
+    // A store file the release overwrites with the stored content.
+    QDir().mkpath(GetAttachRootPath() + "AB");
+    QFile old(StorePath("AB-1", ".txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("what the store had before");
+    old.close();
+    const QString before = folder.Fingerprint();
+    const QStringList store = folder.StoreFiles();
+
+    TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
+    snapshots.Take("释放附件");
+    dm.RelesaeAllFiles();
+    ASSERT_EQ(ReadAll(StorePath("AB-1", ".txt")), QByteArray("stored text"));
+    // A file the operation added goes again.
+    QFile added(GetAttachRootPath() + "CD/added.pdf");
+    QDir().mkpath(GetAttachRootPath() + "CD");
+    ASSERT_TRUE(added.open(QIODevice::WriteOnly));
+    added.close();
+
+    snapshots.RestoreLast();
+    EXPECT_EQ(ReadAll(StorePath("AB-1", ".txt")), QByteArray("what the store had before"));
+    EXPECT_FALSE(QFileInfo::exists(added.fileName()));
+    EXPECT_EQ(ReadAll(StorePath(imported, ".pdf")), QByteArray("imported"));
+    EXPECT_EQ(folder.StoreFiles(), store);
+    EXPECT_EQ(folder.Fingerprint(), before) << "the stored content is back in its row";
+}
+
+TEST_F(SnapshotsStoreTest, OnlyTheLastFiveAreKeptNewestFirst)
+{
+    dm.AttachFile("P1", UserFile("a.pdf", "a"), "01");
+    TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
+    for (int i = 1; i <= 7; ++i)
+        snapshots.Take(QString("操作%1").arg(i));
+    const QList<TSnapshotInfo> list = snapshots.List();
+    ASSERT_EQ(list.size(), TSnapshots::kKept);
+    QStringList whats;
+    for (const TSnapshotInfo& s : list)
+        whats << s.what;
+    EXPECT_EQ(whats, (QStringList{"操作7", "操作6", "操作5", "操作4", "操作3"}));
+    EXPECT_EQ(QDir(GetAppPath() + "db/snapshots").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), TSnapshots::kKept);
+    snapshots.Discard(list.first());
+    EXPECT_EQ(snapshots.List().first().what, QString("操作6"));
+}
