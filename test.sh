@@ -21,6 +21,9 @@ else
   # Every tracked source file formatted as .clang-format says, and no warnings.
   "$top/scripts/check_format.sh"
   kelvara_build "$top" "$top/build" -DKELVARA_WERROR=ON
+  # The benchmarks are not run here, but they must keep building.
+  cmake --build "$top/build" --target kelvara-bench-store kelvara-bench-package kelvara-bench-xls kelvara-bench-startup \
+    kelvara-bench-receive-crash
   cd "$top/build"
 fi
 ctest --output-on-failure -j"$(nproc)" "$@"

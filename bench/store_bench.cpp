@@ -6,9 +6,11 @@
 
 #include "BenchFolder.h"
 #include "app/uSysEnv.h"
+#include "db/Snapshots.h"
 #include "db/dbOpt.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -46,9 +48,25 @@ int main(int argc, char** argv)
         check << Mean([&] { dm.CheckFiles(); });
         verify << Mean([&] { dm.VerifyDB(); });
     }
+    // The snapshot an undo needs, next to copying the database file with cp.
+    QList<double> snapshot, copy;
+    for (int run = 0; run < 3; ++run) {
+        TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
+        TSnapshotInfo taken;
+        snapshot << Seconds([&] { taken = snapshots.Take(QStringLiteral("bench")); });
+        snapshots.Discard(taken);
+        copy << Seconds([&] {
+            QProcess p;
+            p.start(QStringLiteral("cp"), {GetDBFullName(), GetDBFullName() + QStringLiteral(".bench-copy")});
+            p.waitForFinished(-1);
+        });
+        QFile::remove(GetDBFullName() + QStringLiteral(".bench-copy"));
+    }
     std::printf("baseline: find -type f + one SQL pass over tjl_files\n");
     ReportPair("CheckFiles", check, tools);
     ReportPair("VerifyDB", verify, tools);
+    std::printf("snapshot for undo (database backup + a link to every store file), next to cp of the database file:\n");
+    ReportPair("snapshot", snapshot, copy);
     std::printf("load average after %s\n", qPrintable(LoadAverage()));
     return 0;
 }
