@@ -10,6 +10,7 @@
 #include "db/dbOpt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -48,24 +49,29 @@ int main(int argc, char** argv)
         check << Mean([&] { dm.CheckFiles(); });
         verify << Mean([&] { dm.VerifyDB(); });
     }
-    // The snapshot an undo needs, next to copying the database file with cp.
+    // The snapshot an undo needs, next to the same with cp: the database file and a
+    // tree of hard links to the store (cp -al).
     QList<double> snapshot, copy;
     for (int run = 0; run < 3; ++run) {
         TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
         TSnapshotInfo taken;
         snapshot << Seconds([&] { taken = snapshots.Take(QStringLiteral("bench")); });
         snapshots.Discard(taken);
+        const QString target = GetAppPath() + QStringLiteral("bench-copy");
         copy << Seconds([&] {
             QProcess p;
-            p.start(QStringLiteral("cp"), {GetDBFullName(), GetDBFullName() + QStringLiteral(".bench-copy")});
+            p.start(QStringLiteral("cp"), {GetDBFullName(), GetAppPath() + QStringLiteral("bench-copy.db")});
+            p.waitForFinished(-1);
+            p.start(QStringLiteral("cp"), {QStringLiteral("-al"), GetAttachRootPath(), target});
             p.waitForFinished(-1);
         });
-        QFile::remove(GetDBFullName() + QStringLiteral(".bench-copy"));
+        QFile::remove(GetAppPath() + QStringLiteral("bench-copy.db"));
+        QDir(target).removeRecursively();
     }
     std::printf("baseline: find -type f + one SQL pass over tjl_files\n");
     ReportPair("CheckFiles", check, tools);
     ReportPair("VerifyDB", verify, tools);
-    std::printf("snapshot for undo (database backup + a link to every store file), next to cp of the database file:\n");
+    std::printf("snapshot for undo (database backup + a link to every store file), next to cp of the database and cp -al of the store:\n");
     ReportPair("snapshot", snapshot, copy);
     std::printf("load average after %s\n", qPrintable(LoadAverage()));
     return 0;

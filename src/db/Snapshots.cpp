@@ -30,10 +30,11 @@ QStringList FilesBelow(const QString& root)
     const fs::path base = NativePath(root);
     if (!fs::is_directory(base, ec))
         return files;
+    const qsizetype prefix = FromNativePath(base).size() + (root.endsWith(QLatin1Char('/')) ? 0 : 1);
     for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
         if (it->is_regular_file(kind))
-            files << FromNativePath(fs::relative(it->path(), base, kind)).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            files << FromNativePath(it->path()).mid(prefix).replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
     if (ec)
         throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(root, QString::fromLocal8Bit(ec.message())));
