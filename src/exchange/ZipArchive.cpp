@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <condition_variable>
+#include <libdeflate.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -560,6 +561,63 @@ qint64 TZipReader::EntrySize(qint64 index) const
     return qint64(st.size);
 }
 
+bool TZipReader::ExtractWhole(const zip_stat_t& st, qint64 index, const QString& targetFile, QByteArray* sha256) const
+{
+    // Small deflated entries (most documents) are inflated in one call, about twice
+    // as fast as a stream; the CRC and both sizes are checked here as libzip would.
+    constexpr zip_uint64_t kWhole = 16 << 20;
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((st.valid & needed) != needed || st.comp_method != ZIP_CM_DEFLATE || st.encryption_method != ZIP_EM_NONE || st.size > kWhole ||
+        st.comp_size > kWhole + (kWhole >> 4) + 1024)
+        return false;
+    const QString name = QString::fromUtf8(st.name);
+    const TZipFile raw(zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED));
+    if (!raw)
+        return false; // the stream reads it, or says why it cannot
+    QByteArray packed(qsizetype(st.comp_size) + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(raw.get(), packed.data() + got, zip_uint64_t(packed.size() - got));
+        if (n < 0)
+            throw EZipError(
+                QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(raw.get())))));
+        if (n == 0 || got + n >= packed.size()) {
+            got += n;
+            break;
+        }
+        got += n;
+    }
+    if (zip_uint64_t(got) != st.comp_size)
+        throw EZipError(QStringLiteral("压缩包条目 %1 已损坏（压缩数据长度不符）").arg(name));
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(libdeflate_alloc_decompressor(),
+                                                                                                       libdeflate_free_decompressor);
+    if (!inflater)
+        return false;
+    QByteArray content(qsizetype(st.size), Qt::Uninitialized);
+    size_t actual = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress(inflater.get(), packed.constData(), size_t(got), content.data(), size_t(content.size()), &actual);
+    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE)
+        throw EZipError(QStringLiteral("压缩包条目 %1 的实际大小超过声明大小，已拒绝解压").arg(name));
+    if (rc == LIBDEFLATE_SHORT_OUTPUT)
+        throw EZipError(QStringLiteral("压缩包条目 %1 不完整").arg(name));
+    if (rc != LIBDEFLATE_SUCCESS || actual != size_t(content.size()))
+        throw EZipError(QStringLiteral("压缩包条目 %1 已损坏：压缩数据无效").arg(name));
+    if (libdeflate_crc32(0, content.constData(), size_t(content.size())) != st.crc)
+        throw EZipError(QStringLiteral("压缩包条目 %1 已损坏：CRC 校验失败").arg(name));
+    QFile out(targetFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EZipError(QStringLiteral("无法写入文件 %1：%2").arg(targetFile, out.errorString()));
+    if (out.write(content) != content.size() || !out.flush()) {
+        out.remove();
+        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(targetFile));
+    }
+    out.close();
+    if (sha256)
+        *sha256 = TSha256::Of(content);
+    return true;
+}
+
 void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize, QByteArray* sha256) const
 {
     zip_stat_t st;
@@ -571,6 +629,8 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     if (size < 0 || size > maxSize)
         throw EZipError(
             QStringLiteral("压缩包条目 %1 声明的大小（%2 MB）超过允许的上限（%3 MB），已拒绝解压").arg(name).arg(size >> 20).arg(maxSize >> 20));
+    if (ExtractWhole(st, index, targetFile, sha256))
+        return;
     const TZipFile zf(zip_fopen_index(m_zip, zip_uint64_t(index), 0));
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目 %1：%2").arg(name, ZipError(m_zip)));

@@ -14,6 +14,7 @@
 #include <functional>
 
 struct zip;
+struct zip_stat;
 
 class EZipError : public EKelvaraError {
 public:
@@ -103,6 +104,8 @@ public:
 
 private:
     void OpenHandle(const QString& fileName, bool checkConsistency);
+    // A small deflated entry in one call; false when the entry is not one.
+    bool ExtractWhole(const zip_stat& st, qint64 index, const QString& targetFile, QByteArray* sha256) const;
 
     zip* m_zip = nullptr;
     QString m_fileName;

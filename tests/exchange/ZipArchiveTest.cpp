@@ -223,4 +223,26 @@ TEST_F(ZipArchiveTest, AnUnreadableSourceOrABadEntryStopsWithAMessage)
         jobs.append({i, dir.filePath(QString("t%1").arg(i)), i == 7 ? 100 : 200 << 20, false, {}});
     EXPECT_THROW(r.ExtractAll(jobs, {}), EZipError);
     EXPECT_FALSE(QFile::exists(jobs[7].target));
+    r.Close();
+
+    // A changed byte inside an entry's deflated data: refused (invalid data or a
+    // wrong CRC), no file left.
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 at = 30 + qint64(QByteArray("AB\\0.pdf").size()) + 200;
+    f.seek(at);
+    char c = 0;
+    f.getChar(&c);
+    f.seek(at);
+    f.putChar(char(c ^ 0x10));
+    f.close();
+    r.Open(good);
+    const QString target = dir.filePath("changed");
+    try {
+        r.Extract(0, target, 200 << 20);
+        FAIL() << "a changed entry must be refused";
+    } catch (const EZipError& e) {
+        EXPECT_TRUE(e.Message().contains("已损坏") || e.Message().contains("大小")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(target));
 }
