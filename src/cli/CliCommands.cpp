@@ -6,6 +6,7 @@
 #include "db/Snapshots.h"
 #include "db/dbOpt.h"
 #include "exchange/uDBMgr.h"
+#include "reports/WorkspaceLists.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,7 @@ QString Help()
                           "  make --kind 类型 --out 文件 (--ids 编号,编号... | --all)\n"
                           "                                  制作上报数据；类型：project（项目）、catalog（科研目录）、\n"
                           "                                  process（过程报告）、unit（申报单位）、member（成员）\n"
+                          "  export-list --out 文件            导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）\n"
                           "\n"
                           "退出码：0 成功；1 有问题或有文件未能接收；2 用法错误或无法打开数据库。");
 }
@@ -210,6 +212,21 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
     }
     progress.Break();
     Print(QStringLiteral("上报数据制作完毕！%1 %2 条：%3").arg(KindName(dataType)).arg(quoted.size()).arg(QDir::toNativeSeparators(outFile)));
+    return 0;
+}
+
+int ExportList(const QString& outFile)
+{
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    const QString file = QFileInfo(outFile).absoluteFilePath();
+    try {
+        WorkspaceLists::WriteListWorkbook(dm, file);
+    } catch (const std::exception& e) {
+        PrintError(QStringLiteral("列表导出失败：") + ErrorMessage(e));
+        return 1;
+    }
+    Print(QStringLiteral("已导出列表：%1").arg(QDir::toNativeSeparators(file)));
     return 0;
 }
 

@@ -19,6 +19,9 @@ int Undo();
 // A package of a kind (project, catalog, process, unit, member) with the records
 // of the ids given, or all of them.
 int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all);
+// The list workbook of the workspace the stage opens, with every record; 1 when
+// it cannot be written (an existing file is never replaced).
+int ExportList(const QString& outFile);
 // The usage text.
 QString Help();
 

@@ -52,6 +52,12 @@ int main(int argc, char** argv)
             const bool dryRun = flag(QStringLiteral("--dry-run"));
             return Cli::Receive(args, dryRun);
         }
+        if (command == QLatin1String("export-list")) {
+            const QString out = take(QStringLiteral("--out"));
+            if (out.isEmpty() || !args.isEmpty())
+                throw std::invalid_argument("unknown arguments");
+            return Cli::ExportList(out);
+        }
         if (command == QLatin1String("make")) {
             const QString kind = take(QStringLiteral("--kind"));
             const QString out = take(QStringLiteral("--out"));

@@ -2,7 +2,9 @@
 // batch receive with a bad package among good ones, the dry run's preview, the
 // verification's exit status and a package made from the command line.
 
+#include "CliRun.h"
 #include "PackageFixture.h"
+#include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "exchange/uDBMgr.h"
 
@@ -11,20 +13,6 @@
 #include <QProcess>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QString out, err;
-};
-
-CliRun RunCli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KELVARA_CLI), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 class CliTest : public PackageFixture {
 protected:
@@ -142,4 +130,43 @@ TEST_F(CliTest, VerifyMakeAndUsage)
     for (const auto& u : usage)
         EXPECT_EQ(RunCli(u.args).status, u.status) << u.args.join(' ').toStdString();
     EXPECT_TRUE(RunCli({"--help"}).out.startsWith("用法：kelvara-cli")) << "help in Chinese";
+}
+
+TEST_F(CliTest, ExportListWritesTheListOfEachWorkspaceWithEveryRecord)
+{
+    const struct {
+        const char* stage;
+        const char* table;
+        const char* title;
+        int sheets;
+    } cases[] = {
+        {"lxps", "tjl_xm", "年度Corvessa科研计划项目申报表", 1},
+        {"mlps", "sysgl_zjps_mljbxx", "年度Corvessa科研目录申报表", 1},
+        {"ktbg", "sysgl_jhys_tgxmjbxx", "申报表", 1},
+        {"cycj", "sysgl_sbdwxx_xmzcy", "2020年度Corvessa科研项目组成员采集表", 1},
+        {"dwcj", "sysgl_sbdwxx_sbdwzzdcb", "Talvenor开放研究项目申报单位信息采集", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ProgramFolder folder(Sample(c.stage, 89));
+        const qint64 records = IdsIn(folder.DbFile(), QStringLiteral("select count(*) from ") + c.table).value(0).toLongLong();
+        ASSERT_GT(records, 0);
+        const QString file = packages.filePath(QStringLiteral("%1 列表.xls").arg(c.stage));
+        const CliRun run = RunCli({"--folder", folder.Path(), "export-list", "--out", file});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith("已导出列表：")) << run.out.toStdString();
+        TXlsReadBack x(file);
+        ASSERT_EQ(x.Error(), "");
+        EXPECT_TRUE(x.Text(1, 1).endsWith(QString::fromUtf8(c.title))) << x.Text(1, 1).toStdString();
+        EXPECT_EQ(x.SheetNames().size(), c.sheets);
+        // The title, at least one header line and every record.
+        EXPECT_GE(x.Rows(), records + 2);
+
+        // An existing file is never replaced.
+        const CliRun again = RunCli({"--folder", folder.Path(), "export-list", "--out", file});
+        EXPECT_EQ(again.status, 1);
+        EXPECT_TRUE(again.err.contains("已存在文件")) << again.err.toStdString();
+        EXPECT_EQ(TXlsReadBack(file).Rows(), x.Rows());
+    }
+    EXPECT_EQ(RunCli({"export-list"}).status, 2) << "no target named";
 }

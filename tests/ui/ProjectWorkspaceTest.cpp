@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "PackageFixture.h"
 #include "WaitFor.h"
 #include "XlsReadBack.h"
@@ -645,6 +646,30 @@ TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
     EXPECT_EQ(QDir(unitDir).entryList(QDir::Files | QDir::Hidden), QStringList{"..-甲-研究所-承研单位资质调查表.pdf"})
         << unitDir.toStdString() << " in " << unitDirs.join(", ").toStdString();
     EXPECT_FALSE(QFile::exists(GetExpPath() + "甲")) << "nothing escaped the export folder";
+}
+
+TEST_F(ProjectWorkspaceTest, TheCompanionWritesTheSameListAsTheWindow)
+{
+    ProgramFolder folder(Sample("lxps", 23));
+    TmainFrm& w = OpenWorkspace(folder);
+    w.ActProj_xlsExecute();
+    const QString list = GetExpPath() + "科研项目表-2026-12-12[10：30].xls";
+    ASSERT_TRUE(QFile::exists(list));
+    const QString companion = out.filePath("companion.xls");
+    const CliRun run = RunCli({"--folder", folder.Path(), "export-list", "--out", companion});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    const TXlsReadBack window(list), cli(companion);
+    ASSERT_EQ(cli.Error(), "");
+    ASSERT_EQ(cli.Rows(), window.Rows());
+    ASSERT_EQ(cli.Cols(), window.Cols());
+    EXPECT_EQ(cli.SheetNames(), window.SheetNames());
+    EXPECT_EQ(cli.Merged(), window.Merged());
+    for (int r = 1; r <= window.Rows(); ++r)
+        for (int c = 1; c <= window.Cols(); ++c)
+            EXPECT_EQ(cli.Value(r, c), window.Value(r, c)) << "row " << r << ", column " << c;
+    for (int c = 1; c <= window.Cols(); ++c)
+        EXPECT_EQ(cli.ColumnWidthChars(c), window.ColumnWidthChars(c)) << "column " << c;
 }
 
 TEST_F(ProjectWorkspaceTest, DocumentPanelReplaceSizeLimitAndView)

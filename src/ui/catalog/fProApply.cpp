@@ -5,6 +5,7 @@
 #include "db/dbOpt.h"
 #include "fProApplyEdit.h"
 #include "reports/DBGridEhToExcel.h"
+#include "reports/WorkspaceLists.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
@@ -84,55 +85,7 @@ void TFrmProApply::BuildLayout()
 void TFrmProApply::BuildGrid()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    QVector<TGridColumn> cols;
-    cols << TGridColumn::Field("mlmc", "目录名称", 220).WithFooterText(QStringLiteral("合计"));
-    cols << TGridColumn::Field("yjly", "研究领域", 110).WithLookup(dm.Lookups.Qry_yjly, "id", "yjlymc");
-    TGridColumn zy = TGridColumn::Field("mlzy", "目录专业", 100).WithLookup(dm.Lookups.Qry_zy, "dm", "mc");
-    zy.listValuesOnly = true;
-    cols << zy;
-    cols << TGridColumn::Field("xtzd", "选题重点", 160).WithLookup(dm.Lookups.Qry_Xtzd, "id", "xtzd");
-    for (const auto& [field, title] : {QPair<const char*, const char*>{"yjmd", "研究目的"},
-                                       {"jynr", "研究内容"},
-                                       {"zyxnzb", "主要性能指标"},
-                                       {"cgyy", "成果应用"},
-                                       {"cgxs", "成果形式"}}) {
-        TGridColumn memo = TGridColumn::Field(field, title, 200);
-        memo.memo = true;
-        cols << memo;
-    }
-    cols << TGridColumn::Field("sbbm", "申报部门", 110).WithLookup(dm.Lookups.Qry_lsddw, "dm", "mc");
-    cols << TGridColumn::Field("sbdw", "申报单位", 150);
-    cols << TGridColumn::Field("kssj", "研究起止时间|开始时间", 90);
-    TGridColumn end = TGridColumn::Field("jtsj", "研究起止时间|结题时间", 90);
-    end.filterable = false;
-    cols << end;
-    TGridColumn jb = TGridColumn::Field("xmjb", "项目级别", 90).WithLookup(dm.Lookups.Qry_jb, "dm", "mc");
-    jb.listValuesOnly = true;
-    jb.filterable = false;
-    cols << jb;
-    TGridColumn source = TGridColumn::Field("xmly", "项目来源", 100);
-    source.filterable = false;
-    cols << source;
-    TGridColumn lb = TGridColumn::Field("xmlb", "项目类别", 90).WithLookup(dm.Lookups.Qry_lb, "dm", "mc");
-    lb.filterable = false;
-    cols << lb;
-    TGridColumn xz = TGridColumn::Field("xmxz", "项目性质", 90).WithLookup(dm.Lookups.Qry_xz, "dm", "mc");
-    xz.listValuesOnly = true;
-    cols << xz;
-    TGridColumn yq = TGridColumn::Field("yjyq", "研究要求", 200);
-    yq.memo = true;
-    cols << yq;
-    TGridColumn budget = TGridColumn::Field("mljf", "经费安排|目录经费", 90).WithSum();
-    budget.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    cols << budget;
-    cols << TGridColumn::Field("mlnd", "经费安排|年度", 60);
-    cols << TGridColumn::Field("fgbm", "分管部门", 100).WithLookup(dm.Lookups.Qry_fgbm, "dm", "mc");
-    TGridColumn note = TGridColumn::Field("bz", "备注", 150);
-    note.memo = true;
-    cols << note;
-    TGridColumn id = TGridColumn::Field("id", "MLID", 80);
-    id.visible = false;
-    cols << id;
+    const QVector<TGridColumn> cols = WorkspaceLists::CatalogColumns(dm);
     SetupRecordGrid(*DBGridEh_projs, cols, MemTblEh_xmml_c.get(), QStringLiteral("id"), PopupMenu_projs);
     DBGridEh_projs->SetAllowEdit(true);
 }
@@ -144,10 +97,10 @@ void TFrmProApply::FormCreate()
     stage.remove(QStringLiteral("评审"));
     stage.remove(QStringLiteral("阶段"));
     setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd() + QStringLiteral(".05.08)"));
-    edt_ProjName->setText(dm.g_Gznd() + QStringLiteral("年度Corvessa科研目录申报表"));
+    edt_ProjName->setText(WorkspaceLists::CatalogTitle(dm));
     setWindowState(windowState() | Qt::WindowMaximized);
     MemTblEh_xmml_c->SetConnection(&dm.UniConn);
-    MemTblEh_xmml_c->SetSQL(QStringLiteral("select * from sysgl_zjps_mljbxx a where 1=1 order by mlmc"));
+    MemTblEh_xmml_c->SetSQL(WorkspaceLists::kCatalogSql);
     MemTblEh_xmml_c->SetUpdateTable(QStringLiteral("sysgl_zjps_mljbxx"), QStringLiteral("id"));
     MemTblEh_xmml_c->SetRequired(QStringLiteral("id"));
     RefreshXtzd();

@@ -572,15 +572,7 @@ QVector<TGridColumnInfo> TDataGrid::ExportColumns() const
     QVector<TGridColumnInfo> out;
     for (int i = 0; i < m_columns.size(); ++i) {
         const TGridColumn& c = m_columns.at(i);
-        TGridColumnInfo info;
-        info.fieldName = c.fieldName;
-        info.caption = c.title;
-        info.widthPx = i < m_header->count() && !m_header->isSectionHidden(i) ? m_header->sectionSize(i) : c.width;
-        info.alignment = c.alignment & Qt::AlignHorizontal_Mask;
-        info.footerSum = c.footer == TFooterKind::Sum;
-        info.footerField = c.footerField.isEmpty() ? c.fieldName : c.footerField;
-        info.visible = c.visible;
-        out << info;
+        out << c.ExportInfo(i < m_header->count() && !m_header->isSectionHidden(i) ? m_header->sectionSize(i) : c.width);
     }
     return out;
 }

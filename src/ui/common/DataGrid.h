@@ -10,7 +10,7 @@
 // SelectedRows(), in the order on screen; a ticked row hidden by a filter keeps its
 // tick but takes part in nothing until it is shown again.
 
-#include "GridColumn.h"
+#include "reports/GridColumn.h"
 #include "reports/GridSource.h"
 
 #include <QPersistentModelIndex>

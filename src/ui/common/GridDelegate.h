@@ -3,7 +3,7 @@
 // picture), drop-down lists for lookup columns, an edit button that opens the
 // column's drop-down form, and multi-line memo text.
 
-#include "GridColumn.h"
+#include "reports/GridColumn.h"
 
 #include <QStyledItemDelegate>
 #include <functional>

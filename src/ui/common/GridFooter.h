@@ -2,7 +2,7 @@
 // The footer row under a DataGrid: per column a sum of the rows shown (with a
 // display format), their count, or a fixed text; aligned with the columns.
 
-#include "GridColumn.h"
+#include "reports/GridColumn.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // drawn once over its adjacent columns, sort markers, and a filter row of one
 // line edit per filterable column under the titles.
 
-#include "GridColumn.h"
+#include "reports/GridColumn.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -5,6 +5,7 @@
 #include "db/dbOpt.h"
 #include "personDlg.h"
 #include "reports/DBGridEhToExcel.h"
+#include "reports/WorkspaceLists.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
@@ -81,7 +82,7 @@ void TfrmPersonMain::BuildLayout()
     auto* members = new QGroupBox(QStringLiteral("项目组成员"), Splitter1);
     auto* right = new QVBoxLayout(members);
     edt_ProjName = MakeTitleLine(members);
-    edt_ProjName->setText(QStringLiteral("2020年度Corvessa科研项目组成员采集表"));
+    edt_ProjName->setText(WorkspaceLists::MemberTitle());
     DBGridEh1 = new TDataGrid(members);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     right->addWidget(edt_ProjName);
@@ -98,30 +99,7 @@ void TfrmPersonMain::BuildLayout()
 void TfrmPersonMain::BuildGrids()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    QVector<TGridColumn> cols;
-    cols << TGridColumn::Field("name", "姓名", 90).WithFooterText(QStringLiteral("合计"));
-    for (const auto& [field, caption, width] : {std::tuple<const char*, const char*, int>{"lxfs", "联系方式", 110},
-                                                {"sfzh", "身份证号", 150},
-                                                {"zc", "职称", 80},
-                                                {"xl", "学历", 70},
-                                                {"age", "年龄", 50},
-                                                {"zy", "专业", 90},
-                                                {"sfzsmj", "身份证扫描件", 130},
-                                                {"xlzssmj", "学历证书扫描件", 130},
-                                                {"pyhtsmj", "聘用合同扫描件", 130},
-                                                {"zczssmj", "职称证书扫描件", 130},
-                                                {"sbjnzm", "社保缴纳证明", 130},
-                                                {"rylx", "人员类型", 70},
-                                                {"tyshxydm", "统一社会信用代码", 150}})
-        cols << TGridColumn::Field(field, caption, width);
-    TGridColumn ssml = TGridColumn::Field("ssml", "所属目录", 200);
-    ssml.hasLookup = true;
-    ssml.lookup = LookupFromQuery(*UniQuery_xmml, "id", "mlmc");
-    cols << ssml;
-    cols << TGridColumn::Field("gznd", "工作年度", 70);
-    TGridColumn id = TGridColumn::Field("id", QString(), 80);
-    id.visible = false;
-    cols << id;
+    const QVector<TGridColumn> cols = WorkspaceLists::MemberColumns(*UniQuery_xmml);
     SetupRecordGrid(*DBGridEh1, cols, MemTblEh_Ryxx_c.get(), QStringLiteral("id"), PopupMenu1);
 
     TGridColumn catalog = TGridColumn::Field("mlmc", "目录名称", 220);
@@ -140,13 +118,13 @@ void TfrmPersonMain::FormCreate()
     setWindowTitle(dm.g_Gznd() + QStringLiteral("年项目组成员信息采集软件"));
     setWindowState(windowState() | Qt::WindowMaximized);
     UniQuery_xmml->SetConnection(&dm.UniConn);
-    UniQuery_xmml->SetSQL(QStringLiteral("select * from sysgl_zjps_mljbxx"));
+    UniQuery_xmml->SetSQL(WorkspaceLists::kMemberCatalogSql);
     try {
         UniQuery_xmml->Open();
     } catch (const EDatabaseError&) {
     }
     MemTblEh_Ryxx_c->SetConnection(&dm.UniConn);
-    MemTblEh_Ryxx_c->SetSQL(QStringLiteral("select * from sysgl_sbdwxx_xmzcy "));
+    MemTblEh_Ryxx_c->SetSQL(WorkspaceLists::kMemberSql);
     MemTblEh_Ryxx_c->SetUpdateTable(QStringLiteral("sysgl_sbdwxx_xmzcy"), QStringLiteral("id"));
     RefreshRyxx();
     BuildGrids();

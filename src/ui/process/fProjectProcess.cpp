@@ -5,6 +5,7 @@
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
 #include "reports/DBGridEhToExcel.h"
+#include "reports/WorkspaceLists.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/GridRowKeeper.h"
@@ -141,30 +142,7 @@ void TFrmProjectProcess::BuildLayout()
 void TFrmProjectProcess::BuildGrid()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    QVector<TGridColumn> cols;
-    TGridColumn name = TGridColumn::Field("xmmc", "项目名称", 220);
-    name.footer = TFooterKind::Count;
-    name.footerAlignment = Qt::AlignCenter;
-    cols << name;
-    cols << TGridColumn::Field("fgbm", "分管部门", 90).WithLookup(dm.Lookups.Qry_fgbm, "dm", "mc");
-    cols << TGridColumn::Field("xmzy", "专业", 90).WithLookup(dm.Lookups.Qry_zy, "dm", "mc");
-    cols << TGridColumn::Field("zycddw", "主要承担单位", 150);
-    cols << TGridColumn::Field("dywcdw", "第一完成单位", 150);
-    cols << TGridColumn::Field("lsddw", "隶属大单位", 110).WithLookup(dm.Lookups.Qry_lsddw, "dm", "mc");
-    cols << TGridColumn::Field("xmfzr", "项目负责人", 80);
-    cols << TGridColumn::Field("kyzddw", "科研指导单位", 120);
-    cols << TGridColumn::Field("lxsj", "研究起止时间|立项时间", 90);
-    cols << TGridColumn::Field("jtsj", "研究起止时间|结题时间", 90);
-    cols << TGridColumn::Field("xmxz", "项目性质", 90).WithLookup(dm.Lookups.Qry_xz, "dm", "mc");
-    cols << TGridColumn::Field("xmjb", "项目级别", 90).WithLookup(dm.Lookups.Qry_jb, "dm", "mc");
-    cols << TGridColumn::Field("xmlb", "项目类别", 90).WithLookup(dm.Lookups.Qry_lb, "dm", "mc");
-    cols << TGridColumn::Field("xmbh", "项目编号", 100);
-    TGridColumn bgsm = TGridColumn::Field("bgsm", "变更说明", 200);
-    bgsm.memo = true;
-    cols << bgsm;
-    cols << TGridColumn::Field("bgr", "变更人", 80);
-    cols << TGridColumn::Field("bgsj", "变更时间", 90);
-    cols << TGridColumn::Field("xmid", "XMID", 120);
+    const QVector<TGridColumn> cols = WorkspaceLists::ProcessColumns(dm);
     SetupRecordGrid(*DBGridEh_projs, cols, MemTblEh_xmkt_c.get(), QStringLiteral("id"), PopupMenu_projs);
 }
 
@@ -177,13 +155,13 @@ void TFrmProjectProcess::FormCreate()
     QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
     setWindowTitle(QStringLiteral("Corvessa科研") + strJDML + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd() + QStringLiteral(".05.08)"));
-    edt_ProjName->setText(dm.g_Gznd() + QStringLiteral("年度Corvessa科研项目") + stage + QStringLiteral("申报表"));
+    edt_ProjName->setText(WorkspaceLists::ProcessTitle(dm));
     grbStep->setTitle(stage + QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)"));
     setWindowState(windowState() | Qt::WindowMaximized);
     dtpBgsj->setDate(CurrentDateTime().date());
     SetBgxxEnabled(false);
     MemTblEh_xmkt_c->SetConnection(&dm.UniConn);
-    MemTblEh_xmkt_c->SetSQL(QStringLiteral("select * from sysgl_jhys_tgxmjbxx"));
+    MemTblEh_xmkt_c->SetSQL(WorkspaceLists::kProcessSql);
     MemTblEh_xmkt_c->SetUpdateTable(QStringLiteral("sysgl_jhys_tgxmjbxx"), QStringLiteral("id"));
     BuildGrid();
     // Without a database (start-up has said why) there is nothing to load.

@@ -6,6 +6,7 @@
 #include "dwxxDlg.h"
 #include "exchange/uDBMgr.h"
 #include "projDlg.h"
+#include "reports/WorkspaceLists.h"
 #include "ui/common/Actions.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
@@ -29,7 +30,6 @@
 TmainFrm* mainFrm = nullptr;
 
 namespace {
-const char* const kYearFields[] = {"JFAP_1ND", "JFAP_2ND", "JFAP_3ND", "JFAP_4ND", "JFAP_5ND"};
 
 bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
 } // namespace
@@ -139,44 +139,7 @@ void TmainFrm::BuildLayout()
 void TmainFrm::BuildProjectGrid()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    QVector<TGridColumn> cols;
-    cols << TGridColumn::Field("XMMC", "项目名称", 240).WithFooterText(QStringLiteral("合计"));
-    TGridColumn catalog = TGridColumn::Field("SSML", "所属目录", 160);
-    catalog.hasLookup = true;
-    catalog.lookup = LookupFromTable(dm.Sets.MemTblEh_catalog, "dm", "mc");
-    catalog.listValuesOnly = false;
-    catalog.dropDownForm = QStringLiteral("TDDFKyml");
-    cols << catalog;
-    cols << TGridColumn::Field("FGBM", "分管部门", 100).WithLookup(dm.Lookups.Qry_fgbm, "dm", "mc");
-    cols << TGridColumn::Field("ZY", "专业", 100).WithLookup(dm.Lookups.Qry_zy, "dm", "mc");
-    cols << TGridColumn::Field("ZYCDDW", "主要承担单位", 180);
-    cols << TGridColumn::Field("XMFZR", "项目负责人", 90);
-    cols << TGridColumn::Field("YJQZSJ_LXSJ", "研究起止时间|立项时间", 90);
-    cols << TGridColumn::Field("YJQZSJ_JTSJ", "研究起止时间|结题时间", 90);
-    cols << TGridColumn::Field("XMXZ", "项目性质", 90).WithLookup(dm.Lookups.Qry_xz, "dm", "mc");
-    cols << TGridColumn::Field("XMJB", "项目级别", 90).WithLookup(dm.Lookups.Qry_jb, "dm", "mc");
-    TGridColumn brief = TGridColumn::Field("XMJJJNDJDYQ", "项目简介及年度进度要求", 240);
-    brief.memo = true;
-    cols << brief;
-    TGridColumn total = TGridColumn::Field("JFAP_ZGSCalc", "经费安排|总概算", 90).WithSum();
-    total.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    total.readOnly = true;
-    cols << total;
-    for (int i = 0; i < 5; ++i) {
-        TGridColumn year = TGridColumn::Field(kYearFields[i], QStringLiteral("经费安排|%1年度").arg(2020 + i), 80).WithSum();
-        year.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        year.filterable = false;
-        cols << year;
-    }
-    cols << TGridColumn::Field("XMLB", "项目类别", 90).WithLookup(dm.Lookups.Qry_lb, "dm", "mc");
-    cols << TGridColumn::Field("ZTC", "主题词", 120);
-    cols << TGridColumn::Field("BZ", "备注", 120);
-    TGridColumn id = TGridColumn::Field("XMID", "XMID", 80);
-    id.visible = false;
-    cols << id;
-    TGridColumn code = TGridColumn::Field("TYSHXYDM", "统一社会信用代码", 150);
-    code.visible = false;
-    cols << code;
+    const QVector<TGridColumn> cols = WorkspaceLists::ProjectColumns(dm);
     SetupRecordGrid(*DBGridEh_projs, cols, &dm.Sets.MemTblEh_projs, QStringLiteral("XMID"), PopupMenu_projs);
     DBGridEh_projs->SetAllowEdit(true);
 
@@ -202,7 +165,7 @@ void TmainFrm::BuildProjectGrid()
 void TmainFrm::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    edt_ProjName->setText(dm.g_Gznd() + QStringLiteral("年度Corvessa科研计划项目申报表"));
+    edt_ProjName->setText(WorkspaceLists::ProjectTitle(dm));
     QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
     stage.remove(QStringLiteral("阶段"));
@@ -218,16 +181,7 @@ void TmainFrm::FormCreate()
         TMessageBox::Error(this, QStringLiteral("提示"), QString::fromUtf8(e.what()));
     }
     BuildProjectGrid();
-    const int year = dm.g_Gznd().toInt();
-    for (int i = 0; i < 5; ++i) {
-        const int c = DBGridEh_projs->ColumnByField(QString::fromLatin1(kYearFields[i]));
-        if (c >= 0)
-            DBGridEh_projs->SetColumnTitle(c,
-                                           QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd() : QString::number(year + i)) + QStringLiteral("年度"));
-    }
-    TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
-    FbIsOpenProj = !q.Active() || q.IsEmpty();
-    q.Close();
+    FbIsOpenProj = WorkspaceLists::IsOpenProject(dm);
 }
 
 void TmainFrm::ActMgrSysUpdate()

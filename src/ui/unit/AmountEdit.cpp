@@ -1,6 +1,6 @@
 #include "AmountEdit.h"
 
-#include "CertificateKinds.h"
+#include "db/CertificateKinds.h"
 
 #include <QKeyEvent>
 

@@ -5,7 +5,7 @@
 // save inserts, until another row is chosen. Nothing works before the unit's row
 // exists. Every statement binds its values.
 
-#include "CertificateKinds.h"
+#include "db/CertificateKinds.h"
 
 #include <QHash>
 #include <QWidget>

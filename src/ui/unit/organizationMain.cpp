@@ -1,12 +1,13 @@
 #include "organizationMain.h"
 
-#include "CertificateKinds.h"
 #include "app/uSysEnv.h"
+#include "db/CertificateKinds.h"
 #include "db/MemTable.h"
 #include "db/dbOpt.h"
 #include "organizationDlg.h"
 #include "reports/DBGridEhToExcel.h"
 #include "reports/ReviewFolder.h"
+#include "reports/WorkspaceLists.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
@@ -22,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kCaption = QStringLiteral("Talvenor开放研究项目申报单位信息采集");
+const QString kCaption = WorkspaceLists::UnitTitle();
 const QString kNoUnits = QStringLiteral("没有申报单位信息!");
 
 // The unit's own documents, each labelled by its name and its place in the list.
@@ -127,25 +128,7 @@ void TfrmOrganizationMain::BuildLayout()
 
 void TfrmOrganizationMain::BuildGrids()
 {
-    QVector<TGridColumn> cols;
-    cols << TGridColumn::Field("dwxh", "单位序号", 60);
-    cols << TGridColumn::Field("dwmc", "单位名称", 200).WithFooterText(QStringLiteral("合计"));
-    for (const auto& [field, caption, width] : {std::tuple<const char*, const char*, int>{"dwbc", "单位别称", 100},
-                                                {"tyshxydm", "统一社会信用代码", 150},
-                                                {"fddbr", "法定代表人", 80},
-                                                {"dwdz", "单位地址", 220},
-                                                {"khyh", "开户银行", 150},
-                                                {"zhmc", "帐户名称", 150},
-                                                {"yhzh", "银行帐号", 150},
-                                                {"lxr", "联系人", 70},
-                                                {"lxdh", "联系电话", 110},
-                                                {"dwxz", "单位性质", 90}})
-        cols << TGridColumn::Field(field, caption, width);
-    for (const char* hidden : {"gznd", "id"}) {
-        TGridColumn c = TGridColumn::Field(hidden, QString::fromLatin1(hidden) == QLatin1String("gznd") ? QStringLiteral("工作年度") : QString(), 70);
-        c.visible = false;
-        cols << c;
-    }
+    const QVector<TGridColumn> cols = WorkspaceLists::UnitColumns();
     SetupRecordGrid(*DBGridEh_Dwxx, cols, MemTblEh_dwxx_c.get(), QStringLiteral("id"), PopupMenu1);
 
     for (TCertificateList& c : Certificates) {
@@ -170,7 +153,7 @@ void TfrmOrganizationMain::FormCreate()
     for (TCertificateList& c : Certificates)
         c.table->SetConnection(&dm.UniConn);
     MemTblEh_dwxx_c->SetConnection(&dm.UniConn);
-    MemTblEh_dwxx_c->SetSQL(QStringLiteral("select * from sysgl_sbdwxx_sbdwzzdcb"));
+    MemTblEh_dwxx_c->SetSQL(WorkspaceLists::kUnitSql);
     MemTblEh_dwxx_c->SetUpdateTable(QStringLiteral("sysgl_sbdwxx_sbdwzzdcb"), QStringLiteral("id"));
     MemTblEh_dwxx_c->OnDataChange = [this](TMemTable&) { UniDS_dwxx_cDataChange(); };
     RefreshData();
@@ -278,17 +261,7 @@ void TfrmOrganizationMain::ActProjs_reviewExecute()
     spec.busyText = QStringLiteral("导出申报单位...");
     spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
         exporter.SetTitleName(edt_ProjName->text());
-        QStringList selects;
-        QVector<TTextItems> captions;
-        for (const TCertificateKind& kind : CertificateKinds()) {
-            selects << kind.ListSelect();
-            TTextItems items;
-            for (const TCertColumn& c : std::as_const(kind.listColumns))
-                items.append({c.caption, QString::number(c.width)});
-            captions << items;
-        }
-        exporter.SbdwExportToExcel(selects.at(0), selects.at(1), selects.at(2), selects.at(3), captions.at(0), captions.at(1), captions.at(2),
-                                   captions.at(3));
+        WorkspaceLists::ExportUnits(exporter);
     };
     spec.documents = UnitDocuments;
     spec.moreDocuments = ExportCertificateScans;

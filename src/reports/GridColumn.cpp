@@ -24,3 +24,16 @@ TGridColumn& TGridColumn::WithLookup(const QList<QPair<QString, QString>>& codeN
     }
     return *this;
 }
+
+TGridColumnInfo TGridColumn::ExportInfo(int widthPx) const
+{
+    TGridColumnInfo info;
+    info.fieldName = fieldName;
+    info.caption = title;
+    info.widthPx = widthPx;
+    info.alignment = alignment & Qt::AlignHorizontal_Mask;
+    info.footerSum = footer == TFooterKind::Sum;
+    info.footerField = footerField.isEmpty() ? fieldName : footerField;
+    info.visible = visible;
+    return info;
+}

@@ -1,7 +1,9 @@
 #pragma once
 // One column of a DataGrid: the field it shows, its two-level title, lookup,
-// footer, cell button and drop-down editor.
+// footer, cell button and drop-down editor. The workspaces' lists are described
+// with these without a window too, for writing their workbooks.
 
+#include "GridSource.h"
 #include "db/MemTableModel.h"
 
 #include <QString>
@@ -41,6 +43,8 @@ struct TGridColumn {
 
     QString Group() const { return title.contains(QLatin1Char('|')) ? title.section(QLatin1Char('|'), 0, 0) : QString(); }
     QString Caption() const { return title.section(QLatin1Char('|'), -1); }
+    // What the workbook exporter reads of the column, drawn widthPx wide.
+    TGridColumnInfo ExportInfo(int widthPx) const;
 
     static TGridColumn Field(const QString& field, const QString& title, int width = 100)
     {
