@@ -220,12 +220,16 @@ int ExportList(const QString& outFile)
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     const QString file = QFileInfo(outFile).absoluteFilePath();
+    TTerminalProgress progress(stderr);
+    TProgressScope scope(&progress);
     try {
         WorkspaceLists::WriteListWorkbook(dm, file);
     } catch (const std::exception& e) {
+        progress.Break();
         PrintError(QStringLiteral("列表导出失败：") + ErrorMessage(e));
         return 1;
     }
+    progress.Break();
     Print(QStringLiteral("已导出列表：%1").arg(QDir::toNativeSeparators(file)));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "ReportCells.h"
 #include "ReportPrompts.h"
+#include "app/Progress.h"
 #include "app/uSysEnv.h"
 #include "db/MemTable.h"
 #include "db/dbOpt.h"
@@ -181,6 +182,7 @@ void TDBGridEhToExcel::WriteRows(TXlsSheet& sheet, const TLayout& layout, const 
             ++dataRow;
         }
         ReportPrompts().Progress(done + 1);
+        TProgress::Report(QStringLiteral("导出列表"), done + 1, shown.size(), QStringLiteral("条记录"));
     }
 }
 

@@ -155,6 +155,7 @@ TEST_F(CliTest, ExportListWritesTheListOfEachWorkspaceWithEveryRecord)
         const CliRun run = RunCli({"--folder", folder.Path(), "export-list", "--out", file});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.startsWith("已导出列表：")) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("导出列表：已处理 %1 / %1 条记录").arg(records))) << run.err.toStdString();
         TXlsReadBack x(file);
         ASSERT_EQ(x.Error(), "");
         EXPECT_TRUE(x.Text(1, 1).endsWith(QString::fromUtf8(c.title))) << x.Text(1, 1).toStdString();
