@@ -9,8 +9,13 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace Platform {
@@ -53,6 +58,59 @@ bool IsTerminal(std::FILE* stream)
     return _isatty(_fileno(stream)) != 0;
 #else
     return isatty(fileno(stream)) != 0;
+#endif
+}
+
+bool ListFolder(const QString& folder, const std::function<void(const QString& name, TEntryKind kind)>& found, QString& error)
+{
+#ifdef Q_OS_WIN
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(NativePath(folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        // A link to a file counts as the file; a link to a folder is not followed.
+        const TEntryKind k = it->is_regular_file(kind)                         ? TEntryKind::File
+                             : it->is_directory(kind) && !it->is_symlink(kind) ? TEntryKind::Folder
+                                                                               : TEntryKind::Other;
+        found(FromNativePath(it->path().filename()), k);
+    }
+    if (ec)
+        error = QString::fromLocal8Bit(ec.message());
+    return !ec;
+#else
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const int fd = ::dirfd(dir);
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        struct stat st {};
+        if (type == DT_UNKNOWN) // some file systems do not say
+            type = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+                   : S_ISDIR(st.st_mode)                           ? DT_DIR
+                   : S_ISREG(st.st_mode)                           ? DT_REG
+                   : S_ISLNK(st.st_mode)                           ? DT_LNK
+                                                                   : DT_UNKNOWN;
+        // A link to a file counts as the file; a link to a folder is not followed.
+        if (type == DT_LNK)
+            type = ::fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        found(QFile::decodeName(n), type == DT_DIR ? TEntryKind::Folder : type == DT_REG ? TEntryKind::File : TEntryKind::Other);
+        errno = 0;
+    }
+    const int failure = errno;
+    ::closedir(dir);
+    if (failure != 0) {
+        error = QString::fromLocal8Bit(std::strerror(failure));
+        return false;
+    }
+    return true;
 #endif
 }
 

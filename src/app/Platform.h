@@ -1,11 +1,13 @@
 #pragma once
 // The few calls that differ between operating systems, in one place: making
-// written files durable, replacing a file by another in one step, and whether an
-// output is a terminal. Everything else uses Qt and the standard library.
+// written files durable, replacing a file by another in one step, listing a
+// folder fast, and whether an output is a terminal. Everything else uses Qt and
+// the standard library.
 
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 namespace Platform {
 
@@ -15,5 +17,12 @@ void SyncFileSystem(const QString& root, const QStringList& files = {});
 // Renames from to to, replacing a file that is there, in one step.
 bool ReplaceFile(const QString& from, const QString& to);
 bool IsTerminal(std::FILE* stream);
+
+enum class TEntryKind { File, Folder, Other };
+// Calls found(name, kind) for every entry of a folder ("." and ".." left out; a
+// link to a file is that file, a link to a folder is Other and not followed). The kind comes with the name where the file
+// system gives it, so a large folder costs one read per block of names. False
+// when the folder cannot be read; error then says why.
+bool ListFolder(const QString& folder, const std::function<void(const QString& name, TEntryKind kind)>& found, QString& error);
 
 } // namespace Platform

@@ -2,7 +2,7 @@
 
 #include "AttachStore.h"
 #include "SharedSets.h"
-#include "app/NativePath.h"
+#include "app/Platform.h"
 #include "app/Progress.h"
 #include "app/uSysEnv.h"
 
@@ -15,33 +15,32 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <future>
 
 namespace {
 
 // Calls found(folder path with '/', file name) for every file below a folder,
-// hidden ones included. Plain directory reads: the kind of an entry comes with
+// hidden ones included; links are not followed. The kind of an entry comes with
 // its name, so a file costs no further call, and each folder's path is made once.
 void ForFilesBelow(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::directory_iterator it(NativePath(folder), ec), end;
-    if (ec)
-        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, QString::fromLocal8Bit(ec.message())));
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    for (; it != end; it.increment(ec)) {
-        if (ec)
-            throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, QString::fromLocal8Bit(ec.message())));
-        std::error_code kind;
-        const QString name = FromNativePath(it->path().filename());
-        if (it->is_directory(kind) && !it->is_symlink(kind))
-            ForFilesBelow(prefix + name, found);
-        else if (it->is_regular_file(kind))
-            found(prefix, name);
-    }
+    QStringList below;
+    QString error;
+    const bool read = Platform::ListFolder(
+        folder,
+        [&](const QString& name, Platform::TEntryKind kind) {
+            if (kind == Platform::TEntryKind::Folder)
+                below << prefix + name;
+            else if (kind == Platform::TEntryKind::File)
+                found(prefix, name);
+        },
+        error);
+    if (!read)
+        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, error));
+    for (const QString& sub : std::as_const(below))
+        ForFilesBelow(sub, found);
 }
 
 // Name without extension → file; a second file with the same name is an error.
@@ -75,23 +74,21 @@ TFilesByName FilesByName(const QString& root, const std::function<bool(const QSt
 // of one name in one folder.
 TStoreParts StoreByName(const QString& root)
 {
-    namespace fs = std::filesystem;
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     TStoreParts parts(3);
     QStringList folders;
-    std::error_code ec;
-    for (fs::directory_iterator it(NativePath(root), ec), end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        std::error_code kind;
-        const QString name = FromNativePath(it->path().filename());
-        if (it->is_directory(kind) && !it->is_symlink(kind))
-            folders << prefix + name;
-        else if (it->is_regular_file(kind))
-            AddByName(parts[0], WithoutExt(name), {prefix, name});
-    }
-    if (ec)
-        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(root, QString::fromLocal8Bit(ec.message())));
+    QString error;
+    const bool read = Platform::ListFolder(
+        root,
+        [&](const QString& name, Platform::TEntryKind kind) {
+            if (kind == Platform::TEntryKind::Folder)
+                folders << prefix + name;
+            else if (kind == Platform::TEntryKind::File)
+                AddByName(parts[0], WithoutExt(name), {prefix, name});
+        },
+        error);
+    if (!read)
+        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(root, error));
     const auto walk = [](const QStringList& half) {
         TFilesByName found;
         for (const QString& folder : half)

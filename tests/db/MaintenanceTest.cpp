@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 class MaintenanceTest : public StoreFixture {
@@ -156,6 +157,24 @@ TEST_F(MaintenanceTest, CheckFilesReconcilesStoreAndRows)
     for (const char* gone : {"root-stray.pdf", "EE/deep/er/stray.pdf", "FF/.hidden"})
         EXPECT_FALSE(QFile::exists(GetAttachRootPath() + gone)) << gone;
     EXPECT_EQ(Count("select count(*) from tjl_files"), 1);
+
+    // A link to a document counts as the document; a link to a folder outside the
+    // store is not walked into, so nothing out there is removed.
+    QTemporaryDir outside;
+    for (const char* name : {"doc.pdf", "stray.txt"}) {
+        QFile f(outside.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    dm.RunSQLNoSel("insert into tjl_files (FileID, fname, fext) values ('GG-7', 'g', '.pdf')");
+    ASSERT_TRUE(QDir().mkpath(GetAttachRootPath() + "GG"));
+    ASSERT_TRUE(QFile::link(outside.filePath("doc.pdf"), GetAttachRootPath() + "GG/GG-7.pdf"));
+    ASSERT_TRUE(QFile::link(outside.path(), GetAttachRootPath() + "HH"));
+    dm.CheckFiles();
+    EXPECT_EQ(Count("select count(*) from tjl_files where FileID = 'GG-7'"), 1);
+    EXPECT_TRUE(QFile::exists(outside.filePath("stray.txt")));
+    EXPECT_TRUE(QFile::exists(outside.filePath("doc.pdf")));
+    ASSERT_TRUE(QFile::remove(GetAttachRootPath() + "HH"));
 
     // Files but no rows: every file goes.
     dm.RunSQLNoSel("delete from tjl_files");
