@@ -1,8 +1,8 @@
 // Verification and store check on a large generated program folder, next to a
 // baseline on the same machine: walking the store with find(1) and one SQL pass
 // over tjl_files. Each pair runs three times (each time the mean of ten
-// repetitions, the work being a few hundredths of a second); every ratio and the
-// median are printed. Usage: kelvara-bench-store [--real] [folder].
+// repetitions, the work being a few hundredths of a second, after one untimed
+// round); every ratio and the median are printed. Usage: kelvara-bench-store [--real] [folder].
 
 #include "BenchFolder.h"
 #include "app/uSysEnv.h"
@@ -43,6 +43,11 @@ int main(int argc, char** argv)
         TQuery q(&dm.UniConn, QStringLiteral("select FileID, fext from tjl_files"));
         q.Open();
     };
+    // One untimed round first, so that every timed run meets warm caches and
+    // threads that have run before.
+    baseline();
+    dm.CheckFiles();
+    dm.VerifyDB();
     QList<double> tools, check, verify;
     for (int run = 0; run < 3; ++run) {
         tools << Mean(baseline);
