@@ -20,10 +20,11 @@
 
 namespace {
 
-// Calls found(folder path with '/', file name) for every file below a folder,
-// hidden ones included; links are not followed. The kind of an entry comes with
-// its name, so a file costs no further call, and each folder's path is made once.
-void ForFilesBelow(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
+// Calls found(folder path with '/', file name) for each file of one folder and
+// returns its sub-folders. The kind of an entry comes with its name, so a file
+// costs no further call, and the folder's path is made once. A link to a file
+// counts as the file; a linked folder is not walked into.
+QStringList ListFiles(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
 {
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList below;
@@ -39,7 +40,13 @@ void ForFilesBelow(const QString& folder, const std::function<void(const QString
         error);
     if (!read)
         throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, error));
-    for (const QString& sub : std::as_const(below))
+    return below;
+}
+
+// The same for every file below a folder, hidden ones included.
+void ForFilesBelow(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
+{
+    for (const QString& sub : ListFiles(folder, found))
         ForFilesBelow(sub, found);
 }
 
@@ -74,21 +81,8 @@ TFilesByName FilesByName(const QString& root, const std::function<bool(const QSt
 // of one name in one folder.
 TStoreParts StoreByName(const QString& root)
 {
-    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     TStoreParts parts(3);
-    QStringList folders;
-    QString error;
-    const bool read = Platform::ListFolder(
-        root,
-        [&](const QString& name, Platform::TEntryKind kind) {
-            if (kind == Platform::TEntryKind::Folder)
-                folders << prefix + name;
-            else if (kind == Platform::TEntryKind::File)
-                AddByName(parts[0], WithoutExt(name), {prefix, name});
-        },
-        error);
-    if (!read)
-        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(root, error));
+    const QStringList folders = ListFiles(root, [&](const QString& dir, const QString& name) { AddByName(parts[0], WithoutExt(name), {dir, name}); });
     const auto walk = [](const QStringList& half) {
         TFilesByName found;
         for (const QString& folder : half)

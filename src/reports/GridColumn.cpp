@@ -37,3 +37,14 @@ TGridColumnInfo TGridColumn::ExportInfo(int widthPx) const
     info.visible = visible;
     return info;
 }
+
+void SetModelColumns(TMemTableModel& model, const QVector<TGridColumn>& columns)
+{
+    QStringList fields;
+    for (const TGridColumn& c : columns)
+        fields << c.fieldName;
+    model.SetColumns(fields);
+    for (const TGridColumn& c : columns)
+        if (c.hasLookup && !c.fieldName.isEmpty())
+            model.SetLookup(c.fieldName, c.lookup);
+}

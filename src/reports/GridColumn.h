@@ -83,3 +83,6 @@ struct TGridColumn {
         return *this;
     }
 };
+
+// Makes a table model show these columns, lookups by their names.
+void SetModelColumns(TMemTableModel& model, const QVector<TGridColumn>& columns);

@@ -9,13 +9,7 @@ TListSource::TListSource(TMemTable& table, const QVector<TGridColumn>& columns)
     : m_table(table), m_columns(columns), m_model(std::make_unique<TMemTableModel>(&table))
 {
     // The cells read as the grid's model reads them: lookups show their names.
-    QStringList fields;
-    for (const TGridColumn& c : std::as_const(m_columns))
-        fields << c.fieldName;
-    m_model->SetColumns(fields);
-    for (const TGridColumn& c : std::as_const(m_columns))
-        if (c.hasLookup && !c.fieldName.isEmpty())
-            m_model->SetLookup(c.fieldName, c.lookup);
+    SetModelColumns(*m_model, m_columns);
 }
 
 TListSource::~TListSource() = default;

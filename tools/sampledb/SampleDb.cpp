@@ -112,7 +112,6 @@ private:
     void Attach(const QString& owner, const QString& ftype, const QString& fname, const QString& fext);
     bool WantDocument();
     QByteArray PdfContent(const QString& fileId);
-    static QByteArray PdfFile(const QList<QByteArray>& objects);
 
     const SampleOptions& m_o;
     std::mt19937 m_rng;
@@ -347,7 +346,7 @@ QByteArray Generator::PdfContent(const QString& fileId)
     for (int round = 0; round < 4; ++round) {
         QList<QByteArray> all = objects;
         all << "<< /Length " + QByteArray::number(filler.size()) + " >>\nstream\n" + filler + "\nendstream";
-        out = PdfFile(all);
+        out = SampleDocuments::PdfFile(all, "1.4");
         const qsizetype missing = target - out.size();
         if (missing <= 0)
             break;
@@ -356,22 +355,6 @@ QByteArray Generator::PdfContent(const QString& fileId)
             filler += QCryptographicHash::hash(fileId.toLatin1() + QByteArray::number(filler.size()), QCryptographicHash::Sha256).toHex();
         filler.truncate(want);
     }
-    return out;
-}
-
-QByteArray Generator::PdfFile(const QList<QByteArray>& objects)
-{
-    QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

@@ -48,22 +48,6 @@ QByteArray Stream(const QByteArray& dict, const QByteArray& packed)
     return "<< " + dict + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + " >>\nstream\n" + packed + "\nendstream";
 }
 
-QByteArray PdfFile(const QList<QByteArray>& objects)
-{
-    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
 } // namespace
 
 QByteArray Pdf(std::mt19937& rng, const QString& title, qsizetype targetBytes)
@@ -97,7 +81,7 @@ QByteArray Pdf(std::mt19937& rng, const QString& title, qsizetype targetBytes)
         c = char(rng() & 0xFF);
     objects[4] = "<< /Length1 " + QByteArray::number(font.size()) + " /Filter /FlateDecode /Length " + QByteArray::number(font.size()) +
                  " >>\nstream\n" + font + "\nendstream";
-    return PdfFile(objects);
+    return PdfFile(objects, "1.7");
 }
 
 QByteArray ScanJpeg(std::mt19937& rng)
@@ -174,6 +158,22 @@ void WriteDocx(std::mt19937& rng, const QString& title, const QString& path)
     zip.Close();
     for (const QString& part : written)
         QFile::remove(part);
+}
+
+QByteArray PdfFile(const QList<QByteArray>& objects, const QByteArray& version)
+{
+    QByteArray out = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype off : offsets)
+        out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
 }
 
 } // namespace SampleDocuments

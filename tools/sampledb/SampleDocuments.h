@@ -10,6 +10,9 @@
 
 namespace SampleDocuments {
 
+// A PDF file of the objects given (object 1 is the catalog), with its
+// cross-reference table; version such as "1.7".
+QByteArray PdfFile(const QList<QByteArray>& objects, const QByteArray& version);
 // A PDF of a few pages with compressed content streams and a compressed embedded
 // font, about targetBytes long.
 QByteArray Pdf(std::mt19937& rng, const QString& title, qsizetype targetBytes);

@@ -146,13 +146,7 @@ void TDataGrid::SetDataSet(TMemTable* table)
     m_model = table ? new TMemTableModel(table, this) : nullptr;
     if (m_model) {
         m_model->SetEditable(m_allowEdit);
-        QStringList fields;
-        for (const auto& c : std::as_const(m_columns))
-            fields << c.fieldName;
-        m_model->SetColumns(fields);
-        for (const auto& c : std::as_const(m_columns))
-            if (c.hasLookup && !c.fieldName.isEmpty())
-                m_model->SetLookup(c.fieldName, c.lookup);
+        SetModelColumns(*m_model, m_columns);
         m_tableRowConnection = connect(table, &TMemTable::currentRowChanged, this, &TDataGrid::CurrentFromTable);
     }
     m_filter->setSourceModel(m_model);
