@@ -44,7 +44,10 @@ inline QString BenchFolder(int argc, char** argv, const QString& fallback, Sampl
         }
     }
     folder = QDir(folder).absolutePath();
-    std::printf("corpus: %s documents in %s\n", o.realDocuments ? "real" : "padded", qPrintable(folder));
+    // Named as given or relative to where the benchmark runs, so printed figures
+    // say nothing of this machine's folders.
+    std::printf("corpus: %s documents in %s\n", o.realDocuments ? "real" : "padded",
+                qPrintable(QDir::toNativeSeparators(QDir::current().relativeFilePath(folder))));
     const bool missing = !QFileInfo::exists(folder + QStringLiteral("/db/drovik.db"));
     if (written)
         *written = missing;

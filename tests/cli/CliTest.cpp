@@ -17,15 +17,7 @@ namespace {
 class CliTest : public PackageFixture {
 protected:
     // A package of every project of a sample sender folder.
-    QString MakePackage(unsigned seed, const QString& name)
-    {
-        ProgramFolder sender(Sample("lxps", seed));
-        Open(sender);
-        const QString zip = packages.filePath(name);
-        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
-        dm.reset();
-        return zip;
-    }
+    QString MakePackage(unsigned seed, const QString& name) { return MakeProjectPackage(seed, packages.filePath(name)); }
     QTemporaryDir packages;
 };
 

@@ -20,15 +20,7 @@ protected:
     ~ReceiveSafetyTest() override { SetFreeSpaceForTesting(-1); }
 
     // A package of every project of a sample sender folder.
-    QString MakePackage(unsigned seed, const QString& name)
-    {
-        ProgramFolder sender(Sample("lxps", seed));
-        Open(sender);
-        const QString zip = out.filePath(name);
-        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
-        dm.reset();
-        return zip;
-    }
+    QString MakePackage(unsigned seed, const QString& name) { return MakeProjectPackage(seed, out.filePath(name)); }
     // The package again, its database changed by SQL run with Python's sqlite3
     // (which, unlike the program, allows writing the schema) and its entries by a
     // function of the list.

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "exchange/ZipArchive.h"
+#include "exchange/uDBMgr.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,4 +139,13 @@ void PackageFixture::WriteZip(const QString& zipFile, const QList<QPair<QString,
            "for i in range(0,len(a),2): z.write(a[i+1],a[i])\n"
            "z.close()\n",
            args);
+}
+
+QString PackageFixture::MakeProjectPackage(unsigned seed, const QString& zipFile)
+{
+    ProgramFolder sender(Sample("lxps", seed));
+    Open(sender);
+    TBizExport().exportData(zipFile, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+    return zipFile;
 }

@@ -31,6 +31,8 @@ protected:
     // Rewrites an archive with Python's zipfile: entries (name → file) in order.
     static void WriteZip(const QString& zipFile, const QList<QPair<QString, QString>>& entries);
     static int Python(const QString& script, const QStringList& args, QString* out = nullptr);
+    // A package of every project of the sample sender folder of a seed, written to zipFile.
+    QString MakeProjectPackage(unsigned seed, const QString& zipFile);
     // Every entry of an archive written to a file of its own: (entry name, file), in order.
     QList<QPair<QString, QString>> Unpack(const QString& zipFile);
 
