@@ -26,7 +26,7 @@ done
 # The installed companion, first start: the user's folder is made and works.
 dpkg-deb -x "$deb" "$work/root"
 export XDG_DATA_HOME="$work/home"
-"$work/root/usr/bin/kelvara-cli" verify > "$work/verify.log" 2>&1 || { cat "$work/verify.log"; missing=1; }
+(cd "$work/root" && ./usr/bin/kelvara-cli verify) > "$work/verify.log" 2>&1 || { cat "$work/verify.log"; missing=1; }
 if [ -f "$XDG_DATA_HOME/kelvara/db/drovik.db" ]; then echo "first start made $XDG_DATA_HOME/kelvara"; else echo "MISSING user folder"; missing=1; fi
 cat "$work/verify.log"
 exit $missing

@@ -1,5 +1,7 @@
 #include "AttachStore.h"
 
+#include "app/Platform.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -52,5 +54,30 @@ bool NameRoundTrips(const QString& fileId, const QString& fext)
 }
 
 QString EntryName(const QString& fileId, const QString& fext) { return fileId.left(2) + QLatin1Char('\\') + fileId + fext; }
+
+QStringList ListFiles(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
+{
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QStringList below;
+    QString error;
+    const bool read = Platform::ListFolder(
+        folder,
+        [&](const QString& name, Platform::TEntryKind kind) {
+            if (kind == Platform::TEntryKind::Folder)
+                below << prefix + name;
+            else if (kind == Platform::TEntryKind::File)
+                found(prefix, name);
+        },
+        error);
+    if (!read)
+        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, error));
+    return below;
+}
+
+void ForFilesBelow(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
+{
+    for (const QString& sub : ListFiles(folder, found))
+        ForFilesBelow(sub, found);
+}
 
 } // namespace AttachStore

@@ -8,6 +8,8 @@
 #include "SqliteDb.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class EStoreError : public EDatabaseError {
 public:
@@ -27,5 +29,13 @@ QString FilePathOrEmpty(const QString& storeRoot, const QString& fileId, const Q
 bool NameRoundTrips(const QString& fileId, const QString& fext);
 // Entry name inside a package: "XX\FileIDfext", with a backslash.
 QString EntryName(const QString& fileId, const QString& fext);
+
+// Calls found(folder path with '/', file name) for each file of one folder and
+// returns its sub-folders. The kind of an entry comes with its name, so a file
+// costs no further call. A link to a file counts as the file; a linked folder is
+// not walked into. Throws EStoreError when the folder cannot be read.
+QStringList ListFiles(const QString& folder, const std::function<void(const QString&, const QString&)>& found);
+// The same for every file below a folder, hidden ones included.
+void ForFilesBelow(const QString& folder, const std::function<void(const QString&, const QString&)>& found);
 
 } // namespace AttachStore

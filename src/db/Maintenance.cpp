@@ -2,7 +2,6 @@
 
 #include "AttachStore.h"
 #include "SharedSets.h"
-#include "app/Platform.h"
 #include "app/Progress.h"
 #include "app/uSysEnv.h"
 
@@ -19,36 +18,6 @@
 #include <future>
 
 namespace {
-
-// Calls found(folder path with '/', file name) for each file of one folder and
-// returns its sub-folders. The kind of an entry comes with its name, so a file
-// costs no further call, and the folder's path is made once. A link to a file
-// counts as the file; a linked folder is not walked into.
-QStringList ListFiles(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
-{
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    QStringList below;
-    QString error;
-    const bool read = Platform::ListFolder(
-        folder,
-        [&](const QString& name, Platform::TEntryKind kind) {
-            if (kind == Platform::TEntryKind::Folder)
-                below << prefix + name;
-            else if (kind == Platform::TEntryKind::File)
-                found(prefix, name);
-        },
-        error);
-    if (!read)
-        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(folder, error));
-    return below;
-}
-
-// The same for every file below a folder, hidden ones included.
-void ForFilesBelow(const QString& folder, const std::function<void(const QString&, const QString&)>& found)
-{
-    for (const QString& sub : ListFiles(folder, found))
-        ForFilesBelow(sub, found);
-}
 
 // Name without extension → file; a second file with the same name is an error.
 void AddByName(TFilesByName& map, const QString& key, const TFoundFile& file)
@@ -69,7 +38,7 @@ QString WithoutExt(const QString& name)
 TFilesByName FilesByName(const QString& root, const std::function<bool(const QString&)>& take = {})
 {
     TFilesByName map;
-    ForFilesBelow(root, [&](const QString& dir, const QString& name) {
+    AttachStore::ForFilesBelow(root, [&](const QString& dir, const QString& name) {
         if (!take || take(name))
             AddByName(map, WithoutExt(name), {dir, name});
     });
@@ -82,11 +51,13 @@ TFilesByName FilesByName(const QString& root, const std::function<bool(const QSt
 TStoreParts StoreByName(const QString& root)
 {
     TStoreParts parts(3);
-    const QStringList folders = ListFiles(root, [&](const QString& dir, const QString& name) { AddByName(parts[0], WithoutExt(name), {dir, name}); });
+    const QStringList folders = AttachStore::ListFiles(root, [&](const QString& dir, const QString& name) {
+        AddByName(parts[0], WithoutExt(name), {dir, name});
+    });
     const auto walk = [](const QStringList& half) {
         TFilesByName found;
         for (const QString& folder : half)
-            ForFilesBelow(folder, [&](const QString& dir, const QString& name) { AddByName(found, WithoutExt(name), {dir, name}); });
+            AttachStore::ForFilesBelow(folder, [&](const QString& dir, const QString& name) { AddByName(found, WithoutExt(name), {dir, name}); });
         return found;
     };
     const qsizetype half = folders.size() / 2;

@@ -3,6 +3,7 @@
 #include "AttachStore.h"
 #include "SqliteDb.h"
 #include "app/NativePath.h"
+#include "app/Platform.h"
 #include "app/uSysEnv.h"
 
 #include <QDir>
@@ -22,22 +23,14 @@ const QString kDatabase = QStringLiteral("drovik.db");
 const QString kFiles = QStringLiteral("files/");
 const QString kUndoMark = QStringLiteral(".kelvara-undo");
 
-// Relative paths of every file below a folder ("AB/ABC.pdf").
+// Relative paths of every file below a folder ("AB/ABC.pdf"); none when it is missing.
 QStringList FilesBelow(const QString& root)
 {
     QStringList files;
-    std::error_code ec;
-    const fs::path base = NativePath(root);
-    if (!fs::is_directory(base, ec))
+    if (!QFileInfo(root).isDir())
         return files;
-    const qsizetype prefix = FromNativePath(base).size() + (root.endsWith(QLatin1Char('/')) ? 0 : 1);
-    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code kind;
-        if (it->is_regular_file(kind))
-            files << FromNativePath(it->path()).mid(prefix).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    }
-    if (ec)
-        throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(root, QString::fromLocal8Bit(ec.message())));
+    const qsizetype prefix = root.size() + (root.endsWith(QLatin1Char('/')) ? 0 : 1);
+    AttachStore::ForFilesBelow(root, [&](const QString& dir, const QString& name) { files << (dir + name).mid(prefix); });
     return files;
 }
 
@@ -192,9 +185,7 @@ TSnapshotInfo TSnapshots::RestoreLast()
     // 3. The store follows: files back in place, files the operation added go.
     QStringList failed;
     for (const auto& m : std::as_const(moves)) {
-        std::error_code ec;
-        fs::rename(NativePath(m.first), NativePath(m.second), ec); // replaces the file there
-        if (ec)
+        if (!Platform::ReplaceFile(m.first, m.second))
             failed << m.second;
     }
     for (const QString& f : FilesBelow(m_store))
