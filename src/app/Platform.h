@@ -1,7 +1,7 @@
 #pragma once
 // The few calls that differ between operating systems, in one place: making
 // written files durable, replacing a file by another in one step, listing a
-// folder fast, and whether an output is a terminal. Everything else uses Qt and
+// folder fast, whether an output is a terminal, and a lock that dies with its process. Everything else uses Qt and
 // the standard library.
 
 #include <QString>
@@ -17,6 +17,14 @@ void SyncFileSystem(const QString& root, const QStringList& files = {});
 // Renames from to to, replacing a file that is there, in one step.
 bool ReplaceFile(const QString& from, const QString& to);
 bool IsTerminal(std::FILE* stream);
+
+// An exclusive lock on a file (made when missing), taken without waiting and
+// released by the operating system when the process ends, however it ends. The
+// handle is not passed on to programs this process starts. Returns the handle,
+// or -1: busy is then true when another process holds the lock, else error says
+// why the file could not be locked.
+qintptr LockFile(const QString& path, bool& busy, QString& error);
+void UnlockFile(qintptr handle);
 
 enum class TEntryKind { File, Folder, Other };
 // Calls found(name, kind) for every entry of a folder ("." and ".." left out; a

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "TerminalProgress.h"
+#include "app/FolderLock.h"
 #include "app/uSysEnv.h"
 #include "db/RecordKinds.h"
 #include "db/Snapshots.h"
@@ -47,6 +48,16 @@ QStringList Expand(const QStringList& args)
     return files;
 }
 
+// Commands that change the folder hold its lock for their whole run; none runs
+// while another process (the program or a second companion) is changing it.
+bool FolderFree(const TFolderLock& lock)
+{
+    if (lock.Held())
+        return true;
+    PrintError(lock.Refusal());
+    return false;
+}
+
 } // namespace
 
 QString Help()
@@ -65,11 +76,16 @@ QString Help()
                           "                                  process（过程报告）、unit（申报单位）、member（成员）\n"
                           "  export-list --out 文件            导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）\n"
                           "\n"
-                          "退出码：0 成功；1 有问题或有文件未能接收；2 用法错误或无法打开数据库。");
+                          "退出码：0 成功；1 有问题或有文件未能接收；2 用法错误或无法打开数据库；\n"
+                          "        3 数据正被另一个程序使用（接收/撤销进行中），未作任何改动。");
 }
 
 int Verify()
 {
+    // The check removes store files without rows and rows without files.
+    const TFolderLock lock;
+    if (!FolderFree(lock))
+        return kFolderBusy;
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     if (RecordKindOf(DataTypeOfStage(dm.g_jdKey())).cleanOrphans)
@@ -93,6 +109,11 @@ int Receive(const QStringList& packages, bool dryRun)
         PrintError(QStringLiteral("没有要接收的上报数据文件。"));
         return 2;
     }
+    // A dry run only reads; a receive holds the lock from before the first
+    // snapshot to after the last package.
+    std::optional<TFolderLock> lock;
+    if (!dryRun && !FolderFree(lock.emplace()))
+        return kFolderBusy;
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     dm.CloseDataSet();
@@ -150,6 +171,9 @@ int Receive(const QStringList& packages, bool dryRun)
 
 int Undo()
 {
+    const TFolderLock lock;
+    if (!FolderFree(lock))
+        return kFolderBusy;
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     dm.CloseDataSet();

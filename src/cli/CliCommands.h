@@ -6,6 +6,10 @@
 
 namespace Cli {
 
+// The exit status of a command that would change the folder while another
+// process is changing it (nothing was done; try again later).
+constexpr int kFolderBusy = 3;
+
 // The data verification report; 1 when it has findings.
 int Verify();
 // Each package (or every .zip / .xmData file of a folder given) received whole,

@@ -1,6 +1,7 @@
 #include "DocumentStore.h"
 
 #include "AttachStore.h"
+#include "app/FolderLock.h"
 #include "app/Progress.h"
 #include "app/uSysEnv.h"
 
@@ -186,6 +187,8 @@ void TDocumentStore::DeleteRecords(const TRecordKind& kind, const QStringList& i
 {
     if (ids.isEmpty())
         return;
+    const TFolderLock lock;
+    lock.Require();
     QStringList paths;
     {
         Transaction tr(m_db);
@@ -352,6 +355,8 @@ void TDocumentStore::BlobField2File(const QByteArray& aField, const QString& aFi
 
 void TDocumentStore::RelesaeAllFiles()
 {
+    const TFolderLock lock;
+    lock.Require();
     TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID, fname, fext, nr is not null as hasnr from tjl_files"));
     if (!q.Active())
         throw EDatabaseError(QStringLiteral("无法读取附件记录"));

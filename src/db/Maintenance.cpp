@@ -2,6 +2,7 @@
 
 #include "AttachStore.h"
 #include "SharedSets.h"
+#include "app/FolderLock.h"
 #include "app/Progress.h"
 #include "app/uSysEnv.h"
 
@@ -78,6 +79,10 @@ QString Segment(int n) { return n < 10000 ? QStringLiteral("%1").arg(n, 4, 10, Q
 
 QString TMaintenance::VerifyDB()
 {
+    // The check removes store files without rows and rows without files: no other
+    // process may be half-way through putting files in place meanwhile.
+    const TFolderLock lock;
+    lock.Require();
     QStringList findings;
     // The store is walked on another core while the rules run: they read only
     // the records and the mapping, never the document rows the check may remove.
@@ -152,6 +157,8 @@ std::future<TStoreParts> TMaintenance::WalkStore()
 
 void TMaintenance::CheckFiles()
 {
+    const TFolderLock lock;
+    lock.Require();
     std::future<TStoreParts> walk = WalkStore();
     CheckFiles(walk);
 }
@@ -298,6 +305,8 @@ void TMaintenance::NumberSubtree(const QString& id, const QString& code)
 
 void TMaintenance::RepaireDEC_files(const QString& aPath)
 {
+    const TFolderLock lock;
+    lock.Require();
     const TFilesByName map = FilesByName(aPath, [](const QString& name) { return name.startsWith(QLatin1String("DEC_")); });
     static const QRegularExpression prefix(QStringLiteral("^DEC_*"));
     for (auto it = map.cbegin(); it != map.cend(); ++it) {

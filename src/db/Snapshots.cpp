@@ -2,6 +2,7 @@
 
 #include "AttachStore.h"
 #include "SqliteDb.h"
+#include "app/FolderLock.h"
 #include "app/NativePath.h"
 #include "app/Platform.h"
 #include "app/uSysEnv.h"
@@ -92,6 +93,8 @@ TSnapshots TSnapshots::OfProgram(SqliteDb& db) { return TSnapshots(db, GetAttach
 
 TSnapshotInfo TSnapshots::Take(const QString& what)
 {
+    const TFolderLock lock;
+    lock.Require();
     TSnapshotInfo s;
     s.what = what;
     s.when = QDateTime::currentDateTime();
@@ -152,6 +155,8 @@ void TSnapshots::Prune()
 
 TSnapshotInfo TSnapshots::RestoreLast()
 {
+    const TFolderLock lock;
+    lock.Require();
     const QList<TSnapshotInfo> all = List();
     if (all.isEmpty())
         throw EStoreError(QStringLiteral("没有可以撤销的操作。"));

@@ -2,6 +2,7 @@
 
 #include "ReceiveJournal.h"
 
+#include "app/FolderLock.h"
 #include "app/uSysEnv.h"
 
 TDatabaseOpt* DatabaseOpt = nullptr;
@@ -24,8 +25,11 @@ void TDatabaseOpt::DataModuleCreate()
 void TDatabaseOpt::openDB()
 {
     UniConn.Open(GetDBFullName());
-    // A receive that a kill or power loss interrupted is finished or undone first.
-    TReceiveJournal::Recover(UniConn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
+    // A receive that a kill or power loss interrupted is finished or undone first;
+    // only when no other live process is changing the folder (its half-done work
+    // is not ours to finish or sweep away).
+    if (const TFolderLock lock; lock.Held())
+        TReceiveJournal::Recover(UniConn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
     RemoveStaleTempFiles();
     // Owner and type together: the verification groups by both. A database made
     // before the index existed gets it here; a read-only one does without.

@@ -1,5 +1,6 @@
 #include "impProjsDlg.h"
 
+#include "app/FolderLock.h"
 #include "app/KelvaraError.h"
 #include "db/dbOpt.h"
 #include "uDBMgr.h"
@@ -236,6 +237,12 @@ void TDlg_ImpProjs::OKBtnClick()
                 else
                     unselected << Qry_imp.Value(r, rowid).toLongLong();
             }
+        }
+        // One receiver at a time, from the snapshot to the last file in place.
+        const TFolderLock lock;
+        if (!lock.Held()) {
+            TMessageBox::Warning(this, QStringLiteral("提示"), lock.Refusal());
+            return;
         }
         const std::optional<TSnapshotInfo> snapshot = TWorkspaceFlows::Snapshot(this, QStringLiteral("接收上报数据"));
         if (!snapshot)

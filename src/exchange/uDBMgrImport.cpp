@@ -5,6 +5,7 @@
 #include "uDBMgr.h"
 
 #include "PackageSql.h"
+#include "app/FolderLock.h"
 #include "app/Progress.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
@@ -438,6 +439,9 @@ int TBizImport::Receive(const QStringList& selected)
 {
     if (selected.isEmpty())
         return 0;
+    const TFolderLock lock;
+    if (!lock.Held())
+        throw EPackageError(lock.Refusal());
     m_deferredDeletes.clear();
     m_dangling = 0;
     m_manifestFailures.clear();

@@ -1,6 +1,7 @@
 // A receive killed (SIGKILL) at every step of its file work, in a process of its
 // own: the next start turns the folder into exactly "before" or exactly "after",
 // with every document row's file in the store and nothing else there.
+#include "CliRun.h"
 #include "PackageFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
@@ -48,25 +49,41 @@ protected:
         EXPECT_EQ(stored, expected);
         EXPECT_FALSE(QFile::exists(folder.Path() + "db/.receiving"));
     }
+    // The office already has the package's projects in another state: the receive
+    // replaces documents by themselves, removes a local extra document and brings
+    // back a project the office had deleted. Returns the package.
+    QString PrepareOffice(ProgramFolder& base)
+    {
+        Open(base);
+        const QString zip = out.filePath("p.zip");
+        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+        const QStringList ids = Ids("select XMID from tjl_xm order by XMID");
+        dm->RunSQLNoSel("update tjl_xm set XMMC = '本地改过' where XMID = ?", {ids[0]});
+        EXPECT_FALSE(dm->AttachFile(ids[1], base.Path() + "db/template.doc", "0103").isEmpty());
+        dm->DeleteRecords(RecordKindOf("dtLXXM"), {ids[2]});
+        dm.reset();
+        return zip;
+    }
+    static SampleOptions Office()
+    {
+        SampleOptions o = Sample("lxps", 71);
+        o.projects = 8;
+        return o;
+    }
+    static int StagedFiles(const ProgramFolder& folder)
+    {
+        int n = 0;
+        for (const QString& line : folder.StoreFiles())
+            n += line.contains(".kelvara-incoming-") ? 1 : 0;
+        return n;
+    }
 };
 } // namespace
 
 TEST_F(ReceiveCrashTest, AKillAtAnyStepLeavesExactlyBeforeOrAfter)
 {
-    // The office already has the package's projects in another state: the receive
-    // replaces documents by themselves, removes a local extra document and brings
-    // back a project the office had deleted.
-    SampleOptions o = Sample("lxps", 71);
-    o.projects = 8;
-    ProgramFolder base(o);
-    Open(base);
-    const QString zip = out.filePath("p.zip");
-    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
-    const QStringList ids = Ids("select XMID from tjl_xm order by XMID");
-    dm->RunSQLNoSel("update tjl_xm set XMMC = '本地改过' where XMID = ?", {ids[0]});
-    ASSERT_FALSE(dm->AttachFile(ids[1], base.Path() + "db/template.doc", "0103").isEmpty());
-    dm->DeleteRecords(RecordKindOf("dtLXXM"), {ids[2]});
-    dm.reset();
+    ProgramFolder base(Office());
+    const QString zip = PrepareOffice(base);
 
     ProgramFolder first{ProgramFolder::CopyOf{base}};
     const QString before = AfterStart(first);
@@ -93,4 +110,47 @@ TEST_F(ReceiveCrashTest, AKillAtAnyStepLeavesExactlyBeforeOrAfter)
     }
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+TEST_F(ReceiveCrashTest, ASecondProcessDuringAReceiveChangesNothingAndIsToldWhy)
+{
+    ProgramFolder base(Office());
+    const QString zip = PrepareOffice(base);
+    ProgramFolder reference{ProgramFolder::CopyOf{base}};
+    ASSERT_EQ(RunChild(reference, zip, 0), 0);
+    const QString after = AfterStart(reference);
+
+    // The receive stops with every document staged, just before its commit.
+    ProgramFolder folder{ProgramFolder::CopyOf{base}};
+    QProcess receiver;
+    receiver.start(KELVARA_RECEIVE_CHILD, {folder.Path(), zip, "0", "--pause-at", "synced"});
+    ASSERT_TRUE(receiver.waitForStarted());
+    while (!receiver.canReadLine())
+        ASSERT_TRUE(receiver.waitForReadyRead(60000)) << receiver.readAllStandardError().toStdString();
+    ASSERT_EQ(receiver.readLine().trimmed(), QByteArray("paused"));
+    const int staged = StagedFiles(folder);
+    ASSERT_GT(staged, 0);
+
+    // The program starting meanwhile leaves the receive's work alone.
+    Open(folder);
+    dm.reset();
+    EXPECT_EQ(StagedFiles(folder), staged);
+    EXPECT_TRUE(QFile::exists(folder.Path() + "db/.receiving"));
+    // The companion: commands that change the folder refuse and say why; a dry
+    // run only reads and works.
+    for (const QStringList& changing : {QStringList{"verify"}, QStringList{"receive", zip}, QStringList{"undo"}}) {
+        const CliRun run = RunCli(QStringList{"--folder", folder.Path()} + changing);
+        EXPECT_EQ(run.status, 3) << changing.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("数据正被另一个程序使用（接收/撤销进行中），请稍后再试")) << run.err.toStdString();
+    }
+    const CliRun dry = RunCli({"--folder", folder.Path(), "receive", "--dry-run", zip});
+    EXPECT_EQ(dry.status, 0) << dry.out.toStdString() << dry.err.toStdString();
+    EXPECT_EQ(StagedFiles(folder), staged);
+
+    receiver.write("go\n");
+    receiver.closeWriteChannel();
+    ASSERT_TRUE(receiver.waitForFinished(60000));
+    EXPECT_EQ(receiver.exitCode(), 0) << receiver.readAllStandardError().toStdString();
+    EXPECT_EQ(AfterStart(folder), after) << "nothing of the receive was lost";
+    ExpectStoreMatchesRows(folder);
 }

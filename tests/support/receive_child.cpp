@@ -2,7 +2,10 @@
 // process dead (SIGKILL, no clean-up of any kind) at the N-th step of the
 // receive's file work when N > 0. Prints how many steps it passed. The crash test
 // starts it once per step.
-//   kelvara_receive_child FOLDER PACKAGE N
+//   kelvara_receive_child FOLDER PACKAGE N [--pause-at STEP]
+// With --pause-at, the receive stops at the first step of that name, prints
+// "paused" and goes on when a line arrives on its input: the test runs a second
+// process against the folder meanwhile.
 
 #include "app/uSysEnv.h"
 #include "db/ReceiveJournal.h"
@@ -12,21 +15,32 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--pause-at") == 0))
         return 2;
     SetAppPathForTesting(QString::fromLocal8Bit(argv[1]));
     const QString package = QString::fromLocal8Bit(argv[2]);
     const int killAt = std::atoi(argv[3]);
+    const QByteArray pauseAt = argc == 6 ? QByteArray(argv[5]) : QByteArray();
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     int steps = 0;
-    TReceiveJournal::Probe = [&](const char*) {
+    bool paused = false;
+    TReceiveJournal::Probe = [&](const char* step) {
         if (++steps == killAt)
             std::raise(SIGKILL);
+        if (!paused && !pauseAt.isEmpty() && pauseAt == step) {
+            paused = true;
+            std::printf("paused\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                std::raise(SIGKILL);
+        }
     };
     TBizImport imp;
     if (!imp.LoadZipFile(package, QStringLiteral("dtLXXM"))) {

@@ -8,6 +8,7 @@
 #include "ProgressWindow.h"
 #include "Shell.h"
 
+#include "app/FolderLock.h"
 #include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
@@ -122,8 +123,20 @@ bool TWorkspaceFlows::SelectionChecked(const QString& none, const QString& heade
     return true;
 }
 
+bool TWorkspaceFlows::FolderFree(const TFolderLock& lock) const
+{
+    if (lock.Held())
+        return true;
+    TMessageBox::Warning(m.window, QStringLiteral("提示"), lock.Refusal());
+    return false;
+}
+
 void TWorkspaceFlows::VerifyData()
 {
+    // The check repairs the store: it waits for no other process's work.
+    const TFolderLock lock;
+    if (!FolderFree(lock))
+        return;
     CleanOrphans();
     QString report;
     {
@@ -136,6 +149,9 @@ void TWorkspaceFlows::VerifyData()
 
 void TWorkspaceFlows::ReleaseFiles()
 {
+    const TFolderLock lock;
+    if (!FolderFree(lock))
+        return;
     const std::optional<TSnapshotInfo> snapshot = Snapshot(m.window, QStringLiteral("释放附件"));
     if (!snapshot)
         return;
@@ -158,6 +174,9 @@ void TWorkspaceFlows::ReleaseFiles()
 
 void TWorkspaceFlows::RepairDecFiles()
 {
+    const TFolderLock lock;
+    if (!FolderFree(lock))
+        return;
     if (!Snapshot(m.window, QStringLiteral("清理脱水印文件")))
         return;
     DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
@@ -223,6 +242,9 @@ std::optional<TSnapshotInfo> TWorkspaceFlows::Snapshot(QWidget* owner, const QSt
 
 void TWorkspaceFlows::UndoLast()
 {
+    const TFolderLock lock;
+    if (!FolderFree(lock))
+        return;
     TSnapshots snapshots = TSnapshots::OfProgram(DatabaseOpt->UniConn);
     const QList<TSnapshotInfo> list = snapshots.List();
     if (list.isEmpty()) {
@@ -255,6 +277,9 @@ void TWorkspaceFlows::DeleteSelected()
     const QStringList ids = SelectedKeys();
     const int n = int(ids.size());
     if (!t || !t->Active())
+        return;
+    const TFolderLock lock;
+    if (!FolderFree(lock))
         return;
     if (!TMessageBox::Question(m.window, QStringLiteral("提示"), m.deleteQuestion.arg(n)))
         return;

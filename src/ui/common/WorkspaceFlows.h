@@ -8,6 +8,8 @@
 
 #include "db/RecordKinds.h"
 #include "db/Snapshots.h"
+
+class TFolderLock;
 #include <optional>
 
 #include <QString>
@@ -109,5 +111,8 @@ public:
     void Note(const QString& text) const;
 
 private:
+    // True when this process holds the folder lock; else tells the user why not.
+    bool FolderFree(const TFolderLock& lock) const;
+
     TWorkspaceSetup m;
 };
