@@ -32,7 +32,7 @@ TFolderLock::TFolderLock(const QString& dbFolder) : m_file(QDir::cleanPath(QDir(
 {
     const std::lock_guard guard(HeldMutex());
     THeldLock& held = HeldLocks()[m_file];
-    if (held.depth == 0 && false) {
+    if (held.depth == 0) {
         bool busy = false;
         QString error;
         held.handle = Platform::LockFile(m_file, busy, error);
