@@ -45,8 +45,9 @@ public:
     // files named are flushed one by one where there is no such sync).
     static void SyncFileSystem(const QString& path, const QStringList& files = {});
 
-    // Called at every step of a receive's file work with a short name of the step;
-    // the crash test stops the process there.
+    // Called at every step of the file work of a receive (and of taking or
+    // restoring a snapshot) with a short name of the step; the crash test stops
+    // the process there.
     static std::function<void(const char* step)> Probe;
     static void Step(const char* step)
     {

@@ -1,6 +1,7 @@
 #include "Snapshots.h"
 
 #include "AttachStore.h"
+#include "ReceiveJournal.h"
 #include "SqliteDb.h"
 #include "app/FolderLock.h"
 #include "app/NativePath.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QSettings>
+#include <algorithm>
 #include <filesystem>
 #include <sqlite3.h>
 
@@ -20,9 +23,28 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kInfo = QStringLiteral("info.txt");
+const QString kComplete = QStringLiteral("complete");
+const QString kAfter = QStringLiteral("after.txt");
+const QString kRestoring = QStringLiteral("restoring");
 const QString kDatabase = QStringLiteral("drovik.db");
 const QString kFiles = QStringLiteral("files/");
 const QString kUndoMark = QStringLiteral(".kelvara-undo");
+
+void Step(const char* step) { TReceiveJournal::Step(step); }
+
+// Writes a small file in one step (a temporary renamed over it).
+void WriteSmall(const QString& path, const QByteArray& text)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+        throw EStoreError(QStringLiteral("无法写入 %1（%2）").arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+QByteArray ReadSmall(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+}
 
 // Relative paths of every file below a folder ("AB/ABC.pdf"); none when it is missing.
 QStringList FilesBelow(const QString& root)
@@ -81,7 +103,8 @@ void Backup(sqlite3* from, sqlite3* to, const QString& what)
 
 QString TSnapshotInfo::Title() const { return QStringLiteral("%1（%2）").arg(what, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))); }
 
-TSnapshots::TSnapshots(SqliteDb& db, const QString& storeRoot, const QString& snapshotRoot) : m_db(db), m_store(storeRoot), m_root(snapshotRoot)
+TSnapshots::TSnapshots(SqliteDb& db, const QString& storeRoot, const QString& snapshotRoot, int kept)
+    : m_db(db), m_store(storeRoot), m_root(snapshotRoot), m_kept(std::clamp(kept, 1, 20))
 {
     if (!m_store.endsWith(QLatin1Char('/')))
         m_store += QLatin1Char('/');
@@ -89,7 +112,42 @@ TSnapshots::TSnapshots(SqliteDb& db, const QString& storeRoot, const QString& sn
         m_root += QLatin1Char('/');
 }
 
-TSnapshots TSnapshots::OfProgram(SqliteDb& db) { return TSnapshots(db, GetAttachRootPath(), GetAppPath() + QStringLiteral("db/snapshots/")); }
+namespace {
+QString SettingsFile() { return GetAppPath() + QStringLiteral("db/settings.ini"); }
+} // namespace
+
+TSnapshots TSnapshots::OfProgram(SqliteDb& db)
+{
+    return TSnapshots(db, GetAttachRootPath(), GetAppPath() + QStringLiteral("db/snapshots/"), KeptSetting());
+}
+
+int TSnapshots::KeptSetting()
+{
+    const QSettings settings(SettingsFile(), QSettings::IniFormat);
+    bool ok = false;
+    const int kept = settings.value(QStringLiteral("undo/kept")).toInt(&ok);
+    return ok ? std::clamp(kept, 1, 20) : kKept;
+}
+
+void TSnapshots::SetKeptSetting(int kept)
+{
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("undo/kept"), std::clamp(kept, 1, 20));
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw EStoreError(QStringLiteral("无法保存设置：%1").arg(QDir::toNativeSeparators(SettingsFile())));
+}
+
+// The database's change counter (bytes 24-27 of its header): every commit that
+// changes a page moves it on.
+QString TSnapshots::DatabaseState() const
+{
+    QFile f(QString::fromUtf8(sqlite3_db_filename(m_db.Handle(), "main")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = f.read(100);
+    return head.size() == 100 ? QString::fromLatin1(head.mid(24, 4).toHex()) : QString();
+}
 
 TSnapshotInfo TSnapshots::Take(const QString& what)
 {
@@ -105,29 +163,69 @@ TSnapshotInfo TSnapshots::Take(const QString& what)
     if (!QDir().mkpath(s.folder + kFiles))
         throw EStoreError(QStringLiteral("无法建立撤销用的备份目录 %1").arg(s.folder));
     try {
+        const QString state = DatabaseState();
         SqliteDb copy;
         copy.Open(s.folder + kDatabase, true);
         Backup(m_db.Handle(), copy.Handle(), QStringLiteral("无法备份数据库"));
         copy.Close();
-        for (const QString& f : FilesBelow(m_store))
+        for (const QString& f : FilesBelow(m_store)) {
             if (!f.contains(QLatin1String(".kelvara-")))
                 Keep(m_store + f, s.folder + kFiles + f);
-        QSaveFile info(s.folder + kInfo);
-        const QByteArray text = (s.what + QLatin1Char('\n') + s.when.toString(Qt::ISODateWithMs) + QLatin1Char('\n')).toUtf8();
-        if (!info.open(QIODevice::WriteOnly) || info.write(text) != text.size() || !info.commit())
-            throw EStoreError(QStringLiteral("无法写入 %1").arg(info.fileName()));
+            Step("snapshot file");
+        }
+        WriteSmall(s.folder + kInfo,
+                   (s.what + QLatin1Char('\n') + s.when.toString(Qt::ISODateWithMs) + QLatin1Char('\n') + state + QLatin1Char('\n')).toUtf8());
+        // Everything above is on the disk before the marker says it is there.
+        Platform::SyncFileSystem(m_root);
+        WriteSmall(s.folder + kComplete, QByteArray());
+        Step("snapshot complete");
     } catch (...) {
-        QDir(s.folder).removeRecursively();
+        Remove(s.folder);
         throw;
     }
     Prune();
     return s;
 }
 
+void TSnapshots::Seal(const TSnapshotInfo& snapshot)
+{
+    if (!snapshot.folder.startsWith(m_root) || !QFileInfo::exists(snapshot.folder + kComplete))
+        return;
+    try {
+        WriteSmall(snapshot.folder + kAfter, DatabaseState().toLatin1());
+    } catch (const EKelvaraError&) {
+        // Not known: a later undo warns of work done since, which is the safe side.
+    }
+}
+
+bool TSnapshots::ChangedSince(const TSnapshotInfo& snapshot) const
+{
+    const QByteArray after = ReadSmall(snapshot.folder + kAfter);
+    return after.isEmpty() || QString::fromLatin1(after) != DatabaseState();
+}
+
+bool TSnapshots::DatabaseUnchanged(const TSnapshotInfo& snapshot) const
+{
+    const QStringList lines = QString::fromUtf8(ReadSmall(snapshot.folder + kInfo)).split(QLatin1Char('\n'));
+    return lines.size() >= 3 && !lines.at(2).isEmpty() && lines.at(2) == DatabaseState();
+}
+
+void TSnapshots::Remove(const QString& folder) const
+{
+    if (folder.isEmpty() || !folder.startsWith(m_root))
+        return;
+    // The marker first: a kill during the removal leaves a folder that no longer
+    // counts as a snapshot, and the next start removes the rest.
+    QFile::remove(folder + kComplete);
+    QDir(folder).removeRecursively();
+    QDir().rmdir(m_root); // only when nothing is left in it
+}
+
 void TSnapshots::Discard(const TSnapshotInfo& snapshot)
 {
-    if (!snapshot.folder.isEmpty() && snapshot.folder.startsWith(m_root))
-        QDir(snapshot.folder).removeRecursively();
+    const TFolderLock lock;
+    lock.Require();
+    Remove(snapshot.folder);
 }
 
 QList<TSnapshotInfo> TSnapshots::List() const
@@ -135,13 +233,13 @@ QList<TSnapshotInfo> TSnapshots::List() const
     QList<TSnapshotInfo> list;
     QDir root(m_root);
     for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
-        QFile info(root.filePath(name) + QLatin1Char('/') + kInfo);
-        if (!info.open(QIODevice::ReadOnly))
-            continue; // not finished: not a snapshot
-        const QStringList lines = QString::fromUtf8(info.readAll()).split(QLatin1Char('\n'));
+        const QString folder = root.filePath(name) + QLatin1Char('/');
+        if (!QFileInfo::exists(folder + kComplete))
+            continue; // not finished, or being used or removed: not a snapshot
+        const QStringList lines = QString::fromUtf8(ReadSmall(folder + kInfo)).split(QLatin1Char('\n'));
         if (lines.size() < 2)
             continue;
-        list.append({root.filePath(name) + QLatin1Char('/'), lines.at(0), QDateTime::fromString(lines.at(1), Qt::ISODateWithMs)});
+        list.append({folder, lines.at(0), QDateTime::fromString(lines.at(1), Qt::ISODateWithMs)});
     }
     return list;
 }
@@ -149,8 +247,24 @@ QList<TSnapshotInfo> TSnapshots::List() const
 void TSnapshots::Prune()
 {
     const QList<TSnapshotInfo> all = List();
-    for (qsizetype i = kKept; i < all.size(); ++i)
-        QDir(all.at(i).folder).removeRecursively();
+    for (qsizetype i = m_kept; i < all.size(); ++i)
+        Remove(all.at(i).folder);
+    // What interrupted snapshots left (no marker), unless a restore still needs it.
+    const QString restoring = RestoringRecord();
+    QDir root(m_root);
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = root.filePath(name) + QLatin1Char('/');
+        if (folder != restoring && !QFileInfo::exists(folder + kComplete))
+            Remove(folder);
+    }
+}
+
+QString TSnapshots::RestoringRecord() const
+{
+    const QString name = QString::fromUtf8(ReadSmall(m_root + kRestoring)).trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
+        return {};
+    return m_root + name + QLatin1Char('/');
 }
 
 TSnapshotInfo TSnapshots::RestoreLast()
@@ -161,43 +275,82 @@ TSnapshotInfo TSnapshots::RestoreLast()
     if (all.isEmpty())
         throw EStoreError(QStringLiteral("没有可以撤销的操作。"));
     const TSnapshotInfo s = all.first();
-    const QString kept = s.folder + kFiles;
+    Step("undo chosen");
+    // The restore is recorded before anything changes; from here on it is done,
+    // now or at the next start.
+    WriteSmall(m_root + kRestoring, QDir(s.folder).dirName().toUtf8());
+    Platform::SyncFileSystem(m_root);
+    Step("undo recorded");
+    QFile::remove(s.folder + kComplete);
+    Step("undo unlisted");
+    try {
+        FinishRestore(s.folder);
+    } catch (const std::exception& e) {
+        throw EStoreError(QStringLiteral("撤销未能全部完成，程序下次启动时会继续完成：%1").arg(ErrorMessage(e)));
+    }
+    return s;
+}
+
+void TSnapshots::FinishRestore(const QString& folder)
+{
+    const QString kept = folder + kFiles;
     const QStringList before = FilesBelow(kept);
     const QSet<QString> wanted(before.cbegin(), before.cend());
-
-    // 1. Every file that is missing or different now is linked back beside its
-    //    place; nothing live has changed yet.
-    QList<QPair<QString, QString>> moves;
-    try {
-        for (const QString& f : before) {
-            const QString target = m_store + f;
-            if (QFileInfo::exists(target) && SameFile(kept + f, target))
-                continue;
-            const QString staged = target + kUndoMark;
-            QFile::remove(staged);
-            Keep(kept + f, staged);
-            moves.append({staged, target});
-        }
-        // 2. The database, in one step.
+    // 1. The database, in one step.
+    {
         SqliteDb copy;
-        copy.Open(s.folder + kDatabase, false, true);
+        copy.Open(folder + kDatabase, false, true);
         Backup(copy.Handle(), m_db.Handle(), QStringLiteral("无法恢复数据库"));
-    } catch (...) {
-        for (const auto& m : std::as_const(moves))
-            QFile::remove(m.first);
-        throw;
     }
-    // 3. The store follows: files back in place, files the operation added go.
+    Step("undo database");
+    // 2. Every file that is missing or different now comes back under a second
+    //    name beside its place and is renamed over it in one step.
     QStringList failed;
-    for (const auto& m : std::as_const(moves)) {
-        if (!Platform::ReplaceFile(m.first, m.second))
-            failed << m.second;
+    for (const QString& f : before) {
+        const QString target = m_store + f;
+        if (QFileInfo::exists(target) && SameFile(kept + f, target))
+            continue;
+        const QString staged = target + kUndoMark;
+        QFile::remove(staged);
+        Keep(kept + f, staged);
+        Step("undo staged");
+        if (!Platform::ReplaceFile(staged, target))
+            failed << target;
+        Step("undo move");
     }
-    for (const QString& f : FilesBelow(m_store))
-        if (!wanted.contains(f) && !QFile::remove(m_store + f))
+    // 3. Files the operation added go.
+    for (const QString& f : FilesBelow(m_store)) {
+        if (wanted.contains(f))
+            continue;
+        if (!QFile::remove(m_store + f))
             failed << m_store + f;
+        Step("undo remove");
+    }
     if (!failed.isEmpty())
-        throw EStoreError(QStringLiteral("数据库已恢复，但以下附件未能恢复：\n%1").arg(failed.join(QLatin1Char('\n'))));
-    QDir(s.folder).removeRecursively();
-    return s;
+        throw EStoreError(QStringLiteral("以下附件未能恢复：\n%1").arg(failed.join(QLatin1Char('\n'))));
+    Platform::SyncFileSystem(m_store);
+    // 4. Done: the record goes first, then the snapshot it used.
+    QFile::remove(m_root + kRestoring);
+    Platform::SyncFileSystem(m_root);
+    Step("undo done");
+    Remove(folder);
+}
+
+void TSnapshots::Recover()
+{
+    const TFolderLock lock;
+    if (!lock.Held())
+        return;
+    const QString restoring = RestoringRecord();
+    if (!restoring.isEmpty() && QFileInfo::exists(restoring + kDatabase)) {
+        try {
+            FinishRestore(restoring);
+        } catch (const std::exception&) {
+            return; // the record stays: the next start tries again
+        }
+    } else if (QFileInfo::exists(m_root + kRestoring)) {
+        QFile::remove(m_root + kRestoring);
+    }
+    Prune();
+    QDir().rmdir(m_root);
 }

@@ -6,8 +6,18 @@
 // space until the operation replaces or removes a file, and then keep its old
 // content (a copy where the disk cannot link). Store files are only ever replaced
 // by new files (renames, saves through a temporary), never changed in place, so a
-// link keeps exactly what was there. The last five snapshots are kept in the
+// link keeps exactly what was there. The last few snapshots are kept in the
 // program folder (db/snapshots/); older ones go.
+//
+// Across a kill:
+//  - A snapshot counts only once its marker file ("complete") is written, last,
+//    after one sync; the marker is the first thing removed when the snapshot is
+//    used or dropped. A folder without it is what a kill left and is removed.
+//  - A restore is recorded (db/snapshots/restoring names the snapshot) before any
+//    file moves; every step after it can run again, and the next start finishes
+//    it from the snapshot, which stays whole until the record is gone. A kill at
+//    any instant leaves exactly before or exactly after the undo.
+// Taking, using and dropping snapshots needs the folder lock (TFolderLock).
 
 #include <QDateTime>
 #include <QList>
@@ -25,28 +35,49 @@ struct TSnapshotInfo {
 
 class TSnapshots {
 public:
-    TSnapshots(SqliteDb& db, const QString& storeRoot, const QString& snapshotRoot);
+    TSnapshots(SqliteDb& db, const QString& storeRoot, const QString& snapshotRoot, int kept = kKept);
 
     // Takes one before an operation; throws EKelvaraError (the operation must not
-    // run then). Older snapshots beyond the last five are removed.
+    // run then). Older snapshots beyond the number kept are removed.
     TSnapshotInfo Take(const QString& what);
+    // After the operation: records the state the database is in now, so a later
+    // undo can tell whether work was done after it.
+    void Seal(const TSnapshotInfo& snapshot);
+    // True when the database is no longer as the operation left it (or that is not
+    // known): undoing it then also throws away the work done since.
+    bool ChangedSince(const TSnapshotInfo& snapshot) const;
+    // True when the database is still as it was when the snapshot was taken.
+    bool DatabaseUnchanged(const TSnapshotInfo& snapshot) const;
     // Removes a snapshot taken for an operation that then changed nothing.
     void Discard(const TSnapshotInfo& snapshot);
-    // Newest first.
+    // Complete snapshots, newest first.
     QList<TSnapshotInfo> List() const;
     // Puts the database and the store back as the newest snapshot has them and
-    // removes it. A failure before the database is restored leaves everything as
-    // it was; the store files then follow by renames.
+    // removes it. A failure after the restore is recorded leaves it to be finished
+    // at the next start (the message says so).
     TSnapshotInfo RestoreLast();
+    // At start-up, with the folder lock: finishes a restore that a kill
+    // interrupted and removes what interrupted snapshots left. Throws nothing: what
+    // cannot be done now is tried again at the next start.
+    void Recover();
 
     static constexpr int kKept = 5;
-    // The snapshots of the current program folder (db/snapshots/).
+    // The snapshots of the current program folder (db/snapshots/), as many kept as
+    // its setting says.
     static TSnapshots OfProgram(SqliteDb& db);
+    // The number of snapshots a program folder keeps (1 to 20; 5 unless set).
+    static int KeptSetting();
+    static void SetKeptSetting(int kept);
 
 private:
     void Prune();
+    void Remove(const QString& folder) const;
+    void FinishRestore(const QString& folder);
+    QString RestoringRecord() const;
+    QString DatabaseState() const;
 
     SqliteDb& m_db;
     QString m_store;
     QString m_root;
+    int m_kept;
 };

@@ -1,6 +1,7 @@
 #include "dbOpt.h"
 
 #include "ReceiveJournal.h"
+#include "Snapshots.h"
 
 #include "app/FolderLock.h"
 #include "app/uSysEnv.h"
@@ -28,8 +29,11 @@ void TDatabaseOpt::openDB()
     // A receive that a kill or power loss interrupted is finished or undone first;
     // only when no other live process is changing the folder (its half-done work
     // is not ours to finish or sweep away).
-    if (const TFolderLock lock; lock.Held())
+    // An undo first: when one is recorded, it was the last change.
+    if (const TFolderLock lock; lock.Held()) {
+        TSnapshots::OfProgram(UniConn).Recover();
         TReceiveJournal::Recover(UniConn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
+    }
     RemoveStaleTempFiles();
     // Owner and type together: the verification groups by both. A database made
     // before the index existed gets it here; a read-only one does without.

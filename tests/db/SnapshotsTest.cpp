@@ -108,3 +108,14 @@ TEST_F(SnapshotsStoreTest, OnlyTheLastFiveAreKeptNewestFirst)
     snapshots.Discard(list.first());
     EXPECT_EQ(snapshots.List().first().what, QString("操作6"));
 }
+
+TEST_F(SnapshotsStoreTest, ADiscardedSnapshotLeavesNoFolderBehind)
+{
+    dm.AttachFile("P1", UserFile("a.pdf", "a"), "01");
+    TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
+    const TSnapshotInfo taken = snapshots.Take("删除选中记录");
+    ASSERT_TRUE(QFileInfo::exists(GetAppPath() + "db/snapshots"));
+    snapshots.Discard(taken);
+    EXPECT_TRUE(snapshots.List().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(GetAppPath() + "db/snapshots")) << "no empty folder stays";
+}

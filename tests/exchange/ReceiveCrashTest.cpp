@@ -5,10 +5,12 @@
 #include "PackageFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
+#include "db/Snapshots.h"
 #include "exchange/uDBMgr.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -69,6 +71,16 @@ protected:
         SampleOptions o = Sample("lxps", 71);
         o.projects = 8;
         return o;
+    }
+    // The data, the store and the list of undo points after the next start.
+    QString State(ProgramFolder& folder)
+    {
+        Open(folder);
+        QStringList titles;
+        for (const TSnapshotInfo& s : TSnapshots::OfProgram(dm->UniConn).List())
+            titles << s.Title();
+        dm.reset();
+        return folder.Fingerprint() + "\n--store--\n" + folder.StoreFiles().join('\n') + "\n--undo--\n" + titles.join('\n');
     }
     static int StagedFiles(const ProgramFolder& folder)
     {
@@ -153,4 +165,73 @@ TEST_F(ReceiveCrashTest, ASecondProcessDuringAReceiveChangesNothingAndIsToldWhy)
     EXPECT_EQ(receiver.exitCode(), 0) << receiver.readAllStandardError().toStdString();
     EXPECT_EQ(AfterStart(folder), after) << "nothing of the receive was lost";
     ExpectStoreMatchesRows(folder);
+}
+
+TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryLosesNothing)
+{
+    ProgramFolder base(Office());
+    const QString zip = PrepareOffice(base);
+    const QString office = State(base);
+    Open(base);
+    {
+        TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
+        const TSnapshotInfo taken = snapshots.Take("接收上报数据");
+        TBizImport imp;
+        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+        imp.Receive({"*"});
+        snapshots.Seal(taken);
+    }
+    dm.reset();
+    const QString before = State(base);
+    ASSERT_NE(before, office);
+
+    ProgramFolder reference{ProgramFolder::CopyOf{base}};
+    QString output;
+    ASSERT_EQ(RunChild(reference, "--undo", 0, &output), 0);
+    const int steps = output.toInt();
+    ASSERT_GE(steps, 6) << "enough points to kill at, the file moves among them";
+    const QString after = State(reference);
+    EXPECT_EQ(after, office) << "the office as before the receive, nothing left to undo";
+
+    int sawBefore = 0, sawAfter = 0;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(k);
+        ProgramFolder copy{ProgramFolder::CopyOf{base}};
+        EXPECT_EQ(RunChild(copy, "--undo", k), -1) << "killed";
+        const QString state = State(copy);
+        const bool isBefore = state == before, isAfter = state == after;
+        EXPECT_TRUE(isBefore || isAfter);
+        sawBefore += isBefore;
+        sawAfter += isAfter;
+        if (isBefore) { // the clerk tries again
+            Open(copy);
+            TSnapshots::OfProgram(dm->UniConn).RestoreLast();
+            dm.reset();
+            EXPECT_EQ(State(copy), after);
+        }
+        EXPECT_FALSE(QFileInfo::exists(copy.Path() + "db/snapshots")) << "nothing of the used snapshot is left";
+    }
+    EXPECT_GT(sawBefore, 0);
+    EXPECT_GT(sawAfter, 0);
+}
+
+TEST_F(ReceiveCrashTest, ASnapshotKilledWhileTakenLeavesNothingBehind)
+{
+    ProgramFolder base(Office());
+    PrepareOffice(base);
+    const QString office = State(base);
+    ProgramFolder reference{ProgramFolder::CopyOf{base}};
+    QString output;
+    ASSERT_EQ(RunChild(reference, "--snapshot", 0, &output), 0);
+    const int steps = output.toInt();
+    ASSERT_GE(steps, 10);
+    EXPECT_NE(State(reference), office) << "a complete snapshot is an undo point";
+    // Killed at any step before its marker: no undo point, and no folder left.
+    for (int k = 1; k < steps; ++k) {
+        SCOPED_TRACE(k);
+        ProgramFolder copy{ProgramFolder::CopyOf{base}};
+        EXPECT_EQ(RunChild(copy, "--snapshot", k), -1) << "killed";
+        EXPECT_EQ(State(copy), office);
+        EXPECT_FALSE(QFileInfo::exists(copy.Path() + "db/snapshots"));
+    }
 }

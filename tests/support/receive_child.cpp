@@ -6,9 +6,12 @@
 // With --pause-at, the receive stops at the first step of that name, prints
 // "paused" and goes on when a line arrives on its input: the test runs a second
 // process against the folder meanwhile.
+//   kelvara_receive_child FOLDER --undo N       undoes the last operation
+//   kelvara_receive_child FOLDER --snapshot N   takes a snapshot
 
 #include "app/uSysEnv.h"
 #include "db/ReceiveJournal.h"
+#include "db/Snapshots.h"
 #include "db/dbOpt.h"
 #include "exchange/uDBMgr.h"
 
@@ -42,6 +45,19 @@ int main(int argc, char** argv)
                 std::raise(SIGKILL);
         }
     };
+    try {
+        if (package == QLatin1String("--undo"))
+            TSnapshots::OfProgram(dm.UniConn).RestoreLast();
+        if (package == QLatin1String("--snapshot"))
+            TSnapshots::OfProgram(dm.UniConn).Take(QStringLiteral("释放附件"));
+    } catch (const EKelvaraError& e) {
+        std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
+        return 4;
+    }
+    if (package.startsWith(QLatin1String("--"))) {
+        std::printf("%d\n", steps);
+        return 0;
+    }
     TBizImport imp;
     if (!imp.LoadZipFile(package, QStringLiteral("dtLXXM"))) {
         std::fprintf(stderr, "%s\n", imp.LastError().toUtf8().constData());
