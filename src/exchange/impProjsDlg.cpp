@@ -255,7 +255,10 @@ void TDlg_ImpProjs::OKBtnClick()
             // The incoming list as it stands now; a list that cannot be read stays empty.
             if (!OpenList().isEmpty())
                 Qry_imp.Close();
-            TMessageBox::Error(this, QStringLiteral("提示"), TBizImport::Explain(ErrorMessage(e)));
+            // A cancel is what the user asked for; anything else went wrong.
+            const bool cancelled = dynamic_cast<const EPackageCancelled*>(&e) != nullptr;
+            TMessageBox::Show(this, cancelled ? TMessageBox::Icon::Information : TMessageBox::Icon::Error, QStringLiteral("提示"),
+                              TBizImport::Explain(ErrorMessage(e)));
             return;
         }
     }

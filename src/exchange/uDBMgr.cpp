@@ -148,6 +148,8 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
     // package under the chosen name and an earlier package is replaced whole.
     const QString part = aFileName + QStringLiteral(".part");
     try {
+        // The user may stop until the package is renamed into place; nothing stays then.
+        const TCancellable cancellable;
         TZipWriter zip(part);
         QStringList entries;
         for (const QString& line : files) {
@@ -155,12 +157,21 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
             entries << line.left(eq);
             zip.AddFile(entries.last(), line.mid(eq + 1));
         }
-        zip.WriteQueued([](int done, int total) { TProgress::Report(QStringLiteral("制作上报数据"), done, total); });
+        zip.WriteQueued([](int done, int total) {
+            TProgress::Report(QStringLiteral("制作上报数据"), done, total);
+            TProgress::ThrowIfCancelled();
+        });
         // The documents' hashes were taken while they were compressed; the
         // database that lists them goes last.
         WriteManifest(copy, zip, entries);
         zip.AddFile(QStringLiteral("expData.db"), copy);
         zip.Close();
+        TProgress::ThrowIfCancelled();
+    } catch (const EOperationCancelled&) {
+        QFile::remove(part);
+        QFile::remove(copy);
+        FCopyFile.clear();
+        throw EPackageCancelled(QStringLiteral("已取消制作上报数据，没有写出任何文件。"));
     } catch (const EDatabaseError& e) {
         QFile::remove(part);
         QFile::remove(copy);

@@ -19,6 +19,12 @@ public:
     using EKelvaraError::EKelvaraError;
 };
 
+// The user stopped the operation before it changed anything: news, not a failure.
+class EPackageCancelled : public EPackageError {
+public:
+    using EPackageError::EPackageError;
+};
+
 class TBizDB {
 public:
     TBizDB();

@@ -538,7 +538,7 @@ int TBizImport::Receive(const QStringList& selected)
     } catch (const EOperationCancelled&) {
         journal.Abandon(staged);
         m_deferredDeletes.clear();
-        throw EPackageError(QStringLiteral("已取消接收，本地数据未作任何改动。"));
+        throw EPackageCancelled(QStringLiteral("已取消接收，本地数据未作任何改动。"));
     } catch (const std::exception& e) {
         journal.Abandon(staged);
         m_deferredDeletes.clear();

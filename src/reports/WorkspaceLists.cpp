@@ -205,7 +205,7 @@ QString ProcessTitle(const TDatabaseOpt& dm)
 {
     return dm.g_Gznd() + QStringLiteral("年度Corvessa科研项目") + StageName(dm) + QStringLiteral("申报表");
 }
-QString MemberTitle() { return QStringLiteral("2020年度Corvessa科研项目组成员采集表"); }
+QString MemberTitle(const TDatabaseOpt& dm) { return dm.g_Gznd() + QStringLiteral("年度Corvessa科研项目组成员采集表"); }
 QString UnitTitle() { return QStringLiteral("Talvenor开放研究项目申报单位信息采集"); }
 
 bool IsOpenProject(TDatabaseOpt& dm)
@@ -261,7 +261,7 @@ void WriteListWorkbook(TDatabaseOpt& dm, const QString& file)
     } else if (dataType == QLatin1String("dtMLCY")) {
         own.SetSQL(kMemberSql);
         columns = MemberColumns(dm.RunSQL(kMemberCatalogSql));
-        title = MemberTitle();
+        title = MemberTitle(dm);
         layout = [](TDBGridEhToExcel& e) { e.XmcyExportToExcel(); };
     } else if (dataType == QLatin1String("dtSBDW")) {
         own.SetSQL(kUnitSql);

@@ -31,7 +31,7 @@ QVector<TGridColumn> UnitColumns();
 QString ProjectTitle(const TDatabaseOpt& dm);
 QString CatalogTitle(const TDatabaseOpt& dm);
 QString ProcessTitle(const TDatabaseOpt& dm);
-QString MemberTitle();
+QString MemberTitle(const TDatabaseOpt& dm);
 QString UnitTitle();
 
 // Open-project mode: no project kind of the dictionary is other than open, so the

@@ -135,7 +135,7 @@ TEST_F(CliTest, ExportListWritesTheListOfEachWorkspaceWithEveryRecord)
         {"lxps", "tjl_xm", "年度Corvessa科研计划项目申报表", 1},
         {"mlps", "sysgl_zjps_mljbxx", "年度Corvessa科研目录申报表", 1},
         {"ktbg", "sysgl_jhys_tgxmjbxx", "申报表", 1},
-        {"cycj", "sysgl_sbdwxx_xmzcy", "2020年度Corvessa科研项目组成员采集表", 1},
+        {"cycj", "sysgl_sbdwxx_xmzcy", "2026年度Corvessa科研项目组成员采集表", 1},
         {"dwcj", "sysgl_sbdwxx_sbdwzzdcb", "Talvenor开放研究项目申报单位信息采集", 5},
     };
     for (const auto& c : cases) {

@@ -90,7 +90,9 @@ TEST_F(CatalogWorkspaceTest, EditorNumbersEntriesMovesDocumentsAndCloseLeavesNot
         TFileDialog::QueueFileName(MakeFile("目录申报书.pdf"));
         dlg.Documents->DBGridEh1CellClick(TDocumentPanel::ColAdd);
         EXPECT_EQ(StoreFileCount(), store + 1);
+        TMessageBox::QueueAnswer(QMessageBox::No);
         dlg.CancelBtnClick();
+        EXPECT_EQ(TMessageBox::Shown().last().text, "是否保存修改？") << "the typed name is not dropped without a word";
     });
     w.ActDw_newExecute();
     EXPECT_EQ(StoreFileCount(), store);

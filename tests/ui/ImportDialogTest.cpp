@@ -1,4 +1,5 @@
 #include "PackageFixture.h"
+#include "ProgressCanceller.h"
 #include "exchange/impProjsDlg.h"
 #include "exchange/uDBMgr.h"
 #include "ui/common/DataGrid.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 class ImportDialogTest : public PackageFixture {
@@ -182,19 +182,14 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
         EXPECT_EQ(dlg.lbPreview->text(), QString("接收后将替换本地附件 0 个。"));
 
         // The cancel button of the progress window, clicked as soon as it is offered.
-        QTimer clicker;
-        clicker.setInterval(0);
-        QObject::connect(&clicker, &QTimer::timeout, [&] {
-            for (TProgressWindow* w : dlg.findChildren<TProgressWindow*>())
-                if (w->CancelButton()->isVisible() && w->CancelButton()->isEnabled())
-                    QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
-        });
-        clicker.start();
-        QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
-        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-        clicker.stop();
+        {
+            const TProgressCanceller cancel(dlg);
+            QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
+            QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        }
         ASSERT_FALSE(TMessageBox::Shown().isEmpty());
         EXPECT_EQ(TMessageBox::Shown().last().text, QString("已取消接收，本地数据未作任何改动。"));
+        EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information) << "a cancel the user asked for is no error";
         EXPECT_TRUE(dlg.findChildren<TProgressWindow*>().isEmpty()) << "the progress window is gone";
         QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
     }

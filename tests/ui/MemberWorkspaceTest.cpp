@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -46,6 +47,9 @@ TEST_F(MemberWorkspaceTest, LayoutPanelToggleVerifyAndDeleteWithEveryScan)
     ProgramFolder folder(Sample("cycj", 101));
     TfrmPersonMain& w = OpenWorkspace(folder);
     EXPECT_EQ(w.windowTitle(), "2026年项目组成员信息采集软件");
+    EXPECT_EQ(w.edt_ProjName->text(), "2026年度Corvessa科研项目组成员采集表") << "the work year, as in every stage";
+    EXPECT_EQ(w.ActSelectAll->text(), "全选");
+    EXPECT_EQ(w.ActClearSelected->text(), "重置");
     ASSERT_EQ(w.DBGridEh1->ExportColumns().size(), 17);
     EXPECT_EQ(w.DBGridEh1->VisibleRowCount(), Count("select count(*) from sysgl_sbdwxx_xmzcy"));
     Screenshot(w, "member-workspace.png");
@@ -174,7 +178,10 @@ TEST_F(MemberWorkspaceTest, SaveReplaceKeepsTheOldScanOnFailureAndReviewFolderNu
         EXPECT_EQ(dlg.Scan("RYxlzssmj")->Text(), "学历.pdf");
         dlg.btnCloseClick();
     });
-    w.ActDw_ViewExecute();
+    // Enter on the row opens it, as a double-click does.
+    w.DBGridEh1->View()->setFocus();
+    QTest::keyClick(w.DBGridEh1->View(), Qt::Key_Return);
+    EXPECT_EQ(TModal::Pending(), 0) << "Enter opened the member";
     EXPECT_EQ(dm->GetFieldValue("tjl_filesMapping", "ID = ? and ftype = 'RYxlzssmj'", "FileID", {newId}), stored);
 
     // Review folder: a member without documents uses up its number but gets no folder.

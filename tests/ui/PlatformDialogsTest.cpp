@@ -46,6 +46,10 @@ TEST(MessageBoxes, ScriptedAnswersAndRecords)
 TEST(FileDialogs, QueuedNamesFiltersAndDefaultExtension)
 {
     EXPECT_EQ(TFileDialog::ToQtFilter("上报数据(zip)|*.zip|上报数据|*.xmData"), QString("上报数据(zip) (*.zip);;上报数据 (*.xmData)"));
+    // A caption that only repeats its pattern is not shown twice; "*.*" is every file.
+    EXPECT_EQ(TFileDialog::ToQtFilter("*.*|*.*"), QString("所有文件 (*)"));
+    EXPECT_EQ(TFileDialog::ToQtFilter("*.zip|*.zip"), QString("*.zip"));
+    EXPECT_EQ(TFileDialog::ToQtFilter("PDF文件|*.pdf;*.PDF"), QString("PDF文件 (*.pdf *.PDF)"));
     TFileDialog::QueueFileName("/tmp/package");
     TFileDialog::QueueFileName("");
     EXPECT_EQ(TFileDialog::GetSaveFileName(nullptr, "制作上报数据...", "上报数据(zip)|*.zip", "zip"), QString("/tmp/package.zip"));

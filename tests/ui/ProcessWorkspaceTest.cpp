@@ -5,18 +5,21 @@
 #include "db/Query.h"
 #include "exchange/impProjsDlg.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DateField.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/process/fProjectProcess.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -106,6 +109,64 @@ TEST_F(ProcessWorkspaceTest, ChangeRuleBoxSaveAndClear)
     EXPECT_EQ(int(TMessageBox::Shown().size()), shown) << "clear asks nothing";
     EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgsm", {d}), "");
     EXPECT_FALSE(w.chkIsChange->isChecked());
+}
+
+TEST_F(ProcessWorkspaceTest, ChangeDateEmptyTypedPickedAndRequired)
+{
+    ProgramFolder folder(Sample("ktbg", 115));
+    TFrmProjectProcess& w = OpenWorkspace(folder, 800);
+    TMemTable& t = *w.MemTblEh_xmkt_c;
+    const QString id = t.Value(0, "id").toString();
+    w.ClearBgxxData(id, TFrmProjectProcess::kChangeType);
+    w.RefreshXMData(id);
+    // No change date shows nothing.
+    EXPECT_EQ(w.dtpBgsj->text(), "");
+    ClickBox(w);
+    ASSERT_TRUE(w.dtpBgsj->isEnabled());
+    QTest::keyClicks(w.edtBgr, "Li");
+    QTest::keyClicks(w.edtBgnr, "scope");
+
+    // Saving without a date is refused aloud.
+    QTest::mouseClick(w.btnSaveBgxx, Qt::LeftButton);
+    EXPECT_EQ(Texts().last(), "请填写变更时间！");
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {id}), "");
+
+    // The calendar opens at the current month when there is no date; a day picked is taken.
+    QAction* calendarButton = w.dtpBgsj->findChild<QAction*>("calendarButton");
+    ASSERT_NE(calendarButton, nullptr);
+    calendarButton->trigger();
+    ASSERT_NE(w.dtpBgsj->Calendar(), nullptr);
+    EXPECT_EQ(w.dtpBgsj->Calendar()->yearShown(), 2026);
+    EXPECT_EQ(w.dtpBgsj->Calendar()->monthShown(), 12);
+    w.dtpBgsj->Calendar()->close();
+
+    // Typed dates are checked: no date is refused, a date is stored.
+    struct Case {
+        const char* typed;
+        const char* message; // empty: saved
+        const char* stored;
+    };
+    for (const Case& c : {Case{"2026-02-30", "“2026-02-30”不是有效的日期，请按“年-月-日”输入，例如 2026-06-01。", ""},
+                          Case{"2026/3/4", "保存变更成功！", "2026-03-04"}, Case{"20260511", "保存变更成功！", "2026-05-11"}}) {
+        w.dtpBgsj->clear();
+        QTest::keyClicks(w.dtpBgsj, c.typed);
+        QTest::mouseClick(w.btnSaveBgxx, Qt::LeftButton);
+        EXPECT_EQ(Texts().last(), QString::fromUtf8(c.message)) << c.typed;
+        EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgsj", {id}), QString::fromUtf8(c.stored)) << c.typed;
+    }
+    EXPECT_EQ(w.dtpBgsj->text(), "2026-05-11") << "the row's date after the reload";
+
+    // With a date the calendar opens at its month.
+    calendarButton->trigger();
+    EXPECT_EQ(w.dtpBgsj->Calendar()->yearShown(), 2026);
+    EXPECT_EQ(w.dtpBgsj->Calendar()->monthShown(), 5);
+    // A day chosen with the keys, as in any calendar.
+    QTableView* days = w.dtpBgsj->Calendar()->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(w.dtpBgsj->text(), "2026-05-12");
+    EXPECT_TRUE(w.dtpBgsj->Calendar() == nullptr || !w.dtpBgsj->Calendar()->isVisible()) << "the calendar closes with the choice";
 }
 
 TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
@@ -203,6 +264,27 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
 
     ProgramFolder receiver(Sample("ktbg", 114));
     TFrmProjectProcess& r = OpenWorkspace(receiver, 800);
+    // The list shows the projects as the database holds them, person of each change too.
+    const auto listShowsTheDatabase = [&] {
+        TMemTable& list = *r.MemTblEh_xmkt_c;
+        if (list.RecordCount() != Count("select count(*) from sysgl_jhys_tgxmjbxx"))
+            return false;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            if (list.Value(row, "bgr").toString() != dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {list.Value(row, "id").toString()}))
+                return false;
+        return true;
+    };
+    const qint64 projectsBefore = Count("select count(*) from sysgl_jhys_tgxmjbxx");
+    QueueReceive(zip, "dtTGXM");
+    r.ActProj_ImpExecute();
+    EXPECT_EQ(Texts().last(), "数据已导入！");
+    EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after a receive";
+    ASSERT_GE(r.MemTblEh_xmkt_c->RowOfKey(sound[2]), 0);
+    // Undone and received again: the list follows each time.
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    r.findChild<QAction*>("ActUndo")->trigger();
+    EXPECT_EQ(Count("select count(*) from sysgl_jhys_tgxmjbxx"), projectsBefore);
+    EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after an undo";
     QueueReceive(zip, "dtTGXM");
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");

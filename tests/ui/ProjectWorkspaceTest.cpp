@@ -1,5 +1,6 @@
 #include "CliRun.h"
 #include "PackageFixture.h"
+#include "ProgressCanceller.h"
 #include "WaitFor.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -202,7 +204,8 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
         EXPECT_FALSE(dlg.DBVertGridEh_dwxx->RowVisible("tyshxydm"));
         EXPECT_TRUE(dlg.DBVertGridEh_dwxx->RowVisible("CWDM"));
         EXPECT_FALSE(dlg.DocumentGroup->isVisibleTo(&dlg)) << "no documents outside open-project mode";
-        EXPECT_EQ(dlg.DBVertGridEh_dwxx->RowText("dwmc"), "必填项");
+        EXPECT_EQ(dlg.DBVertGridEh_dwxx->RowText("dwmc"), "") << "\"必填项\" is a grey hint, not a value";
+        EXPECT_EQ(static_cast<QLineEdit*>(dlg.DBVertGridEh_dwxx->Editor("dwmc"))->placeholderText(), "必填项");
         dlg.DBVertGridEh_dwxx->SetRowText("dwmc", "甲研究所");
         dlg.DBVertGridEh_dwxx->SetRowText("CWDM", "CW001");
         Screenshot(dlg, "unit-editor.png");
@@ -223,7 +226,8 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
         EXPECT_EQ(dlg.DBVertGridEh_proj->Label("JFAP_1ND"), "2026年度");
         EXPECT_EQ(dlg.DBVertGridEh_proj->Label("JFAP_5ND"), "2030年度");
         EXPECT_EQ(dlg.DBVertGridEh_proj->Label("YJQZSJ_LXSJ"), "立项时间（填2026年6月）");
-        EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("XMMC"), "必填项");
+        EXPECT_EQ(dlg.DBVertGridEh_proj->RowText("XMMC"), "") << "\"必填项\" is a grey hint, not a value";
+        EXPECT_EQ(static_cast<QLineEdit*>(dlg.DBVertGridEh_proj->Editor("XMMC"))->placeholderText(), "必填项");
         dlg.DBVertGridEh_proj->SetRowText("XMMC", "光纤传感研究");
         catalog = PickCatalogLeaf(dlg);
         EXPECT_EQ(dm->Sets.MemTblEh_projs.FieldByName("FGBM").AsString(), Value("select fgbm from sysgl_zjps_mljbxx where id=?", {catalog}));
@@ -251,6 +255,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
     });
     w.ActProj_NewExecute();
     EXPECT_EQ(Texts(), QStringList({"保存单位信息：甲研究所", "立项报告已导入！", "其他文档已导入！", "数据已保存"}));
+    EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information) << "\"数据已保存\" is good news";
     EXPECT_EQ(Value("select XMMC from tjl_xm where XMID=?", {xmid}), "光纤传感研究");
     EXPECT_EQ(Value("select MLCCDM from tjl_xm where XMID=?", {xmid}), Value("select mlccdm from sysgl_zjps_mljbxx where id=?", {catalog}));
     EXPECT_EQ(Value("select TYSHXYDM from tjl_xm where XMID=?", {xmid}), "CW001") << "the unit's financial code outside open-project mode";
@@ -309,9 +314,87 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
         dlg.reject();
     });
     w.ActProj_NewExecute();
-    EXPECT_EQ(TMessageBox::Shown().last().text, "当前数据已发生变化，是否保存？");
+    EXPECT_EQ(TMessageBox::Shown().last().text, "是否保存修改？");
     EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), rows);
     EXPECT_EQ(folder.Fingerprint(), before);
+}
+
+TEST_F(ProjectWorkspaceTest, HintsAreNoValuesAndClosingAsksAboutTypedChanges)
+{
+    ProgramFolder folder(Sample("lxps", 14));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
+    const int rows = projs.RecordCount();
+    const QString before = folder.Fingerprint();
+    const auto nameEditor = [](TDlg_Proj& dlg) { return static_cast<QLineEdit*>(dlg.DBVertGridEh_proj->Editor("XMMC")); };
+
+    // 确定 at once: the grey hints are no values, the name check refuses the empty name.
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        const QString xmid = projs.FieldByName("XMID").AsString();
+        auto* brief = static_cast<QLineEdit*>(dlg.DBVertGridEh_proj->Editor("XMJJJNDJDYQ"));
+        EXPECT_EQ(brief->text(), "");
+        EXPECT_EQ(brief->placeholderText(), "（不超过200字）");
+        auto* note = dlg.Documents->findChild<QLabel*>("lblStoredNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible()) << "the editor says that documents are stored at once";
+        EXPECT_EQ(note->text(), TDocumentPanel::kStoredAtOnceNote);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(Texts(), QStringList{"必须填写项目名称！" + xmid});
+        // Nothing typed: Esc closes without a question.
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    w.ActProj_NewExecute();
+    EXPECT_EQ(Texts().size(), 1) << "no question without a typed change";
+    EXPECT_EQ(projs.RecordCount(), rows);
+    EXPECT_EQ(folder.Fingerprint(), before);
+
+    // Typed changes: Esc asks; Cancel keeps the editor and the text; No at "关闭" drops them.
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        QTest::keyClicks(nameEditor(dlg), "Fiber");
+        TMessageBox::QueueAnswer(QMessageBox::Cancel);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(TMessageBox::Shown().last().text, "是否保存修改？");
+        EXPECT_EQ(TMessageBox::Shown().last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(nameEditor(dlg)->text(), "Fiber");
+        TMessageBox::QueueAnswer(QMessageBox::No);
+        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    w.ActProj_NewExecute();
+    EXPECT_EQ(TMessageBox::Shown().last().text, "是否保存修改？");
+    EXPECT_EQ(projs.RecordCount(), rows);
+    EXPECT_EQ(folder.Fingerprint(), before);
+
+    // Yes saves what was typed; the summary's hint is never stored.
+    QString xmid;
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        xmid = projs.FieldByName("XMID").AsString();
+        QTest::keyClicks(nameEditor(dlg), "Fiber sensing");
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    w.ActProj_NewExecute();
+    EXPECT_EQ(Texts().last(), "数据已保存");
+    EXPECT_EQ(Value("select XMMC from tjl_xm where XMID=?", {xmid}), "Fiber sensing");
+    EXPECT_EQ(Value("select coalesce(XMJJJNDJDYQ, '') from tjl_xm where XMID=?", {xmid}), "");
+
+    // A new unit: the hint is no name either.
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_jwdwxx&>(d);
+        const QString dwid = dm->Sets.MemTblEh_jwdw.FieldByName("DWID").AsString();
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        EXPECT_EQ(Texts().last(), "必须填写单位名称！" + dwid);
+        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+    });
+    w.ActDw_newExecute();
+    EXPECT_EQ(Count("select count(*) from tjl_dw where dwmc = '必填项'"), 0);
 }
 
 TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
@@ -343,8 +426,10 @@ TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
                 TMessageBox::QueueAnswer(a);
             dlg.OKBtnClick();
             EXPECT_EQ(dlg.isVisible(), !c.saved);
-            if (dlg.isVisible())
+            if (dlg.isVisible()) {
+                TMessageBox::QueueAnswer(QMessageBox::No); // "关闭" asks about the typed amounts; No drops them
                 dlg.CancelBtnClick();
+            }
         });
         const double stored = Value("select coalesce(JFAP_1ND,0) from tjl_xm where XMID=?", {xmid}).toDouble();
         w.ActProj_ViewExecute();
@@ -385,12 +470,15 @@ TEST_F(ProjectWorkspaceTest, UnitEditorInOpenProjectModeNeedsTheCreditCode)
         dlg.DBVertGridEh_dwxx->SetRowText("dwmc", "乙公司");
         dlg.OKBtnClick();
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(Texts(), QStringList({"承研单位资质调查表已导入！", "保存单位信息：乙公司", "开放项目必须填写单位统一社会信用代码！"}));
+        EXPECT_EQ(Texts(), QStringList({"承研单位资质调查表已导入！", "开放项目必须填写单位统一社会信用代码！"}))
+            << "a refused save says only why, no save notice before it";
         EXPECT_EQ(Count("select count(*) from tjl_dw"), units) << "nothing posted";
         dlg.DBVertGridEh_dwxx->SetRowText("tyshxydm", "91110000MA01ABCDEF");
         dlg.OKBtnClick();
     });
     w.ActDw_newExecute();
+    EXPECT_EQ(Texts().last(), "保存单位信息：乙公司");
+    EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information) << "a saved unit is good news";
     EXPECT_EQ(Count("select count(*) from tjl_dw"), units + 1);
     const QString dwid = Value("select DWID from tjl_dw where dwmc='乙公司'");
     EXPECT_EQ(Value("select tyshxydm from tjl_dw where DWID=?", {dwid}), "91110000MA01ABCDEF");
@@ -438,6 +526,7 @@ TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
     TMessageBox::QueueAnswer(QMessageBox::Yes);
     w.ActProj_DelExecute();
     EXPECT_EQ(TMessageBox::Shown().last().text, "已删除 2 个项目！");
+    EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information);
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?)", {a, b}), 0);
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id in (?, ?)", {a, b}), 0);
     EXPECT_EQ(StoreFileCount(), storeBefore - docs);
@@ -528,6 +617,30 @@ TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
     w.ActProj_ExpExecute();
     EXPECT_EQ(Texts(), QStringList{"数据完整性存在问题，是否立即查看？"});
     EXPECT_TRUE(TFileDialog::Shown().isEmpty());
+}
+
+TEST_F(ProjectWorkspaceTest, MakingAPackageCanBeCancelledAndLeavesNothing)
+{
+    ProgramFolder sender(Sample("lxps", 19));
+    TmainFrm& w = OpenWorkspace(sender);
+    for (int r = 0; r < 3; ++r)
+        w.DBGridEh_projs->SetRowSelected(r, true);
+    // An earlier package under the chosen name stays as it was.
+    const QString zip = MakeFile("上报数据.zip");
+    const QStringList before = QDir(out.path()).entryList(QDir::Files);
+    TFileDialog::QueueFileName(zip);
+    {
+        const TProgressCanceller cancel(w);
+        w.ActProj_Exp->trigger();
+    }
+    EXPECT_EQ(Texts(), QStringList{"已取消制作上报数据，没有写出任何文件。"});
+    EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), before) << "no package, no part of one";
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("document body"));
+    EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 3) << "the selection stays for another try";
+    EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active());
 }
 
 TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
@@ -1117,6 +1230,7 @@ TEST_F(ProjectWorkspaceTest, EditorListsCatalogFillingAndAFailedSaveOfANewProjec
         const QString xmid = t.FieldByName("XMID").AsString();
         EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id = ?", {xmid}), 0) << "no documents under an id never saved";
         EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id = ?", {TDlg_Proj::kPlaceholderId}), 1);
+        TMessageBox::QueueAnswer(QMessageBox::No); // the typed changes are dropped
         dlg.CancelBtnClick();
     });
     w.ActProj_NewExecute();

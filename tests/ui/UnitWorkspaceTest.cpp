@@ -6,6 +6,7 @@
 #include "db/MemTable.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/GridIndicator.h"
 #include "ui/common/ScanField.h"
 #include "ui/unit/AmountEdit.h"
 #include "ui/unit/CertificateTab.h"
@@ -44,6 +45,12 @@ protected:
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
     }
     static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // A click on the tick box of a row, where the mouse would give it.
+    static void ClickTick(TDataGrid& grid, int viewRow)
+    {
+        const QRect tick(0, grid.Indicator()->sectionViewportPosition(viewRow), 20, grid.Indicator()->sectionSize(viewRow));
+        QTest::mouseClick(grid.Indicator()->viewport(), Qt::LeftButton, {}, tick.center());
+    }
     // Typed key by key, Chinese characters too (as an input method hands them over).
     static void Type(QWidget* w, const QString& text)
     {
@@ -354,13 +361,34 @@ TEST_F(UnitWorkspaceTest, CertificateLimitsOneFinancialRecordPerYearAndModesFoll
         }
         EXPECT_EQ(Texts().last(), "至多可录入3条质量管理体系证书信息！");
 
-        // Delete one licence with its scan; then a fourth one fits again.
-        const QString licence = yyzz.List()->Value(0, "id").toString();
+        // Every list has its tick boxes and its select-all box.
+        for (int i = 0; i < dlg.Tabs.size(); ++i) {
+            TCertificateTab& tab = *dlg.Tabs.at(i);
+            dlg.PageControl1->setCurrentIndex(i);
+            ASSERT_TRUE(tab.Grid->Indicator()->TicksVisible()) << tab.Kind().key.toStdString();
+            ASSERT_TRUE(tab.Grid->SelectAllBox()->isVisible());
+            QTest::mouseClick(tab.Grid->SelectAllBox(), Qt::LeftButton);
+            EXPECT_EQ(tab.Grid->SelectedCount(), tab.List()->RecordCount());
+            QTest::mouseClick(tab.Grid->SelectAllBox(), Qt::LeftButton);
+            EXPECT_EQ(tab.Grid->SelectedCount(), 0);
+        }
+        dlg.PageControl1->setCurrentIndex(0);
+
+        // Nothing ticked: said, nothing asked, nothing deleted.
+        Click(yyzz.DelButton);
+        EXPECT_EQ(Texts().last(), "没有选中任何营业执照信息！");
+        EXPECT_EQ(yyzz.List()->RecordCount(), 3);
+
+        // Delete one licence, ticked as a clerk ticks it, with its scan; then a fourth one fits again.
+        const QString licence = yyzz.List()->Value(yyzz.Grid->DataRowOfView(0), "id").toString();
         ASSERT_TRUE(dm->hasFile(licence, licence));
-        yyzz.Grid->SetRowSelected(0, true);
+        ClickTick(*yyzz.Grid, 0);
+        EXPECT_EQ(yyzz.Grid->SelectedCount(), 1);
         TMessageBox::QueueAnswer(QMessageBox::Yes);
         Click(yyzz.DelButton);
         EXPECT_EQ(Texts().mid(Texts().size() - 2), (QStringList{"是否删除选中的 1 个营业执照信息？", "已删除 1 个目录营业执照信息！"}));
+        EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information);
+        EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_yyzz where id = ?", {licence}), 0) << "the ticked record went";
         EXPECT_FALSE(dm->hasFile(licence, licence));
         EXPECT_EQ(dlg.PageControl1->tabText(0), "营业执照信息(2)");
 
@@ -552,4 +580,41 @@ TEST_F(UnitWorkspaceTest, ReviewFolderTreeAndAPackageReceivedElsewhere)
     EXPECT_EQ(r.MemTblEh_dwxx_c->RowOfKey("EMPTYUNIT"), -1) << "only the chosen unit travels";
     for (const QString& c : certIds)
         EXPECT_TRUE(dm->hasFile(c, c)) << c.toStdString();
+}
+
+TEST_F(UnitWorkspaceTest, EditorFileDialogsNameAndFilterWhatTheyTake)
+{
+    ProgramFolder folder(Sample("dwcj", 146));
+    TfrmOrganizationMain& w = OpenWorkspace(folder);
+    const QString id = UnitId(0);
+    const QString target = out.filePath("调查表模板.doc");
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmOrganizationDlg&>(d);
+        // The template is offered under a name the clerk reads.
+        TFileDialog::QueueFileName(target);
+        Click(dlg.btnDownload);
+        ASSERT_FALSE(TFileDialog::Shown().isEmpty());
+        EXPECT_EQ(TFileDialog::Shown().last().initialName, "申报单位资质调查表.doc");
+        EXPECT_TRUE(QFile::exists(target));
+
+        // A scan may be a PDF or a JPEG picture: the dialog offers both, and a JPEG is stored.
+        TFileDialog::QueueFileName(MakeFile("调查表扫描.jpg"));
+        Click(dlg.edtDwfile->ChooseButton);
+        const QString scanFilter = TFileDialog::ToQtFilter(TFileDialog::Shown().last().filter);
+        EXPECT_TRUE(scanFilter.startsWith("扫描件(PDF、JPEG) (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG)")) << scanFilter.toStdString();
+        Click(dlg.btnSave);
+        EXPECT_EQ(Texts().last(), "修改申报单位基本信息成功！");
+
+        // Any other document: the filter says so in words.
+        QTest::mouseClick(dlg.chkOtherFile, Qt::LeftButton, {}, QPoint(8, dlg.chkOtherFile->height() / 2));
+        Click(dlg.pnlOtherFile->spdBtnFileAdd);
+        TFileDialog::QueueFileName(MakeFile("说明.txt"));
+        dlg.pnlOtherFile->DBGridEh1->ClickCell(dlg.pnlOtherFile->FFileDataClient->RecordCount() - 1, TDocumentPanel::ColAdd);
+        EXPECT_EQ(TFileDialog::ToQtFilter(TFileDialog::Shown().last().filter), "所有文件 (*)");
+        Click(dlg.btnClose);
+    });
+    w.ActDw_ViewExecute();
+    EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_sbdwzzdcb where id = ? and file = '调查表扫描.jpg'", {id}), 1);
+    EXPECT_EQ(dm->GetFieldValue("tjl_files f join tjl_filesMapping m on f.FileID = m.FileID", "m.ID = ? and m.ftype = 'SBDW'", "f.fext", {id}),
+              ".jpg");
 }

@@ -52,6 +52,7 @@ TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, par
     TDocumentPanelSetup docs;
     docs.caption = QStringLiteral(" 目录文档资料 (通过表格中的按钮进行文件的添加、删除、查看)");
     docs.placeholderId = kPlaceholderId;
+    docs.storedAtOnceNote = true;
     docs.checklist = TDocumentPanelSetup::Checklist::Stage;
     docs.orderByWdsx = true;
     docs.viewName = [this] { return DBVertGridEh_proj->RowText(QStringLiteral("mlmc")); };

@@ -37,8 +37,7 @@ public:
 protected:
     bool Save() override;
     void CancelRecord() override;
-    // Closing never asks: an entry not saved is dropped with the dialog.
-    bool HasChanges() const override { return false; }
+    const TMemTable* EditedTable() const override { return UniQuery_xmml.get(); }
     // Every way of closing: what a new entry left under the placeholder goes.
     void FormClose() override;
 };

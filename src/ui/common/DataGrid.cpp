@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -648,6 +649,14 @@ bool TDataGrid::eventFilter(QObject* watched, QEvent* event)
         }
         if (key->matches(QKeySequence::SelectAll) && m_indicator->TicksVisible()) {
             SelectAll();
+            return true;
+        }
+        // Enter on a row opens it, as a double-click does, where the grid opens rows;
+        // elsewhere it goes on to the dialog (its default button).
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_table && m_table->Active() && m_table->RecNo() >= 0 &&
+            isSignalConnected(QMetaMethod::fromSignal(&TDataGrid::rowDoubleClicked))) {
+            emit rowDoubleClicked();
             return true;
         }
     }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +40,8 @@ QString ChecklistSql(const TDocumentPanelSetup& setup)
 }
 
 } // namespace
+
+const QString TDocumentPanel::kStoredAtOnceNote = QStringLiteral("提示：文档添加或删除后立即保存，不受“确定”“关闭”影响。");
 
 TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent)
     : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), m_setup(setup), UniQuery_xmfile(std::make_unique<TQuery>())
@@ -72,7 +75,14 @@ TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent
     spdBtnFileDel->setAutoRaise(true);
     barLayout->addWidget(spdBtnFileAdd);
     barLayout->addWidget(spdBtnFileDel);
-    barLayout->addStretch(1);
+    if (setup.storedAtOnceNote) {
+        auto* note = new QLabel(kStoredAtOnceNote, bar);
+        note->setObjectName(QStringLiteral("lblStoredNote"));
+        note->setWordWrap(true);
+        barLayout->addWidget(note, 1);
+    } else {
+        barLayout->addStretch(1);
+    }
 
     DBGridEh1 = new TDataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));

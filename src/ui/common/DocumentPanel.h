@@ -42,6 +42,9 @@ struct TDocumentPanelSetup {
     bool namesOnly = false;
     // A free row was added (the unit editor enables its Save button).
     std::function<void()> rowAdded;
+    // The record editors say beside the list that documents are stored at once,
+    // whatever their OK or close does.
+    bool storedAtOnceNote = false;
 };
 
 class TDocumentPanel : public QGroupBox {
@@ -49,6 +52,7 @@ class TDocumentPanel : public QGroupBox {
 public:
     // Columns of the list grid.
     enum Column { ColXmxh, ColWdlx, ColFname, ColFext, ColAdd, ColDel, ColView };
+    static const QString kStoredAtOnceNote;
 
     TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent = nullptr);
     ~TDocumentPanel() override;

@@ -50,8 +50,20 @@ QString TFileDialog::ToQtFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << QStringLiteral("%1 (%2)").arg(parts.at(i), QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& caption = parts.at(i);
+        QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file, also one without an extension.
+        const bool everyFile = patterns == QLatin1String("*.*") || patterns == QLatin1String("*");
+        if (everyFile)
+            patterns = QStringLiteral("*");
+        if (caption != parts.at(i + 1))
+            out << QStringLiteral("%1 (%2)").arg(caption, patterns);
+        else if (everyFile) // a caption that only repeats its pattern says what it means
+            out << QStringLiteral("所有文件 (*)");
+        else
+            out << patterns;
+    }
     return out.join(QStringLiteral(";;"));
 }
 

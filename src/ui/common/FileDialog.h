@@ -33,7 +33,8 @@ public:
     // The save dialog GetSaveFileName shows (the desktop's own where there is one).
     static std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
                                                        const QString& initialName);
-    // "desc|*.a|desc2|*.b" → "desc (*.a);;desc2 (*.b)"
+    // "desc|*.a|desc2|*.b" → "desc (*.a);;desc2 (*.b)"; a caption that only repeats
+    // its pattern is left out ("*.zip"), and "*.*|*.*" is "所有文件 (*)".
     static QString ToQtFilter(const QString& filter);
     // The suffix of the first pattern of a Qt filter ("上报数据 (*.xmData)" → "xmData").
     static QString SuffixOfFilter(const QString& qtFilter);

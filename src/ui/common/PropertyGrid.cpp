@@ -1,6 +1,7 @@
 #include "PropertyGrid.h"
 
 #include "Actions.h"
+#include "DateField.h"
 #include "DropDownForm.h"
 #include "KelvaraApplication.h"
 #include "MessageBox.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -91,12 +91,11 @@ QWidget* TPropertyGrid::MakeEditor(const TPropRow& spec)
         return box;
     }
     case TPropKind::Date: {
-        auto* edit = new QLineEdit(this);
-        edit->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}(-\\d{0,2}(-\\d{0,2})?)?")), edit));
+        auto* edit = new TDateField(this);
+        connect(edit, &TDateField::datePicked, this, [this, field](const QDate& d) { Write(field, d); });
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
             const QString t = edit->text().trimmed();
-            const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+            const QDate d = TDateField::Parse(t);
             if (t.isEmpty())
                 Write(field, QVariant());
             else if (d.isValid())
@@ -106,8 +105,7 @@ QWidget* TPropertyGrid::MakeEditor(const TPropRow& spec)
                 static bool telling = false;
                 if (!telling) {
                     telling = true;
-                    TMessageBox::Warning(this, QStringLiteral("提示"),
-                                         QStringLiteral("“%1”不是有效的日期，请按“年-月-日”输入，例如 2026-06-01。").arg(t));
+                    TMessageBox::Warning(this, QStringLiteral("提示"), TDateField::RefusalText(t));
                     telling = false;
                 }
                 Show(*r);
@@ -147,6 +145,7 @@ QWidget* TPropertyGrid::MakeEditor(const TPropRow& spec)
         auto* edit = new QLineEdit(this);
         if (spec.maxLength > 0)
             edit->setMaxLength(spec.maxLength);
+        edit->setPlaceholderText(spec.placeholder);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& t) { Write(field, t); });
         if (spec.kind == TPropKind::Memo) {
             QAction* open = edit->addAction(TIcons::Get(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
@@ -182,6 +181,8 @@ void TPropertyGrid::Show(const Row& row)
     if (!edit)
         return;
     QString text = TField(QString(), v).AsString();
+    if (!row.spec.placeholder.isEmpty() && text == row.spec.placeholder)
+        text.clear(); // the grey hint shows instead
     if (!row.spec.lookup.isEmpty() && row.spec.kind != TPropKind::Dict && !text.isEmpty())
         text = row.spec.lookup.value(text, text);
     bool number = false;
@@ -199,6 +200,16 @@ void TPropertyGrid::Refresh()
         return;
     for (const Row& r : std::as_const(m_rows))
         Show(r);
+}
+
+void TPropertyGrid::ClearPlaceholderValues()
+{
+    if (!m_table || !m_table->Active() || m_table->RecNo() < 0)
+        return;
+    for (const Row& r : std::as_const(m_rows))
+        if (!r.spec.placeholder.isEmpty() && m_table->FieldIndex(r.spec.field) >= 0 &&
+            m_table->FieldByName(r.spec.field).AsString() == r.spec.placeholder)
+            Write(r.spec.field, QVariant());
 }
 
 void TPropertyGrid::Write(const QString& field, const QVariant& value)

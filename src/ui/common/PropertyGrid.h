@@ -27,6 +27,9 @@ struct TPropRow {
     QString dropDownForm;     // Picker rows: class name of the drop-down form
     bool emptyChoice = false; // Dict rows: the list offers "<空>", which clears the field
     int decimals = -1;        // Number and read-only rows: shown with this many decimals (money: 2)
+    // Text and memo rows: a grey hint in the empty editor ("必填项"). It is never a
+    // value: a stored value equal to it shows as empty and counts as empty.
+    QString placeholder = {};
 
     static TPropRow Text(const QString& field, const QString& label, int maxLength = 0)
     {
@@ -40,6 +43,12 @@ struct TPropRow {
         return r;
     }
     static TPropRow Make(const QString& field, const QString& label, TPropKind kind) { return {field, label, kind, 0, {}, {}, 14, {}}; }
+    TPropRow WithPlaceholder(const QString& hint) const
+    {
+        TPropRow r = *this;
+        r.placeholder = hint;
+        return r;
+    }
     // An amount of money: two decimals, like the totals.
     TPropRow AsMoney() const
     {
@@ -78,6 +87,9 @@ public:
 
     // Reads every editor's value from the current row again.
     void Refresh();
+    // Empties the fields that hold nothing but their row's placeholder text, so that
+    // the checks see them empty and the hint is never stored.
+    void ClearPlaceholderValues();
     // What the user would type or choose: sets the row's editor and writes the record.
     void SetRowText(const QString& field, const QString& text);
     QString RowText(const QString& field) const;

@@ -1,6 +1,7 @@
 #include "RecordEditor.h"
 
 #include "DocumentPanel.h"
+#include "DropDownForm.h"
 #include "MessageBox.h"
 #include "db/MemTable.h"
 
@@ -44,12 +45,42 @@ void TRecordEditor::showEvent(QShowEvent* e)
     if (PaneHook())
         PaneHook()(false);
     FormShow();
+    m_opened = FieldValues();
+}
+
+QVariantMap TRecordEditor::FieldValues() const
+{
+    QVariantMap values;
+    const TMemTable* t = EditedTable();
+    if (!t || !t->Active() || (t->RecNo() < 0 && t->GetState() != TMemTable::State::Insert))
+        return values;
+    // As text: an emptied field equals one never filled.
+    const QVariantMap raw = RecordValues(*t);
+    for (auto it = raw.begin(); it != raw.end(); ++it)
+        values.insert(it.key(), it.value().toString());
+    return values;
+}
+
+bool TRecordEditor::HasChanges() const { return m_shown && FieldValues() != m_opened; }
+
+int TRecordEditor::ConfirmClose()
+{
+    if (HasChanges()) {
+        const auto answer = TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("是否保存修改？"),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return -1; // back to the editor with the edits as they are
+        if (answer == QMessageBox::Yes)
+            return Save() ? Accepted : -1; // refused by a check: the editor stays open
+    }
+    CancelRecord();
+    return Rejected;
 }
 
 void TRecordEditor::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape) {
-        CancelBtnClick(); // Esc is the cancel button
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        CancelBtnClick(); // Esc is the close button
         return;
     }
     QDialog::keyPressEvent(e);
@@ -65,25 +96,19 @@ void TRecordEditor::OKBtnClick()
 
 void TRecordEditor::CancelBtnClick()
 {
-    CancelRecord();
+    const int result = ConfirmClose();
+    if (result < 0)
+        return;
     m_closing = true;
-    done(Rejected);
+    done(result);
 }
 
 void TRecordEditor::done(int result)
 {
-    if (!m_closing && HasChanges()) {
-        const auto answer =
-            TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("当前数据已发生变化，是否保存？"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel)
-            return; // back to the editor with the edits as they are
-        if (answer == QMessageBox::Yes) {
-            if (!Save())
-                return; // refused by a check: the editor stays open
-        } else {
-            CancelRecord();
-        }
+    if (!m_closing) { // the close box, or a close from the program
+        result = ConfirmClose();
+        if (result < 0)
+            return;
     }
     m_closing = false;
     if (m_shown && PaneHook())

@@ -1,10 +1,13 @@
 #pragma once
 // Base of the modal record editors. An editor works on the current row of a shared
 // table (Tag 1: a row just appended, Tag 2: an existing row), hides the workspace's
-// left pane while it is open, and on every way of closing with unsaved changes asks
-// whether to save them. OK saves and closes; "关闭" reverts and closes.
+// left pane while it is open, and on every way of closing (Esc, "关闭", the close
+// box) with a field changed since it opened asks "是否保存修改？": Yes saves (a
+// refused save keeps it open), No reverts, Cancel goes back to the editor. OK saves
+// and closes.
 
 #include <QDialog>
+#include <QVariantMap>
 #include <functional>
 
 class QPushButton;
@@ -34,8 +37,11 @@ protected:
     virtual bool Save() = 0;
     // Reverts the row (an appended row disappears) and drops a new record's documents.
     virtual void CancelRecord() = 0;
-    // Whether closing must ask about saving.
-    virtual bool HasChanges() const = 0;
+    // Whether closing must ask about saving: a field differs from what it was when
+    // the editor opened.
+    virtual bool HasChanges() const;
+    // The table whose current row the editor edits (the catalog editor has its own).
+    virtual const TMemTable* EditedTable() const { return m_record; }
     virtual void FormShow() {}
     virtual void FormClose() {}
 
@@ -52,7 +58,12 @@ public:
     void done(int result) override;
 
 private:
+    QVariantMap FieldValues() const;
+    // Asks about unsaved changes: -1 stays open, else the dialog's result.
+    int ConfirmClose();
+
     TMemTable* m_record;
+    QVariantMap m_opened; // the fields as the editor opened
     QHBoxLayout* m_buttons;
     bool m_shown = false;
     bool m_closing = false;

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+const QString TScanField::kScanFilter =
+    QStringLiteral("扫描件(PDF、JPEG)|*.pdf;*.PDF;*.jpg;*.JPG;*.jpeg;*.JPEG|PDF文件|*.pdf;*.PDF|JPEG图片|*.jpg;*.JPG;*.jpeg;*.JPEG|*.*|*.*");
+
 TScanField::TScanField(const TScanSpec& spec, std::function<QString()> owner, QWidget* parent)
     : QWidget(parent), m_spec(spec), m_owner(std::move(owner))
 {
@@ -75,7 +78,8 @@ bool TScanField::StoreChosen(const QString& owner, const QString& ftype)
 void TScanField::ChooseClick()
 {
     if (m_storeOnSave) {
-        const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("PDF文件|*.pdf"), QStringLiteral("pdf"));
+        // Scans come as PDF or as JPEG pictures; both are taken.
+        const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), kScanFilter, QStringLiteral("pdf"));
         if (!file.isEmpty())
             SetText(QDir::toNativeSeparators(file));
         return;

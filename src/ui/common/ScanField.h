@@ -31,7 +31,10 @@ public:
     QString Text() const;
     void SetText(const QString& fileName);
 
-    // The scan is chosen now ("*.pdf") and stored by StoreChosen; the choose
+    // The file filter of a scan chosen to be stored on save: PDF and JPEG scans.
+    static const QString kScanFilter;
+
+    // The scan is chosen now (PDF or JPEG) and stored by StoreChosen; the choose
     // button shows the caption given.
     void SetStoreOnSave(const QString& chooseCaption);
     // Takes the two buttons out of the field's line, for the editor to place them.

@@ -197,7 +197,7 @@ void TWorkspaceFlows::MakePackage()
                                                       QStringLiteral("上报数据(zip)|*.zip|上报数据|*.xmData"), QStringLiteral("zip"));
     if (file.isEmpty())
         return;
-    QString failure;
+    QString failure, cancelled;
     {
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("制作上报数据..."));
         TProgressWindow progress(m.window, QStringLiteral("制作上报数据"));
@@ -206,8 +206,16 @@ void TWorkspaceFlows::MakePackage()
         failure = RunThenReopenSets([&] {
             DatabaseOpt->CloseDataSet();
             DatabaseOpt->CompressDB(QStringLiteral("main"));
-            TBizExport().Export(m.dataType, file, expProjs);
+            try {
+                TBizExport().Export(m.dataType, file, expProjs);
+            } catch (const EPackageCancelled& e) {
+                cancelled = e.Message();
+            }
         });
+    }
+    if (!cancelled.isEmpty() && failure.isEmpty()) {
+        TMessageBox::Information(m.window, QStringLiteral("提示"), cancelled);
+        return;
     }
     if (!failure.isEmpty()) {
         TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("上报数据制作失败：") + failure);
@@ -310,7 +318,7 @@ void TWorkspaceFlows::DeleteSelected()
         return;
     }
     m.grid->ClearSelection();
-    TMessageBox::Warning(m.window, QStringLiteral("提示"), m.deleteDone.arg(n));
+    TMessageBox::Information(m.window, QStringLiteral("提示"), m.deleteDone.arg(n));
 }
 
 void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)

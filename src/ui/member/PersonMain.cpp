@@ -62,8 +62,8 @@ void TfrmPersonMain::BuildActions()
     ActProjs_review = AddAction("ActProjs_review", "导出成员信息(&T)", "folder-new", [this] { ActProjs_reviewExecute(); });
     ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&W)", "document-send", [this] { ActProj_ExpExecute(); });
     ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActSelectAll = AddAction("ActSelectAll", "全 选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重 置", "edit-clear", [this] { ActClearSelectedExecute(); });
+    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
+    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
     ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
 }
 
@@ -82,7 +82,6 @@ void TfrmPersonMain::BuildLayout()
     auto* members = new QGroupBox(QStringLiteral("项目组成员"), Splitter1);
     auto* right = new QVBoxLayout(members);
     edt_ProjName = MakeTitleLine(members);
-    edt_ProjName->setText(WorkspaceLists::MemberTitle());
     DBGridEh1 = new TDataGrid(members);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     right->addWidget(edt_ProjName);
@@ -116,6 +115,7 @@ void TfrmPersonMain::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
     setWindowTitle(dm.g_Gznd() + QStringLiteral("年项目组成员信息采集软件"));
+    edt_ProjName->setText(WorkspaceLists::MemberTitle(dm));
     setWindowState(windowState() | Qt::WindowMaximized);
     UniQuery_xmml->SetConnection(&dm.UniConn);
     UniQuery_xmml->SetSQL(WorkspaceLists::kMemberCatalogSql);

@@ -7,12 +7,12 @@
 #include "reports/DBGridEhToExcel.h"
 #include "reports/WorkspaceLists.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DateField.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,6 +37,8 @@ TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
     setup.dataType = QStringLiteral("dtTGXM");
     setup.guard = [this] { return Guard(); };
     setup.clearSelectionAfterPackage = true;
+    // A receive or an undo changes the projects: the list shows them as they are now.
+    setup.afterReceive = [this] { RefreshXMData(CurrentId()); };
     InitWorkspace(setup);
     if (DatabaseOpt)
         FormCreate();
@@ -84,11 +86,9 @@ void TFrmProjectProcess::BuildLayout()
     chkIsChange->setObjectName(QStringLiteral("chkIsChange"));
     grbChange = new QGroupBox(grbStep);
     auto* change = new QGridLayout(grbChange);
-    dtpBgsj = new QDateEdit(grbChange);
+    // A project without a change has no change date: the field shows nothing.
+    dtpBgsj = new TDateField(grbChange);
     dtpBgsj->setObjectName(QStringLiteral("dtpBgsj"));
-    dtpBgsj->setCalendarPopup(true);
-    dtpBgsj->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dtpBgsj->setMinimumDate(QDate(1899, 12, 30)); // the "no date" of a change never recorded
     edtBgr = new QLineEdit(grbChange);
     edtBgr->setObjectName(QStringLiteral("edtBgr"));
     edtBgr->setMaxLength(32);
@@ -158,7 +158,6 @@ void TFrmProjectProcess::FormCreate()
     edt_ProjName->setText(WorkspaceLists::ProcessTitle(dm));
     grbStep->setTitle(stage + QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)"));
     setWindowState(windowState() | Qt::WindowMaximized);
-    dtpBgsj->setDate(CurrentDateTime().date());
     SetBgxxEnabled(false);
     MemTblEh_xmkt_c->SetConnection(&dm.UniConn);
     MemTblEh_xmkt_c->SetSQL(WorkspaceLists::kProcessSql);
@@ -203,8 +202,9 @@ void TFrmProjectProcess::UniDS_xmkt_cDataChange()
     const QString id = CurrentId();
     const TMemTable& t = *MemTblEh_xmkt_c;
     const bool row = !id.isEmpty();
-    const QDate date = row ? QDate::fromString(t.FieldByName(QStringLiteral("bgsj")).AsString().left(10), Qt::ISODate) : QDate();
-    dtpBgsj->setDate(date.isValid() ? date : dtpBgsj->minimumDate());
+    // No date, and the zero date of older data, show empty.
+    const QDate date = row ? TDateField::Parse(t.FieldByName(QStringLiteral("bgsj")).AsString().left(10)) : QDate();
+    dtpBgsj->setDate(date.isValid() && date.year() > 1899 ? date : QDate());
     edtBgr->setText(row ? t.FieldByName(QStringLiteral("bgr")).AsString() : QString());
     edtBgnr->setText(row ? t.FieldByName(QStringLiteral("bgsm")).AsString() : QString());
     const bool changed = row && (ChangeDocuments(id) == 1 || !edtBgr->text().isEmpty() || !edtBgnr->text().isEmpty());
@@ -259,6 +259,12 @@ void TFrmProjectProcess::btnSaveBgxxClick()
         edtBgnr->setFocus();
         return;
     }
+    if (dtpBgsj->IsEmpty()) {
+        TMessageBox::Refuse(this, QStringLiteral("请填写变更时间！"), dtpBgsj);
+        return;
+    }
+    if (!dtpBgsj->Check())
+        return;
     if (!DatabaseOpt->RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
                                   {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text(), id})) {
         TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("保存变更失败：") + DatabaseOpt->UniConn.LastError());

@@ -10,7 +10,6 @@
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
@@ -18,6 +17,7 @@ class QPushButton;
 class QSplitter;
 class QToolBar;
 class TDataGrid;
+class TDateField;
 class TDocumentPanel;
 class TMemTable;
 
@@ -59,7 +59,7 @@ public:
     QGroupBox* grbStep;
     QCheckBox* chkIsChange;
     QGroupBox* grbChange;
-    QDateEdit* dtpBgsj;
+    TDateField* dtpBgsj;
     QLineEdit *edtBgr, *edtBgnr;
     QPushButton *btnSaveBgxx, *btnClearBgxx;
     TDocumentPanel* Documents;

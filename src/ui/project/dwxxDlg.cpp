@@ -22,7 +22,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     DBVertGridEh_dwxx = TPropertyGrid::InGroup(this, QStringLiteral("单位基本信息"), QStringLiteral("DBVertGridEh_dwxx"), 266, basic);
     TPropertyGrid& g = *DBVertGridEh_dwxx;
     g.AddRow(TPropRow::Text("CWDM", "财务单位代码", 36));
-    g.AddRow(TPropRow::Text("dwmc", "单位名称", 100));
+    g.AddRow(TPropRow::Text("dwmc", "单位名称", 100).WithPlaceholder(QStringLiteral("必填项")));
     g.AddRow(TPropRow::Dict("dwjb", "单位级别", DictPairs(dm.Lookups.Qry_dwjb)));
     g.AddRow(TPropRow::Dict("dwlx", "单位类型", DictPairs(dm.Lookups.Qry_dwlb)));
     g.AddRow(TPropRow::Picker("dwls", "单位隶属", "TDDFdwls", LookupFromQuery(dm.Lookups.Qry_dwls, "dm", "mc")));
@@ -40,6 +40,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     TDocumentPanelSetup docs;
     docs.caption = QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)");
     docs.placeholderId = kPlaceholderId;
+    docs.storedAtOnceNote = true;
     docs.checklist = TDocumentPanelSetup::Checklist::UnitTypes;
     docs.viewName = [this] { return Record() ? Record()->FieldByName(QStringLiteral("dwmc")).AsString() : QString(); };
     Documents = new TDocumentPanel(docs, this);
@@ -73,8 +74,6 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     }
 }
 
-bool TDlg_jwdwxx::HasChanges() const { return Record() && Record()->Active() && Record()->Modified(); }
-
 void TDlg_jwdwxx::FormShow()
 {
     try {
@@ -88,11 +87,18 @@ void TDlg_jwdwxx::FormShow()
 bool TDlg_jwdwxx::Save()
 {
     TMemTable& t = *Record();
+    DBVertGridEh_dwxx->ClearPlaceholderValues(); // a hint left as it was is no name
     const QString dwmc = t.FieldByName(QStringLiteral("dwmc")).AsString();
     const QString name = dwmc.trimmed();
     const QString id = t.FieldByName(QStringLiteral("DWID")).AsString().trimmed();
     if (name.isEmpty()) {
         TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("必须填写单位名称！") + t.FieldByName(QStringLiteral("DWID")).AsString());
+        t.Edit();
+        return false;
+    }
+    // Every check before anything moves or is said: a refused save shows only why.
+    if (bIsOpenProj && t.FieldByName(QStringLiteral("tyshxydm")).AsString().isEmpty()) {
+        TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("开放项目必须填写单位统一社会信用代码！"));
         t.Edit();
         return false;
     }
@@ -102,18 +108,13 @@ bool TDlg_jwdwxx::Save()
         Documents->SetRecord(id, false);
         m_movedTo = id;
     }
-    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("保存单位信息：") + dwmc);
-    if (bIsOpenProj && t.FieldByName(QStringLiteral("tyshxydm")).AsString().isEmpty()) {
-        TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("开放项目必须填写单位统一社会信用代码！"));
-        t.Edit();
-        return false;
-    }
     try {
         t.Post();
     } catch (const EDatabaseError& e) {
         TMessageBox::Error(this, QStringLiteral("提示"), e.Message());
         return false;
     }
+    TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("保存单位信息：") + dwmc);
     return true;
 }
 

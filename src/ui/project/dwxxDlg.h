@@ -26,7 +26,6 @@ public:
 protected:
     bool Save() override;
     void CancelRecord() override;
-    bool HasChanges() const override;
     void FormShow() override;
     void FormClose() override;
 

@@ -271,9 +271,8 @@ void TmainFrm::ActProj_NewExecute()
         TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("请先新增承研单位"));
         return;
     }
+    // The editor shows what the name and summary ask for as grey hints.
     dm.Sets.MemTblEh_projs.Append();
-    dm.Sets.MemTblEh_projs.SetFieldValue(QStringLiteral("xmmc"), QStringLiteral("必填项"));
-    dm.Sets.MemTblEh_projs.SetFieldValue(QStringLiteral("XMJJJNDJDYQ"), QStringLiteral("（不超过200字）"));
     OpenEditor<TDlg_Proj>(1);
 }
 
@@ -286,8 +285,7 @@ void TmainFrm::ActProj_ViewExecute()
 void TmainFrm::ActDw_newExecute()
 {
     TMemTable& units = DatabaseOpt->Sets.MemTblEh_jwdw;
-    units.Append();
-    units.SetFieldValue(QStringLiteral("dwmc"), QStringLiteral("必填项"));
+    units.Append(); // the name's hint "必填项" shows in the editor
     OpenEditor<TDlg_jwdwxx>(1);
 }
 

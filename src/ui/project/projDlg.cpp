@@ -38,7 +38,7 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
 
     TDatabaseOpt& dm = *DatabaseOpt;
     TPropertyGrid& g = *DBVertGridEh_proj;
-    g.AddRow(TPropRow::Text("XMMC", "项目名称", 200));
+    g.AddRow(TPropRow::Text("XMMC", "项目名称", 200).WithPlaceholder(QStringLiteral("必填项")));
     g.AddRow(TPropRow::Picker("SSML", "所属目录（区分目录项目和技术革新项目）", "TDDFKyml", LookupFromTable(dm.Sets.MemTblEh_catalog, "dm", "mc")));
     g.AddRow(TPropRow::Dict("FGBM", "分管部门", DictPairs(dm.Lookups.Qry_fgbm)).WithEmptyChoice());
     g.AddRow(TPropRow::Dict("ZY", "专业", DictPairs(dm.Lookups.Qry_zy)).WithEmptyChoice());
@@ -50,7 +50,8 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     g.AddRow(TPropRow::Dict("XMJB", "项目级别", DictPairs(dm.Lookups.Qry_jb)));
     g.AddRow(TPropRow::Dict("XMXZ", "项目性质", DictPairs(dm.Lookups.Qry_xz)));
     g.AddRow(TPropRow::Dict("XMLB", "项目类别", DictPairs(dm.Lookups.Qry_lb)));
-    TPropRow brief = TPropRow::Make("XMJJJNDJDYQ", "项目简介及年度进度要求（符合匿名要求）", TPropKind::Memo);
+    TPropRow brief =
+        TPropRow::Make("XMJJJNDJDYQ", "项目简介及年度进度要求（符合匿名要求）", TPropKind::Memo).WithPlaceholder(QStringLiteral("（不超过200字）"));
     brief.maxLength = 440;
     g.AddRow(brief);
     g.AddRow(TPropRow::Make("JFAP_ZGSCalc", "总概算（万元）", TPropKind::ReadOnly).AsMoney());
@@ -65,6 +66,7 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     TDocumentPanelSetup docs;
     docs.caption = QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)");
     docs.placeholderId = kPlaceholderId;
+    docs.storedAtOnceNote = true;
     docs.checklist = TDocumentPanelSetup::Checklist::Stage;
     docs.viewName = [this] { return DBVertGridEh_proj->RowText(QStringLiteral("SSML")); };
     Documents = new TDocumentPanel(docs, this);
@@ -139,6 +141,7 @@ bool TDlg_Proj::Save()
 {
     TMemTable& t = *Record();
     TDatabaseOpt& dm = *DatabaseOpt;
+    DBVertGridEh_proj->ClearPlaceholderValues(); // a hint left as it was is no name
     const QString ssml = t.FieldByName(QStringLiteral("SSML")).AsString();
     QString mlccdm;
     double budget = 0;
@@ -187,7 +190,7 @@ bool TDlg_Proj::Save()
     }
     sNewId.clear(); // the documents now belong to the project
     Documents->SetRecord(xmid, false);
-    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("数据已保存"));
+    TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("数据已保存"));
     return true;
 }
 

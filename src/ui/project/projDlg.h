@@ -27,7 +27,6 @@ public:
 protected:
     bool Save() override;
     void CancelRecord() override;
-    bool HasChanges() const override { return IsModifed(); }
     void FormShow() override;
     void FormClose() override;
 };

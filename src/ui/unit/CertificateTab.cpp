@@ -168,6 +168,8 @@ void TCertificateTab::BuildGrid()
     cols.first().WithFooterText(QStringLiteral("合计"));
     Grid->SetColumns(cols);
     Grid->SetRowHeight(25);
+    // A tick box per record and the select-all box over them: delete acts on the ticks.
+    Grid->SetTicksEnabled(true);
     Grid->SetFooterVisible(true);
     Grid->SetAllowEdit(false);
     Grid->setToolTip(QStringLiteral("右键打开（查看）附件"));
@@ -313,10 +315,14 @@ void TCertificateTab::DelClick()
 {
     if (!UnitSavedOrSay())
         return;
-    if (!m_list->Active() || m_list->IsEmpty())
+    // The ticked rows the user sees; none ticked is said, and nothing is asked.
+    const QVector<int> rows = m_list->Active() ? Grid->SelectedRows() : QVector<int>();
+    if (rows.isEmpty()) {
         TMessageBox::Information(this, QStringLiteral("提示"), m_kind.noneSelected);
+        return;
+    }
     QStringList ids;
-    for (const int row : Grid->SelectedRows())
+    for (const int row : rows)
         ids << m_list->Value(row, QStringLiteral("id")).toString();
     const int n = int(ids.size());
     if (TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), m_kind.deleteQuestion.arg(n), QMessageBox::Yes | QMessageBox::No,
@@ -338,7 +344,7 @@ void TCertificateTab::DelClick()
         }
     }
     if (failure.isEmpty())
-        TMessageBox::Warning(this, QStringLiteral("提示"), m_kind.deleteDone.arg(n));
+        TMessageBox::Information(this, QStringLiteral("提示"), m_kind.deleteDone.arg(n));
     else
         TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("删除失败，没有删除任何记录：") + failure);
     Refresh(m_unitId);

@@ -310,7 +310,7 @@ void TfrmOrganizationDlg::btnSaveClick()
 void TfrmOrganizationDlg::btnDownloadClick()
 {
     const QString target = TFileDialog::GetSaveFileName(this, QStringLiteral("保存"), QStringLiteral("Word文档|*.doc"), QStringLiteral("doc"),
-                                                        QStringLiteral("template.doc"));
+                                                        QStringLiteral("申报单位资质调查表.doc"));
     if (target.isEmpty())
         return;
     if (QFileInfo::exists(target) &&
