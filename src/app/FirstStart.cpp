@@ -1,6 +1,7 @@
 #include "FirstStart.h"
 
 #include "KelvaraError.h"
+#include "uSysEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,12 @@ TProgramFolder PrepareProgramFolder(const QString& exeDir, const QString& userDa
         throw EKelvaraError(QStringLiteral("无法建立数据目录 %1").arg(folder));
     // The database last, under a temporary name: a half-made folder is made again.
     if (QFileInfo::exists(from + QStringLiteral("template.doc")))
-        QFile::copy(from + QStringLiteral("template.doc"), folder + QStringLiteral("db/template.doc"));
+        CopyToNewFile(from + QStringLiteral("template.doc"), folder + QStringLiteral("db/template.doc"));
     const QString part = folder + QStringLiteral("db/drovik.db.part");
     QFile::remove(part);
-    if (!QFile::copy(from + QStringLiteral("drovik.db"), part) || !QFile::rename(part, folder + QStringLiteral("db/drovik.db")))
-        throw EKelvaraError(QStringLiteral("无法把数据库复制到 %1（磁盘已满或没有权限）").arg(folder));
+    QString why;
+    if (!CopyToNewFile(from + QStringLiteral("drovik.db"), part, &why) || !QFile::rename(part, folder + QStringLiteral("db/drovik.db")))
+        throw EKelvaraError(QStringLiteral("无法把数据库复制到 %1：%2").arg(folder, why.isEmpty() ? QStringLiteral("无法改名") : why));
     QFile(folder + QStringLiteral("db/drovik.db")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {folder, true};
 }

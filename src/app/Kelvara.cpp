@@ -2,6 +2,7 @@
 // stage of the review cycle; the program ends when that window closes.
 
 #include "app/FirstStart.h"
+#include "app/Platform.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 #include "ui/StartUp.h"
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv)
 {
+    // Everything the program writes (database copies, documents, reports) is
+    // for its user alone, from the moment it is created.
+    Platform::RestrictNewFilesToUser();
     TKelvaraApplication app(argc, argv);
     // A portable folder is used as it is; an installed program uses (and on the
     // first start makes) the user's data folder.

@@ -62,6 +62,22 @@ bool IsTerminal(std::FILE* stream)
 #endif
 }
 
+void RestrictNewFilesToUser()
+{
+#ifndef Q_OS_WIN
+    ::umask(077);
+#endif
+}
+
+QString UserId()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return QString::number(::getuid());
+#endif
+}
+
 qintptr LockFile(const QString& path, bool& busy, QString& error)
 {
     busy = false;

@@ -17,6 +17,12 @@ void SyncFileSystem(const QString& root, const QStringList& files = {});
 // Renames from to to, replacing a file that is there, in one step.
 bool ReplaceFile(const QString& from, const QString& to);
 bool IsTerminal(std::FILE* stream);
+// Files and folders the process creates are for its user alone (0600 / 0700):
+// called first thing by the program and the companion. Windows leaves new files
+// to the folder's access rules (the user's own folders).
+void RestrictNewFilesToUser();
+// The user's numeric id on systems that have one (empty text elsewhere).
+QString UserId();
 
 // An exclusive lock on a file (made when missing), taken without waiting and
 // released by the operating system when the process ends, however it ends. The

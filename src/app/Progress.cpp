@@ -38,6 +38,10 @@ TCancellable::~TCancellable()
 
 QString ProgressText(const QString& what, const QString& unit, qint64 done, qint64 total, double seconds)
 {
-    const double rate = seconds > 0.05 ? double(done) / seconds : 0;
-    return QStringLiteral("%1：已处理 %2 / %3 %4（%5 个/秒）").arg(what).arg(done).arg(total).arg(unit).arg(rate, 0, 'f', 0);
+    const QString counts = QStringLiteral("%1：已处理 %2 / %3 %4").arg(what).arg(done).arg(total).arg(unit);
+    // A rate only once it says something: not in the first second, and never "0".
+    const double rate = seconds >= 1 ? double(done) / seconds : 0;
+    if (rate < 0.05)
+        return counts;
+    return counts + QStringLiteral("（%1 个/秒）").arg(rate, 0, 'f', rate < 10 ? 1 : 0);
 }

@@ -33,7 +33,8 @@ private:
     static TProgress*& Slot();
 };
 
-// "接收上报数据：已处理 n / m 个附件（r 个/秒）".
+// "接收上报数据：已处理 n / m 个附件（r 个/秒）"; the rate only after the first
+// second, when it is more than nothing.
 QString ProgressText(const QString& what, const QString& unit, qint64 done, qint64 total, double seconds);
 
 // Sets the sink of this thread's operations for the life of the scope.

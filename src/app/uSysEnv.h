@@ -12,11 +12,23 @@ QString GetDBFullName();
 QString GetAttachRootPath();
 // Export folder: program folder + "export/"; created (with parents) on every call when missing.
 QString GetExpPath();
-// A new, empty, uniquely named temporary file that the caller owns and removes.
-QString GetARandomFile();
-// Removes the program's own temporary files ("kelvara-*.tmp") that earlier runs
-// left behind (older than a day, so a running copy keeps its own).
+// A new, empty, uniquely named temporary file in this run's own temporary folder
+// (see TempFolder), which the caller owns and removes. Empty when it cannot be
+// made, with the reason in error.
+QString GetARandomFile(QString* error = nullptr);
+// Removes the temporary files of runs that are no longer alive, and loose
+// "kelvara-*.tmp" files of older versions in the system folder (older than a day).
 void RemoveStaleTempFiles();
+// Whether a file to be written lies inside the program folder (its database, store
+// or executable) rather than in its export folder or elsewhere; links and ".." are
+// followed. Outputs the user names (packages, lists) never go there.
+bool IsProgramDataPath(const QString& file);
+// The refusal of such a target, for the clerk.
+QString ProgramDataRefusal(const QString& file);
+// Copies a file to a new file (none may be there) that gets the permissions of
+// files the program makes (its user's alone), not those of the source as a plain
+// copy would. False on failure, with the reason in error; nothing is left then.
+bool CopyToNewFile(const QString& from, const QString& to, QString* error = nullptr);
 // Bytes free on the disk that holds a path.
 qint64 FreeSpace(const QString& path);
 // User text made usable inside a file name: outer blanks and control characters

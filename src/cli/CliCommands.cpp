@@ -2,6 +2,8 @@
 
 #include "TerminalProgress.h"
 #include "app/FolderLock.h"
+#include "app/SystemError.h"
+#include "app/VisibleText.h"
 #include "app/uSysEnv.h"
 #include "db/RecordKinds.h"
 #include "db/Snapshots.h"
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QStringView>
 #include <cstdio>
 #include <optional>
 
@@ -19,8 +23,14 @@ namespace Cli {
 
 namespace {
 
-void Print(const QString& text) { std::fprintf(stdout, "%s\n", text.toUtf8().constData()); }
-void PrintError(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
+// Every line printed: control characters from data shown, not obeyed; the C
+// library's English reasons said in Chinese. Values from data that the commands
+// put into a line go through Shown() first, so a line break in them shows too.
+void PrintTo(std::FILE* out, const QString& text)
+{
+    std::fprintf(out, "%s\n", EscapeControlsKeepLines(ChineseSystemError(text)).toUtf8().constData());
+}
+QString Shown(const QString& value) { return EscapeControls(value); }
 
 QString KindName(const QString& dataType)
 {
@@ -60,24 +70,59 @@ bool FolderFree(const TFolderLock& lock)
 
 } // namespace
 
+void Print(const QString& text) { PrintTo(stdout, text); }
+void PrintError(const QString& text) { PrintTo(stderr, text); }
+
+int DisplayWidth(const QString& text)
+{
+    int width = 0;
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        // East Asian wide and full-width characters take two columns.
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
 QString Help()
 {
-    return QStringLiteral("用法：kelvara-cli [--folder 程序目录] 命令 [参数]\n"
-                          "\n"
-                          "在程序目录（默认：本程序所在目录）的数据上工作，不打开窗口。\n"
-                          "\n"
-                          "命令：\n"
-                          "  verify                          数据校验；发现问题时写出“数据问题”报告，退出码为 1\n"
-                          "  receive [--dry-run] 文件或目录...  接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n"
-                          "                                  每个文件全部接收或全部不接收；--dry-run 只列出将发生的变化\n"
-                          "  undo                            撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状\n"
-                          "  make --kind 类型 --out 文件 (--ids 编号,编号... | --all)\n"
-                          "                                  制作上报数据；类型：project（项目）、catalog（科研目录）、\n"
-                          "                                  process（过程报告）、unit（申报单位）、member（成员）\n"
-                          "  export-list --out 文件            导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）\n"
-                          "\n"
-                          "退出码：0 成功；1 有问题或有文件未能接收；2 用法错误或无法打开数据库；\n"
-                          "        3 数据正被另一个程序使用（接收/撤销进行中），未作任何改动。");
+    static const struct {
+        const char* usage;
+        const char* text; // lines separated by "\n"
+    } commands[] = {
+        {"verify", "数据校验；发现问题时写出“数据问题”报告，退出码为 1"},
+        {"receive [--dry-run] 文件或目录...",
+         "接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n每个文件全部接收或全部不接收；--dry-run 只列出将发生的变化"},
+        {"undo", "撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状"},
+        {"make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]",
+         "制作上报数据；类型：project（项目）、catalog（科研目录）、\nprocess（过程报告）、unit（申报单位）、member（成员）；\n已有同名文件时只在给出"
+         " --replace 时替换"},
+        {"export-list --out 文件", "导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）"},
+    };
+    // The descriptions start in one column, counted in the columns a terminal
+    // shows (a Chinese character takes two); a longer usage has its own line.
+    constexpr int column = 38;
+    QStringList lines = {QStringLiteral("用法：kelvara-cli [--folder 程序目录] 命令 [参数]"), QString(),
+                         QStringLiteral("在程序目录（默认：本程序所在目录）的数据上工作，不打开窗口。"), QString(), QStringLiteral("命令：")};
+    const QString indent(column, QLatin1Char(' '));
+    for (const auto& c : commands) {
+        const QString usage = QStringLiteral("  ") + QString::fromUtf8(c.usage);
+        const QStringList text = QString::fromUtf8(c.text).split(QLatin1Char('\n'));
+        const int width = DisplayWidth(usage);
+        if (width + 2 <= column) {
+            lines << usage + QString(column - width, QLatin1Char(' ')) + text.first();
+        } else {
+            lines << usage << indent + text.first();
+        }
+        for (qsizetype i = 1; i < text.size(); ++i)
+            lines << indent + text.at(i);
+    }
+    lines << QString() << QStringLiteral("“--” 之后的参数都当作文件名，即使以“-”开头。") << QString() << QStringLiteral("退出码：")
+          << QStringLiteral("  0 成功") << QStringLiteral("  1 有问题或有文件未能接收") << QStringLiteral("  2 用法错误或无法打开数据库")
+          << QStringLiteral("  3 数据正被另一个程序使用（接收/撤销进行中），未作任何改动");
+    return lines.join(QLatin1Char('\n'));
 }
 
 int Verify()
@@ -98,7 +143,8 @@ int Verify()
     Print(QStringLiteral("数据校验发现问题，报告：%1").arg(QDir::toNativeSeparators(report)));
     QFile f(report);
     if (f.open(QIODevice::ReadOnly))
-        std::fprintf(stdout, "%s", f.readAll().replace("\r\n", "\n").constData());
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            Print(Shown(line));
     return 1;
 }
 
@@ -122,7 +168,7 @@ int Receive(const QStringList& packages, bool dryRun)
     TProgressScope scope(&progress);
     int received = 0, failed = 0;
     for (const QString& file : files) {
-        const QString name = QFileInfo(file).fileName();
+        const QString name = Shown(QFileInfo(file).fileName());
         TBizImport imp;
         if (!imp.LoadZipFile(file, dataType)) {
             Print(QStringLiteral("%1：未接收：%2").arg(name, imp.LastError()));
@@ -139,7 +185,7 @@ int Receive(const QStringList& packages, bool dryRun)
         if (dryRun) {
             Print(QStringLiteral("%1：%2；将替换本地附件 %3 个（未作改动）").arg(name, counts).arg(replacedDocs));
             for (const auto& st : states)
-                Print(QStringLiteral("  %1  %2").arg(st.id, TBizImport::StateText(st)));
+                Print(QStringLiteral("  %1  %2").arg(Shown(st.id), TBizImport::StateText(st)));
             ++received;
             continue;
         }
@@ -187,7 +233,7 @@ int Undo()
     return 0;
 }
 
-int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all)
+int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace)
 {
     static const QHash<QString, QString> kinds = {{QStringLiteral("project"), QStringLiteral("dtLXXM")},
                                                   {QStringLiteral("catalog"), QStringLiteral("dtML")},
@@ -196,8 +242,17 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
                                                   {QStringLiteral("member"), QStringLiteral("dtMLCY")}};
     const QString dataType = kinds.value(kind.toLower());
     if (dataType.isEmpty() || outFile.isEmpty() || (ids.isEmpty() == !all)) {
-        PrintError(QStringLiteral("用法：make --kind 类型 --out 文件 (--ids 编号,编号... | --all)"));
+        PrintError(QStringLiteral("用法：make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]"));
         return 2;
+    }
+    const QString target = QFileInfo(outFile).absoluteFilePath();
+    if (IsProgramDataPath(target)) {
+        PrintError(ProgramDataRefusal(target));
+        return 1;
+    }
+    if (QFileInfo::exists(target) && !replace) {
+        PrintError(QStringLiteral("已存在文件（%1）；要替换它，请加上 --replace。").arg(QDir::toNativeSeparators(target)));
+        return 1;
     }
     TDatabaseOpt dm;
     dm.DataModuleCreate();
@@ -216,7 +271,7 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
             if (q.Active() && q.Fields(0).AsInteger() > 0)
                 quoted << QuotedStr(id);
             else
-                PrintError(QStringLiteral("没有编号为 %1 的%2，已跳过。").arg(id, KindName(dataType)));
+                PrintError(QStringLiteral("没有编号为 %1 的%2，已跳过。").arg(Shown(id), KindName(dataType)));
         }
     }
     if (quoted.isEmpty()) {
@@ -228,14 +283,14 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
     try {
         dm.CloseDataSet();
         dm.CompressDB(QStringLiteral("main"));
-        TBizExport().Export(dataType, QFileInfo(outFile).absoluteFilePath(), quoted);
+        TBizExport().Export(dataType, target, quoted);
     } catch (const std::exception& e) {
         progress.Break();
         PrintError(QStringLiteral("上报数据制作失败：") + ErrorMessage(e));
         return 1;
     }
     progress.Break();
-    Print(QStringLiteral("上报数据制作完毕！%1 %2 条：%3").arg(KindName(dataType)).arg(quoted.size()).arg(QDir::toNativeSeparators(outFile)));
+    Print(QStringLiteral("上报数据制作完毕！%1 %2 条：%3").arg(KindName(dataType)).arg(quoted.size()).arg(QDir::toNativeSeparators(target)));
     return 0;
 }
 
@@ -244,6 +299,10 @@ int ExportList(const QString& outFile)
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     const QString file = QFileInfo(outFile).absoluteFilePath();
+    if (IsProgramDataPath(file)) {
+        PrintError(ProgramDataRefusal(file));
+        return 1;
+    }
     TTerminalProgress progress(stderr);
     TProgressScope scope(&progress);
     try {

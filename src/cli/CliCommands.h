@@ -21,12 +21,18 @@ int Receive(const QStringList& packages, bool dryRun);
 // before each receive, release or delete); 1 when there is none.
 int Undo();
 // A package of a kind (project, catalog, process, unit, member) with the records
-// of the ids given, or all of them.
-int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all);
+// of the ids given, or all of them. An existing file is replaced only when asked;
+// a target inside the program folder is refused.
+int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace);
 // The list workbook of the workspace the stage opens, with every record; 1 when
 // it cannot be written (an existing file is never replaced).
 int ExportList(const QString& outFile);
 // The usage text.
 QString Help();
+// Columns a terminal shows a text in (a Chinese character takes two).
+int DisplayWidth(const QString& text);
+// A line on stdout / stderr, control characters shown visibly.
+void Print(const QString& text);
+void PrintError(const QString& text);
 
 } // namespace Cli

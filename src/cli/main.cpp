@@ -1,77 +1,109 @@
 // kelvara-cli: the command-line companion of the desktop program, for the
 // collecting office's batch work on a program folder (no windows).
 
+#include "CliArgs.h"
 #include "CliCommands.h"
 #include "app/FirstStart.h"
 #include "app/KelvaraError.h"
+#include "app/Platform.h"
 #include "app/uSysEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
+namespace {
+
+const QList<TCliCommand>& Commands()
+{
+    static const QList<TCliCommand> commands = {
+        {QStringLiteral("verify"), {}, {}, false},
+        {QStringLiteral("undo"), {}, {}, false},
+        {QStringLiteral("receive"), {}, {QStringLiteral("--dry-run")}, true},
+        {QStringLiteral("export-list"), {QStringLiteral("--out")}, {}, false},
+        {QStringLiteral("make"),
+         {QStringLiteral("--kind"), QStringLiteral("--out"), QStringLiteral("--ids")},
+         {QStringLiteral("--all"), QStringLiteral("--replace")},
+         false},
+    };
+    return commands;
+}
+
+int UsageError(const QString& error)
+{
+    if (!error.isEmpty())
+        Cli::PrintError(error);
+    std::fprintf(stderr, "%s%s\n", error.isEmpty() ? "" : "\n", Cli::Help().toUtf8().constData());
+    return 2;
+}
+
+// Sets the program folder: the one named, or beside the executable, or the user's
+// data folder of an installed program (made on the first start, and said so).
+bool ChooseProgramFolder(const QString& folder)
+{
+    if (!folder.isEmpty()) {
+        if (!QFileInfo(folder + QStringLiteral("/db/drovik.db")).isFile()) {
+            Cli::PrintError(
+                QStringLiteral("程序目录中没有数据库（db/drovik.db）：%1").arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())));
+            return false;
+        }
+        SetProgramFolder(folder);
+        return true;
+    }
+    try {
+        const TProgramFolder place = PrepareProgramFolder(QCoreApplication::applicationDirPath());
+        SetProgramFolder(place.folder);
+        if (place.created)
+            Cli::PrintError(
+                QStringLiteral("已为您建立数据目录：%1（数据库、附件和导出的文件都保存在这里）").arg(QDir::toNativeSeparators(place.folder)));
+        return true;
+    } catch (const std::exception& e) {
+        Cli::PrintError(ErrorMessage(e));
+        return false;
+    }
+}
+
+int Run(const TCliArgs& a)
+{
+    const QString& c = a.command;
+    if (c == QLatin1String("verify"))
+        return Cli::Verify();
+    if (c == QLatin1String("undo"))
+        return Cli::Undo();
+    if (c == QLatin1String("receive"))
+        return Cli::Receive(a.arguments, a.Flag(QStringLiteral("--dry-run")));
+    if (c == QLatin1String("export-list")) {
+        const QString out = a.Value(QStringLiteral("--out"));
+        return out.isEmpty() ? UsageError(QStringLiteral("export-list 需要 --out 文件。")) : Cli::ExportList(out);
+    }
+    const QString ids = a.Value(QStringLiteral("--ids"));
+    return Cli::Make(a.Value(QStringLiteral("--kind")), a.Value(QStringLiteral("--out")),
+                     ids.isEmpty() ? QStringList() : ids.split(QLatin1Char(','), Qt::SkipEmptyParts), a.Flag(QStringLiteral("--all")),
+                     a.Flag(QStringLiteral("--replace")));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Everything it writes is for its user alone, from the moment it is created.
+    Platform::RestrictNewFilesToUser();
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    const auto take = [&](const QString& option) {
-        const qsizetype i = args.indexOf(option);
-        if (i < 0 || i + 1 >= args.size())
-            return QString();
-        const QString value = args.at(i + 1);
-        args.remove(i, 2);
-        return value;
-    };
-    const auto flag = [&](const QString& option) { return args.removeAll(option) > 0; };
-    if (args.isEmpty() || flag(QStringLiteral("--help")) || flag(QStringLiteral("-h"))) {
+    const TCliArgs args = ParseCliArgs(QCoreApplication::arguments().mid(1), Commands());
+    if (args.help) {
         std::fprintf(stdout, "%s\n", Cli::Help().toUtf8().constData());
         return 0;
     }
-    if (const QString folder = take(QStringLiteral("--folder")); !folder.isEmpty()) {
-        if (!QFileInfo(folder + QStringLiteral("/db/drovik.db")).isFile()) {
-            std::fprintf(stderr, "%s\n", QStringLiteral("程序目录中没有数据库（db/drovik.db）：%1").arg(folder).toUtf8().constData());
-            return 2;
-        }
-        SetProgramFolder(folder);
-    } else {
-        // Beside the executable, or the user's data folder of an installed program.
-        try {
-            SetProgramFolder(PrepareProgramFolder(QCoreApplication::applicationDirPath()).folder);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", ErrorMessage(e).toUtf8().constData());
-            return 2;
-        }
-    }
-    const QString command = args.takeFirst();
+    // Nothing asked (no arguments at all) is a usage error like any other.
+    if (!args.error.isEmpty())
+        return UsageError(QCoreApplication::arguments().size() > 1 ? args.error : QString());
+    if (!ChooseProgramFolder(args.folder))
+        return 2;
     try {
-        if (command == QLatin1String("verify") && args.isEmpty())
-            return Cli::Verify();
-        if (command == QLatin1String("undo") && args.isEmpty())
-            return Cli::Undo();
-        if (command == QLatin1String("receive")) {
-            const bool dryRun = flag(QStringLiteral("--dry-run"));
-            return Cli::Receive(args, dryRun);
-        }
-        if (command == QLatin1String("export-list")) {
-            const QString out = take(QStringLiteral("--out"));
-            if (out.isEmpty() || !args.isEmpty())
-                throw std::invalid_argument("unknown arguments");
-            return Cli::ExportList(out);
-        }
-        if (command == QLatin1String("make")) {
-            const QString kind = take(QStringLiteral("--kind"));
-            const QString out = take(QStringLiteral("--out"));
-            const QString ids = take(QStringLiteral("--ids"));
-            const bool all = flag(QStringLiteral("--all"));
-            if (!args.isEmpty())
-                throw std::invalid_argument("unknown arguments");
-            return Cli::Make(kind, out, ids.isEmpty() ? QStringList() : ids.split(QLatin1Char(','), Qt::SkipEmptyParts), all);
-        }
-    } catch (const std::invalid_argument&) {
+        return Run(args);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", ErrorMessage(e).toUtf8().constData());
+        Cli::PrintError(ErrorMessage(e));
         return 2;
     }
-    std::fprintf(stderr, "%s\n\n%s\n", QStringLiteral("无法识别的命令或参数。").toUtf8().constData(), Cli::Help().toUtf8().constData());
-    return 2;
 }

@@ -31,7 +31,7 @@ bool CopyOver(const QString& source, const QString& target)
 {
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return false;
-    return QFile::copy(source, target);
+    return CopyToNewFile(source, target);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "SharedSets.h"
 #include "app/FolderLock.h"
 #include "app/Progress.h"
+#include "app/SystemError.h"
+#include "app/VisibleText.h"
 #include "app/uSysEnv.h"
 
 #include <QDateTime>
@@ -118,9 +120,12 @@ QString TMaintenance::VerifyDB()
             throw EDatabaseError(QStringLiteral("数据校验失败，无法执行：%1").arg(QString::fromUtf8(rule.sql)));
         for (q.First(); !q.Eof(); q.Next()) {
             // One substitution at a time would let a "%1" inside a name be replaced again.
-            const QString v1 = q.FieldByName(QString::fromUtf8(rule.field1)).AsString();
-            const QString line = rule.field2 ? QString::fromUtf8(rule.line).arg(v1, q.FieldByName(QString::fromUtf8(rule.field2)).AsString())
-                                             : QString::fromUtf8(rule.line).arg(v1);
+            // A value's control characters are written visibly: a line break in a
+            // name must not split a finding or forge one.
+            const QString v1 = EscapeControls(q.FieldByName(QString::fromUtf8(rule.field1)).AsString());
+            const QString line = rule.field2
+                                     ? QString::fromUtf8(rule.line).arg(v1, EscapeControls(q.FieldByName(QString::fromUtf8(rule.field2)).AsString()))
+                                     : QString::fromUtf8(rule.line).arg(v1);
             findings << line;
         }
         q.Close();
@@ -140,10 +145,10 @@ QString TMaintenance::WriteProblemReport(const QStringList& findings)
     const QString path = GetExpPath() + QStringLiteral("数据问题%1.txt").arg(NameTimeStamp(CurrentDateTime()));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw EDatabaseError(QStringLiteral("无法写入数据问题报告 %1：%2").arg(path, f.errorString()));
+        throw EDatabaseError(QStringLiteral("无法写入数据问题报告 %1：%2").arg(QDir::toNativeSeparators(path), ChineseSystemError(f.errorString())));
     const QByteArray text = (findings.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     if (f.write(text) != text.size() || !f.commit())
-        throw EDatabaseError(QStringLiteral("无法写入数据问题报告 %1：%2").arg(path, f.errorString()));
+        throw EDatabaseError(QStringLiteral("无法写入数据问题报告 %1：%2").arg(QDir::toNativeSeparators(path), ChineseSystemError(f.errorString())));
     return path;
 }
 
@@ -220,8 +225,8 @@ void TMaintenance::FindDupFtypeFiles(QStringList& aList, const QString& dupTable
         if (!d.Active())
             throw EDatabaseError(QStringLiteral("无法读取重复附件"));
         if (!d.IsEmpty()) {
-            aList << QStringLiteral("项目名称：%1").arg(d.FieldByName(QStringLiteral("XMMC")).AsString());
-            aList << QStringLiteral("文档类型：%1").arg(d.FieldByName(QStringLiteral("ftypemc")).AsString());
+            aList << QStringLiteral("项目名称：%1").arg(EscapeControls(d.FieldByName(QStringLiteral("XMMC")).AsString()));
+            aList << QStringLiteral("文档类型：%1").arg(EscapeControls(d.FieldByName(QStringLiteral("ftypemc")).AsString()));
         }
         QStringList lines;
         for (d.First(); !d.Eof(); d.Next()) {
@@ -230,8 +235,9 @@ void TMaintenance::FindDupFtypeFiles(QStringList& aList, const QString& dupTable
             const QFileInfo fi(path);
             if (!fi.isFile())
                 throw EStoreError(QStringLiteral("找不到文件 %1").arg(path));
-            lines << QStringLiteral("  SQL语句：%1").arg(QStringLiteral("delete from tjl_files where FileID = %1;").arg(QuotedStr(fileId)));
-            lines << QStringLiteral("  文档路径：%1").arg(QDir::toNativeSeparators(path));
+            lines << QStringLiteral("  SQL语句：%1")
+                         .arg(EscapeControls(QStringLiteral("delete from tjl_files where FileID = %1;").arg(QuotedStr(fileId))));
+            lines << QStringLiteral("  文档路径：%1").arg(EscapeControls(QDir::toNativeSeparators(path)));
             lines << QStringLiteral("  最后修改时间：%1").arg(NameTimeStamp(fi.lastModified()));
             lines << QStringLiteral("  *****************");
         }

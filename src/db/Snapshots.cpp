@@ -68,7 +68,7 @@ void Keep(const QString& from, const QString& to)
     }
     std::error_code ec;
     fs::create_hard_link(NativePath(from), NativePath(to), ec);
-    if (ec && !QFile::copy(from, to))
+    if (ec && !CopyToNewFile(from, to))
         throw EStoreError(QStringLiteral("无法保留附件 %1 的副本（磁盘已满或没有权限）").arg(from));
 }
 

@@ -1,7 +1,9 @@
 #include "uDBMgr.h"
 
 #include "PackageSql.h"
+#include "app/Platform.h"
 #include "app/Progress.h"
+#include "app/SystemError.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
 #include "db/RecordKinds.h"
@@ -14,6 +16,10 @@
 #include <QStorageInfo>
 
 using namespace PackageSql;
+
+namespace {
+constexpr qint64 kCopyMargin = qint64(16) << 20; // kept free beside a database copy
+}
 
 // ---------------------------------------------------------------- TBizDB
 
@@ -40,17 +46,27 @@ QString TBizDB::AttachDBFile(const QString& aDBFile)
     UnAttachDB();
     if (!FCopyFile.isEmpty())
         QFile::remove(FCopyFile);
-    FCopyFile = GetARandomFile();
+    FAttachError.clear();
+    FCopyFile = GetARandomFile(&FAttachError);
     if (FCopyFile.isEmpty())
         return {};
     QFile::remove(FCopyFile);
-    if (!QFile::copy(aDBFile, FCopyFile) || !Db().RunSQLNoSel(QStringLiteral("attach ? AS cling"), {FCopyFile})) {
+    const QString folder = QFileInfo(FCopyFile).absolutePath();
+    const qint64 needed = QFileInfo(aDBFile).size() + kCopyMargin;
+    if (FreeSpace(folder) < needed)
+        FAttachError = QStringLiteral("临时文件夹 %1 所在的磁盘空间不足（需要 %2 MB）")
+                           .arg(QDir::toNativeSeparators(folder))
+                           .arg((needed + (1 << 20) - 1) >> 20);
+    else if (QString why; !CopyToNewFile(aDBFile, FCopyFile, &why))
+        FAttachError = QStringLiteral("无法把数据库复制到临时文件夹：") + why;
+    else if (!Db().RunSQLNoSel(QStringLiteral("attach ? AS cling"), {FCopyFile}))
+        FAttachError = QStringLiteral("无法打开数据库副本 %1").arg(QDir::toNativeSeparators(FCopyFile));
+    if (!FAttachError.isEmpty()) {
         QFile::remove(FCopyFile);
         FCopyFile.clear();
         FAttDB.clear();
         return {};
     }
-    QFile::setPermissions(FCopyFile, QFile::ReadOwner | QFile::WriteOwner);
     FAttDB = QStringLiteral("cling");
     return FCopyFile;
 }
@@ -77,8 +93,10 @@ QString TBizDB::GetBizFieldsName(const QString& aTbl_Name) const
 
 void TBizExport::Compress()
 {
-    if (!FAttDB.isEmpty())
-        Db().CompressDB(FAttDB);
+    // Without the compaction the copy would still hold the deleted rows of the
+    // records that stay home in its free pages: no package then.
+    if (!FAttDB.isEmpty() && !Db().RunSQLNoSel(QStringLiteral("VACUUM ") + FAttDB))
+        throw EPackageError(QStringLiteral("无法压缩数据库副本（临时文件夹所在的磁盘空间可能不足）：%1").arg(Db().UniConn.LastError()));
 }
 
 void TBizExport::DropTablesLike(const QString& pattern)
@@ -100,10 +118,15 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
 {
     if (expProjs.isEmpty())
         return;
+    if (IsProgramDataPath(aFileName))
+        throw EPackageError(ProgramDataRefusal(aFileName));
+    if (const QString folder = QFileInfo(aFileName).absolutePath(); !QFileInfo(folder).isDir())
+        throw EPackageError(
+            QStringLiteral("无法写入 %1：文件夹 %2 不存在").arg(QDir::toNativeSeparators(aFileName), QDir::toNativeSeparators(folder)));
     const TRecordKind& kind = RecordKindOf(dataType);
     const QString copy = AttachDBFile(GetDBFile());
     if (copy.isEmpty())
-        return;
+        throw EPackageError(QStringLiteral("无法制作数据库副本：") + FAttachError);
     TDatabaseOpt& db = Db();
     DelDicTbm();
     if (kind.dropUnitDictionaries)
@@ -147,6 +170,11 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
     // Written beside the target first, so that a failure never leaves half a
     // package under the chosen name and an earlier package is replaced whole.
     const QString part = aFileName + QStringLiteral(".part");
+    const auto dropPart = [&] {
+        QFile::remove(part);
+        QFile::remove(copy);
+        FCopyFile.clear();
+    };
     try {
         // The user may stop until the package is renamed into place; nothing stays then.
         const TCancellable cancellable;
@@ -168,30 +196,20 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
         zip.Close();
         TProgress::ThrowIfCancelled();
     } catch (const EOperationCancelled&) {
-        QFile::remove(part);
-        QFile::remove(copy);
-        FCopyFile.clear();
+        dropPart();
         throw EPackageCancelled(QStringLiteral("已取消制作上报数据，没有写出任何文件。"));
-    } catch (const EDatabaseError& e) {
-        QFile::remove(part);
-        QFile::remove(copy);
-        FCopyFile.clear();
-        throw EPackageError(e.Message());
-    } catch (const EZipError& e) {
-        QFile::remove(part);
-        QFile::remove(copy);
-        FCopyFile.clear();
-        throw EPackageError(e.Message());
+    } catch (const EKelvaraError& e) {
+        dropPart();
+        throw EPackageError(ChineseSystemError(e.Message()));
+    } catch (...) {
+        dropPart();
+        throw;
     }
     QFile::remove(copy);
     FCopyFile.clear();
-    if (QFileInfo::exists(aFileName) && !QFile::remove(aFileName)) {
+    if (!Platform::ReplaceFile(part, aFileName)) {
         QFile::remove(part);
-        throw EPackageError(QStringLiteral("无法替换文件 %1（文件可能正在使用）").arg(aFileName));
-    }
-    if (!QFile::rename(part, aFileName)) {
-        QFile::remove(part);
-        throw EPackageError(QStringLiteral("无法写入文件 %1").arg(aFileName));
+        throw EPackageError(QStringLiteral("无法写入文件 %1（文件可能正在使用，或没有写入权限）").arg(QDir::toNativeSeparators(aFileName)));
     }
 }
 

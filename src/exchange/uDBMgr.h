@@ -36,8 +36,9 @@ public:
     QString GetDBFile() const;
     QString DBFile() const { return GetDBFile(); }
     // Attaches a private copy of a database file as "cling"; returns the copy's path
-    // (empty on failure, with nothing attached).
+    // (empty on failure, with nothing attached and the reason in AttachError()).
     QString AttachDBFile(const QString& aDBFile);
+    QString AttachError() const { return FAttachError; }
     void UnAttachDB();
     // The live table's column names, comma separated, in table order.
     QString GetBizFieldsName(const QString& aTbl_Name) const;
@@ -47,6 +48,7 @@ protected:
     TDatabaseOpt& Db() const;
     QString FAttDB;
     QString FCopyFile; // the private copy attached now
+    QString FAttachError;
 };
 
 class TBizExport : public TBizDB {
@@ -65,7 +67,10 @@ public:
     void DelDwDicSbdwxx();
 
     // Writes the package of a kind: a copy pruned to exactly the chosen records and
-    // the rows they name, and the store files of its document rows.
+    // the rows they name, and the store files of its document rows. Every failure
+    // throws EPackageError with its reason and leaves no file under the name (an
+    // earlier package there stays whole); a target inside the program folder is
+    // refused.
     void Export(const QString& dataType, const QString& aFileName, const QStringList& expProjs);
 
 private:

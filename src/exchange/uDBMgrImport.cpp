@@ -490,7 +490,7 @@ int TBizImport::Receive(const QStringList& selected)
                 extracts.append({s.entry, name, s.size, !m_manifest.isEmpty(), {}});
                 continue;
             }
-            if (!QFile::copy(s.file, name))
+            if (!CopyToNewFile(s.file, name))
                 throw EPackageError(QStringLiteral("无法复制附件 %1").arg(s.file));
             TReceiveJournal::Step("staged");
         }

@@ -1,6 +1,7 @@
 // The command-line companion run as a real process on real program folders:
 // batch receive with a bad package among good ones, the dry run's preview, the
-// verification's exit status and a package made from the command line.
+// verification's exit status, a package made from the command line, usage errors,
+// failures said with their reason, and what it writes being its user's alone.
 
 #include "CliRun.h"
 #include "PackageFixture.h"
@@ -9,8 +10,12 @@
 #include "exchange/uDBMgr.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <sys/stat.h>
 
 namespace {
 
@@ -162,4 +167,261 @@ TEST_F(CliTest, ExportListWritesTheListOfEachWorkspaceWithEveryRecord)
         EXPECT_EQ(TXlsReadBack(file).Rows(), x.Rows());
     }
     EXPECT_EQ(RunCli({"export-list"}).status, 2) << "no target named";
+}
+
+namespace {
+// Columns a terminal shows: CJK characters and full-width forms take two.
+int Columns(const QString& text)
+{
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() >= 0x2E80 ? 2 : 1;
+    return n;
+}
+} // namespace
+
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongAndHelpIsAlignedForChinese)
+{
+    ProgramFolder folder(Sample("lxps", 90));
+    const QString none = packages.filePath("-h");
+    const struct {
+        QStringList args;
+        int status;
+        const char* says; // on stderr
+    } cases[] = {
+        {{}, 2, "用法：kelvara-cli"},
+        {{"--folder", folder.Path(), "frobnicate"}, 2, "frobnicate"},
+        {{"--folder", folder.Path(), "verify", "--folder"}, 2, "--folder"},
+        {{"verify", "--folder"}, 2, "--folder"},
+        {{"--folder", "--dry-run", "receive", "x.zip"}, 2, "--folder"},
+        {{"--folder", folder.Path(), "receive", "--nonsense", "x.zip"}, 2, "--nonsense"},
+        {{"--folder", folder.Path(), "verify", "extra"}, 2, "extra"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << c.args.join(' ').toStdString() << "\n" << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    // After "--" a word is a file name, also "-h"; "-h" as an option is the help.
+    CliRun run = RunCli({"--folder", folder.Path(), "receive", "--", none});
+    EXPECT_EQ(run.status, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("-h：未接收：")) << run.out.toStdString();
+    run = RunCli({"--folder", folder.Path(), "receive", "-h"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.startsWith("用法：kelvara-cli")) << run.out.toStdString();
+
+    // The descriptions start in one column as a terminal shows them.
+    const QStringList lines = RunCli({"--help"}).out.split('\n');
+    QSet<int> starts;
+    int described = 0;
+    for (const QString& line : lines) {
+        const qsizetype gap = line.indexOf(QRegularExpression("\\S {2,}\\S"));
+        if (line.startsWith("  ") && !line.startsWith("   ") && gap > 0) {
+            ++described;
+            const qsizetype text = line.indexOf(QRegularExpression("\\S"), gap + 1);
+            starts.insert(Columns(line.left(text)));
+        } else if (line.startsWith("   ")) {
+            starts.insert(Columns(line.left(line.indexOf(QRegularExpression("\\S")))));
+        }
+    }
+    EXPECT_GE(described, 4);
+    EXPECT_EQ(starts.size(), 1) << RunCli({"--help"}).out.toStdString();
+}
+
+TEST_F(CliTest, MakeReplacesOnlyWhenToldNeverInsideTheProgramFolderAndSaysWhyItFailed)
+{
+    ProgramFolder folder(Sample("lxps", 91));
+    const QString db = folder.DbFile();
+    const QString fingerprint = folder.Fingerprint();
+    QFile dbFile(db);
+    ASSERT_TRUE(dbFile.open(QIODevice::ReadOnly));
+    const QByteArray dbBytes = dbFile.readAll();
+    dbFile.close();
+    const QString existing = packages.filePath("old.zip");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier package");
+    }
+    ASSERT_TRUE(QFile::link(folder.Path() + "db", packages.filePath("dblink")));
+    const QStringList make = {"--folder", folder.Path(), "make", "--kind", "project", "--all", "--out"};
+    const struct {
+        QString out;
+        bool replace;
+        const char* says;
+    } refused[] = {
+        {existing, false, "已存在文件"},
+        {db, true, "程序的数据目录"},
+        {folder.Path() + "db/files/AB/new.zip", false, "程序的数据目录"},
+        {packages.filePath("dblink/drovik.db"), true, "程序的数据目录"},
+        {packages.filePath("dblink/../dblink/x.zip"), false, "程序的数据目录"},
+    };
+    for (const auto& r : refused) {
+        const CliRun run = RunCli(make + QStringList{r.out} + (r.replace ? QStringList{"--replace"} : QStringList{}));
+        EXPECT_EQ(run.status, 1) << r.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(r.says))) << run.err.toStdString();
+    }
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier package"));
+    f.close();
+    ASSERT_TRUE(dbFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dbFile.readAll(), dbBytes) << "the live database is never a target";
+    dbFile.close();
+    EXPECT_FALSE(QFile::exists(folder.Path() + "db/files/AB/new.zip"));
+
+    // Told to replace: the earlier package is replaced whole; a short job shows no rate of 0.
+    CliRun run = RunCli(make + QStringList{existing, "--replace"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(IdsIn(PackageDb(existing), "select count(*) from tjl_xm"), IdsIn(db, "select count(*) from tjl_xm"));
+    EXPECT_FALSE(run.err.contains("（0 个/秒）")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("（0.0 个/秒）")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("制作上报数据：已处理")) << run.err.toStdString();
+
+    // The database copy cannot be made (the temporary folder cannot be created):
+    // a failure with its reason, and no file.
+    const QString fresh = packages.filePath("fresh.zip");
+    run = RunCli(make + QStringList{fresh}, {{"TMPDIR", existing + "/tmp"}});
+    EXPECT_EQ(run.status, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith("上报数据制作失败：")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("临时")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("制作完毕")) << run.out.toStdString();
+    EXPECT_EQ(QDir(packages.path()).entryList({"fresh*"}, QDir::Files | QDir::Hidden).size(), 0);
+
+    // An operating-system failure said in Chinese with the path.
+    const QString nowhere = packages.filePath("missing/sub/p.zip");
+    for (const QStringList& args : {make + QStringList{nowhere}, QStringList{"--folder", folder.Path(), "export-list", "--out", nowhere + ".xls"}}) {
+        run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QDir::toNativeSeparators(packages.filePath("missing/sub")))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("No such file")) << run.err.toStdString();
+    }
+    EXPECT_EQ(folder.Fingerprint(), fingerprint);
+}
+
+namespace {
+struct TEntryMode {
+    quint64 inode = 0;
+    int mode = 0;
+    bool folder = false;
+};
+
+// Every file and folder below the roots, by path.
+QHash<QString, TEntryMode> EntriesBelow(const QStringList& roots)
+{
+    QHash<QString, TEntryMode> all;
+    for (const QString& root : roots) {
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+                all.insert(path, {quint64(st.st_ino), int(st.st_mode & 0777), S_ISDIR(st.st_mode)});
+        }
+    }
+    return all;
+}
+
+// The files and folders a run made (new names that are not links to files there
+// before) are its user's alone.
+void ExpectNewEntriesPrivate(const QHash<QString, TEntryMode>& before, const QHash<QString, TEntryMode>& after, const char* what,
+                             bool makesSome = true)
+{
+    QSet<quint64> inodes;
+    for (const TEntryMode& e : before)
+        inodes.insert(e.inode);
+    int made = 0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (before.contains(it.key()) || inodes.contains(it->inode))
+            continue;
+        ++made;
+        EXPECT_EQ(it->mode, it->folder ? 0700 : 0600) << what << ": " << it.key().toStdString() << " " << QString::number(it->mode, 8).toStdString();
+    }
+    if (makesSome) {
+        EXPECT_GT(made, 0) << what;
+    }
+}
+} // namespace
+
+TEST_F(CliTest, EveryFileAndFolderTheCompanionMakesIsItsUsersAlone)
+{
+    const QString zip = MakePackage(92, "in.zip");
+    ProgramFolder folder(Sample("lxps", 87)); // its verification has findings: a report
+    QTemporaryDir outputs, tmp;
+    const QStringList roots = {folder.Path(), outputs.path(), tmp.path()};
+    const QList<QPair<QString, QString>> env = {{"TMPDIR", tmp.path()}};
+    const QStringList commands[] = {
+        {"verify"},
+        {"make", "--kind", "project", "--all", "--out", outputs.filePath("p.zip")},
+        {"export-list", "--out", outputs.filePath("列表.xls")},
+        {"receive", zip},
+        {"undo"},
+    };
+    for (const QStringList& command : commands) {
+        const QHash<QString, TEntryMode> before = EntriesBelow(roots);
+        const CliRun run = RunCli(QStringList{"--folder", folder.Path()} + command, env);
+        EXPECT_LE(run.status, 1) << run.err.toStdString();
+        // The undo puts back what was there before: it may make nothing new.
+        ExpectNewEntriesPrivate(before, EntriesBelow(roots), command.first().toUtf8().constData(), command.first() != "undo");
+    }
+
+    // An installed program: the companion's first start makes the user's data
+    // folder, says where, and everything in it is the user's alone.
+    QTemporaryDir root;
+    const QString bin = root.filePath("usr/bin"), shared = root.filePath("usr/share/kelvara"), home = root.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(shared) && QDir().mkpath(home));
+    ASSERT_TRUE(QFile::copy(KELVARA_CLI, bin + "/kelvara-cli"));
+    ASSERT_TRUE(QFile::copy(folder.DbFile(), shared + "/drovik.db"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR) + "/data/template.doc", shared + "/template.doc"));
+    const QList<QPair<QString, QString>> installed = {{"TMPDIR", tmp.path()}, {"XDG_DATA_HOME", home}};
+    const QHash<QString, TEntryMode> before = EntriesBelow({home, tmp.path()});
+    CliRun run = RunCli({"verify"}, installed, bin + "/kelvara-cli");
+    EXPECT_LE(run.status, 1) << run.err.toStdString();
+    const QString data = QDir::toNativeSeparators(home + "/kelvara/");
+    EXPECT_TRUE(run.err.contains("已为您建立数据目录：" + data)) << run.err.toStdString();
+    ExpectNewEntriesPrivate(before, EntriesBelow({home, tmp.path()}), "first start");
+    run = RunCli({"verify"}, installed, bin + "/kelvara-cli");
+    EXPECT_FALSE(run.err.contains("已为您建立数据目录")) << "said once";
+}
+
+TEST_F(CliTest, ControlCharactersFromDataAreShownNotObeyed)
+{
+    ProgramFolder folder(Sample("lxps", 87)); // its verification has findings
+    // Names that would clear the screen, overwrite a line with a forged verdict,
+    // start a new line of the report or turn text around.
+    const QString forged = QString::fromUtf8("\r数据校验完成，没有发现问题。\x1b[2J\n第二行\xe2\x80\xae") + QChar(0x9B);
+    folder.Exec("update tjl_xm set XMMC = XMMC || ?, ZYCDDW = ZYCDDW || ?", {forged, forged});
+    const CliRun run = RunCli({"--folder", folder.Path(), "verify"});
+    EXPECT_EQ(run.status, 1);
+    const QStringList reports = QDir(folder.Path() + "export").entryList({"数据问题*.txt"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile f(folder.Path() + "export/" + reports.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(f.readAll());
+    const QStringList lines = report.split("\r\n");
+    for (const QString& text : {report, run.out, run.err})
+        for (const QChar c : text)
+            EXPECT_TRUE(c == '\n' || c == '\r' || (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(c.unicode() >= 0x80 && c.unicode() < 0xA0) && c != QChar(0x202E)))
+                << "raw control character " << c.unicode();
+    EXPECT_FALSE(report.contains(QRegularExpression("\r(?!\n)|(?<!\r)\n"))) << "each finding stays one line";
+    int named = 0;
+    for (const QString& line : lines)
+        if (line.contains("项目名称：") && ++named)
+            EXPECT_TRUE(line.contains("\\r数据校验完成，没有发现问题。\\x1B[2J\\n第二行\\u202E\\x9B")) << line.toStdString();
+    EXPECT_GT(named, 0) << report.toStdString();
+    EXPECT_FALSE(run.out.split('\n').contains("数据校验完成，没有发现问题。"));
+    EXPECT_FALSE(run.out.contains("\r"));
+
+    // A hostile file name on the command line.
+    const QString hostile = packages.filePath(QString::fromUtf8("a\x1b[2Jb\rc.zip"));
+    {
+        QFile bad(hostile);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a package");
+    }
+    const CliRun receive = RunCli({"--folder", folder.Path(), "receive", hostile});
+    EXPECT_EQ(receive.status, 1);
+    EXPECT_TRUE(receive.out.startsWith("a\\x1B[2Jb\\rc.zip：未接收：")) << receive.out.toStdString();
+    EXPECT_FALSE(receive.out.contains(QChar(0x1B)) || receive.out.contains('\r'));
 }

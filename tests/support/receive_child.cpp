@@ -9,6 +9,7 @@
 //   kelvara_receive_child FOLDER --undo N       undoes the last operation
 //   kelvara_receive_child FOLDER --snapshot N   takes a snapshot
 
+#include "app/Platform.h"
 #include "app/uSysEnv.h"
 #include "db/ReceiveJournal.h"
 #include "db/Snapshots.h"
@@ -22,6 +23,8 @@
 
 int main(int argc, char** argv)
 {
+    // As the program and the companion: what it writes is for its user alone.
+    Platform::RestrictNewFilesToUser();
     QCoreApplication app(argc, argv);
     if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--pause-at") == 0))
         return 2;

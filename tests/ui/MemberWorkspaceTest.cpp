@@ -239,3 +239,33 @@ TEST_F(MemberWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     const QString fext = dm->GetFieldValue("tjl_files", "FileID = ?", "fext", {fileId});
     EXPECT_TRUE(QFile::exists(GetAttachRootPath() + fileId.left(2) + "/" + fileId + fext));
 }
+
+TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)
+{
+    ProgramFolder sender(Sample("cycj", 106));
+    TfrmPersonMain& w = OpenWorkspace(sender);
+    w.DBGridEh1->SetRowSelected(0, true);
+    QAction* make = w.findChild<QAction*>("ActProj_Exp");
+    ASSERT_NE(make, nullptr);
+    const QString zip = out.filePath("成员.zip");
+    // The disk of the temporary folder is full: the database copy cannot be made.
+    SetFreeSpaceForTesting(4096);
+    TFileDialog::QueueFileName(zip);
+    make->trigger();
+    SetFreeSpaceForTesting(-1);
+    EXPECT_TRUE(Texts().last().startsWith("上报数据制作失败：无法制作数据库副本：")) << Texts().join("|").toStdString();
+    EXPECT_TRUE(Texts().last().contains("磁盘空间不足")) << Texts().last().toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList({"成员*"}, QDir::Files | QDir::Hidden).isEmpty());
+    // Into the program's own folder: refused, the live database untouched.
+    const QString fingerprint = sender.Fingerprint();
+    TFileDialog::QueueFileName(GetAppPath() + "db/drovik.db");
+    make->trigger();
+    EXPECT_TRUE(Texts().last().contains("程序的数据目录")) << Texts().last().toStdString();
+    EXPECT_EQ(sender.Fingerprint(), fingerprint);
+    EXPECT_TRUE(QDir(GetAppPath() + "db").entryList({"drovik.db.*"}, QDir::Files | QDir::Hidden).isEmpty());
+    // And then it works.
+    TFileDialog::QueueFileName(zip);
+    make->trigger();
+    EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
+    EXPECT_TRUE(QFile::exists(zip));
+}
