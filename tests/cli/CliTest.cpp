@@ -403,12 +403,13 @@ TEST_F(CliTest, ControlCharactersFromDataAreShownNotObeyed)
     for (const QString& text : {report, run.out, run.err})
         for (const QChar c : text)
             EXPECT_TRUE(c == '\n' || c == '\r' || (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(c.unicode() >= 0x80 && c.unicode() < 0xA0) && c != QChar(0x202E)))
-                << "raw control character " << c.unicode();
+                << "raw control character " << int(c.unicode());
     EXPECT_FALSE(report.contains(QRegularExpression("\r(?!\n)|(?<!\r)\n"))) << "each finding stays one line";
     int named = 0;
     for (const QString& line : lines)
-        if (line.contains("项目名称：") && ++named)
+        if (line.contains("项目名称：") && ++named) {
             EXPECT_TRUE(line.contains("\\r数据校验完成，没有发现问题。\\x1B[2J\\n第二行\\u202E\\x9B")) << line.toStdString();
+        }
     EXPECT_GT(named, 0) << report.toStdString();
     EXPECT_FALSE(run.out.split('\n').contains("数据校验完成，没有发现问题。"));
     EXPECT_FALSE(run.out.contains("\r"));
