@@ -365,6 +365,8 @@ TEST_F(CliTest, EveryFileAndFolderTheCompanionMakesIsItsUsersAlone)
         // The undo puts back what was there before: it may make nothing new.
         ExpectNewEntriesPrivate(before, EntriesBelow(roots), command.first().toUtf8().constData(), command.first() != "undo");
     }
+    QDirIterator left(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << "each run removes its temporary files at its end: " << left.next().toStdString();
 
     // An installed program: the companion's first start makes the user's data
     // folder, says where, and everything in it is the user's alone.
