@@ -404,7 +404,8 @@ TEST_F(CliTest, ControlCharactersFromDataAreShownNotObeyed)
     const QStringList lines = report.split("\r\n");
     for (const QString& text : {report, run.out, run.err})
         for (const QChar c : text)
-            EXPECT_TRUE(c == '\n' || c == '\r' || (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(c.unicode() >= 0x80 && c.unicode() < 0xA0) && c != QChar(0x202E)))
+            EXPECT_TRUE(c == '\n' || c == '\r' ||
+                        (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(c.unicode() >= 0x80 && c.unicode() < 0xA0) && c != QChar(0x202E)))
                 << "raw control character " << int(c.unicode());
     EXPECT_FALSE(report.contains(QRegularExpression("\r(?!\n)|(?<!\r)\n"))) << "each finding stays one line";
     int named = 0;
