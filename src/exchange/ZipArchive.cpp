@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "app/Sha256.h"
+#include "app/SystemError.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ struct TZipWriter::Job {
 TZipWriter::TZipWriter(const QString& fileName) : m_out(fileName), m_fileName(fileName)
 {
     if (!m_out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EZipError(QStringLiteral("无法创建文件 %1：%2").arg(fileName, m_out.errorString()));
+        throw EZipError(QStringLiteral("无法创建文件 %1：%2").arg(fileName, ChineseSystemError(m_out.errorString())));
 }
 
 TZipWriter::~TZipWriter() = default;
@@ -124,10 +125,10 @@ void Compress(const QString& entry, const QString& source, QByteArray& data, qui
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString()));
+        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, ChineseSystemError(in.errorString())));
     const QByteArray raw = in.readAll();
     if (in.error() != QFile::NoError)
-        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString()));
+        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, ChineseSystemError(in.errorString())));
     size = quint64(raw.size());
     crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(raw.constData()), size_t(raw.size())));
     sha = TSha256::Of(raw);
@@ -179,7 +180,7 @@ void TZipWriter::Close(const std::function<void(int, int)>& progress)
     m_closed = true;
     WriteCentralDirectory();
     if (!m_out.flush())
-        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, m_out.errorString()));
+        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, ChineseSystemError(m_out.errorString())));
     m_out.close();
 }
 
@@ -308,7 +309,7 @@ QByteArray LocalHeader(const QByteArray& name, quint16 method, quint16 time, qui
 void TZipWriter::Put(const QByteArray& bytes)
 {
     if (m_out.write(bytes) != bytes.size())
-        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, m_out.errorString()));
+        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, ChineseSystemError(m_out.errorString())));
 }
 
 void TZipWriter::WriteBuffered(Entry& e, const Job& job)
@@ -327,7 +328,7 @@ void TZipWriter::WriteStreamed(Entry& e)
 {
     QFile in(e.source);
     if (!in.open(QIODevice::ReadOnly))
-        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, in.errorString()));
+        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, ChineseSystemError(in.errorString())));
     const bool zip64 = quint64(in.size()) >= kMax32 - (kMax32 >> 8); // room for deflate growing
     e.offset = quint64(m_out.pos());
     e.method = CompressedAlready(QString::fromUtf8(e.name)) ? 0 : 8;
@@ -342,7 +343,7 @@ void TZipWriter::WriteStreamed(Entry& e)
     for (;;) {
         const qint64 n = in.read(chunk.data(), chunk.size());
         if (n < 0)
-            throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, in.errorString()));
+            throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, ChineseSystemError(in.errorString())));
         crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.constData()), size_t(n)));
         sha.Add(QByteArrayView(chunk.constData(), n));
         size += quint64(n);

@@ -4,6 +4,7 @@
 #include "XlsError.h"
 #include "XlsSheetWriter.h"
 #include "XlsStringTable.h"
+#include "app/SystemError.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -235,5 +236,5 @@ void TXlsWorkbook::Save(const QString& fileName)
     const QByteArray file = TCompoundFile::Build(WorkbookStream());
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
-        throw EXlsError(QStringLiteral("无法保存文件（%1）：%2").arg(QFileInfo(fileName).absoluteFilePath(), out.errorString()));
+        throw EXlsError(QStringLiteral("无法保存文件（%1）：%2").arg(QFileInfo(fileName).absoluteFilePath(), ChineseSystemError(out.errorString())));
 }
