@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -136,6 +137,7 @@ TEST_F(MemberWorkspaceTest, GroupLeaderRuleChecksInOrderAndScans)
         EXPECT_EQ(Texts().last(), "身份证扫描件已导入！");
         EXPECT_EQ(dlg.Scan("RYsfzsmj")->Text(), "ok.pdf");
         Screenshot(dlg, "member-editor.png");
+        TMessageBox::QueueAnswer(QMessageBox::No); // "关闭" asks about the typed member; No drops it
         dlg.btnCloseClick();
     });
     w.ActDw_newExecute();
@@ -268,4 +270,46 @@ TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)
     make->trigger();
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_TRUE(QFile::exists(zip));
+}
+
+TEST_F(MemberWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
+{
+    ProgramFolder folder(Sample("cycj", 104));
+    TfrmPersonMain& w = OpenWorkspace(folder);
+    ASSERT_TRUE(w.MemTblEh_Ryxx_c->Locate("id", w.MemTblEh_Ryxx_c->Value(0, "id")));
+    const QString id = w.MemTblEh_Ryxx_c->Value(0, "id").toString();
+    const QString name = dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "name", {id});
+    // Nothing typed: Esc closes without a question.
+    TModal::Queue([&](QDialog& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    w.ActDw_ViewExecute();
+    EXPECT_TRUE(Texts().isEmpty());
+
+    // Typed: Esc asks, Cancel keeps the text; "关闭" and No drop it; "关闭" and Yes save it.
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmPersonDlg&>(d);
+        QTest::keyClicks(dlg.edtXm, "X");
+        TMessageBox::QueueAnswer(QMessageBox::Cancel);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(Texts().last(), "是否保存修改？");
+        EXPECT_EQ(dlg.edtXm->text(), name + "X");
+        TMessageBox::QueueAnswer(QMessageBox::No);
+        QTest::mouseClick(dlg.btnClose, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    w.ActDw_ViewExecute();
+    EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "name", {id}), name);
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmPersonDlg&>(d);
+        QTest::keyClicks(dlg.edtXm, "Y");
+        TMessageBox::QueueAnswer(QMessageBox::Yes);
+        QTest::mouseClick(dlg.btnClose, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    w.ActDw_ViewExecute();
+    EXPECT_EQ(Texts().last(), "修改项目成员成功！");
+    EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "name", {id}), name + "Y");
 }

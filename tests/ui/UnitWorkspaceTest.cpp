@@ -618,3 +618,36 @@ TEST_F(UnitWorkspaceTest, EditorFileDialogsNameAndFilterWhatTheyTake)
     EXPECT_EQ(dm->GetFieldValue("tjl_files f join tjl_filesMapping m on f.FileID = m.FileID", "m.ID = ? and m.ftype = 'SBDW'", "f.fext", {id}),
               ".jpg");
 }
+
+TEST_F(UnitWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
+{
+    ProgramFolder folder(Sample("dwcj", 147));
+    TfrmOrganizationMain& w = OpenWorkspace(folder);
+    const QString id = UnitId(0);
+    const QString phone = dm->GetFieldValue("sysgl_sbdwxx_sbdwzzdcb", "id = ?", "lxdh", {id});
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmOrganizationDlg&>(d);
+        QTest::keyClicks(dlg.edtLxdh, "9");
+        TMessageBox::QueueAnswer(QMessageBox::Cancel);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(Texts().last(), "是否保存修改？");
+        TMessageBox::QueueAnswer(QMessageBox::No);
+        Click(dlg.btnClose);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    w.ActDw_ViewExecute();
+    EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_sbdwzzdcb", "id = ?", "lxdh", {id}), phone);
+    // Saved, then closed: nothing left to ask about.
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TfrmOrganizationDlg&>(d);
+        QTest::keyClicks(dlg.edtLxdh, "8");
+        Click(dlg.btnSave);
+        EXPECT_EQ(Texts().last(), "修改申报单位基本信息成功！");
+        const int shown = int(TMessageBox::Shown().size());
+        Click(dlg.btnClose);
+        EXPECT_EQ(int(TMessageBox::Shown().size()), shown);
+    });
+    w.ActDw_ViewExecute();
+    EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_sbdwzzdcb", "id = ?", "lxdh", {id}), phone + "8");
+}

@@ -101,6 +101,12 @@ bool TMessageBox::Refuse(QWidget* parent, const QString& text, QWidget* focus)
     return false;
 }
 
+TMessageBox::Button TMessageBox::AskToSaveChanges(QWidget* parent)
+{
+    return Show(parent, Icon::Question, QStringLiteral("提示"), QStringLiteral("是否保存修改？"),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+}
+
 bool TMessageBox::Offer(QWidget* parent, const QString& title, const QString& text)
 {
     return Show(parent, Icon::Information, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;

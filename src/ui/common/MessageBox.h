@@ -36,6 +36,9 @@ public:
     // A check that failed: says why ("提示"), puts the focus on the input named, and
     // gives false for the check to return.
     static bool Refuse(QWidget* parent, const QString& text, QWidget* focus);
+    // "是否保存修改？" before an editor with changed fields closes: Yes saves, No drops
+    // the changes, Cancel goes back to the editor.
+    static Button AskToSaveChanges(QWidget* parent);
     // Yes/No offer under the information icon ("…是否立即查看？"); true for Yes, No the default.
     static bool Offer(QWidget* parent, const QString& title, const QString& text);
 

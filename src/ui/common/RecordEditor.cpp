@@ -66,8 +66,7 @@ bool TRecordEditor::HasChanges() const { return m_shown && FieldValues() != m_op
 int TRecordEditor::ConfirmClose()
 {
     if (HasChanges()) {
-        const auto answer = TMessageBox::Show(this, TMessageBox::Icon::Question, QStringLiteral("提示"), QStringLiteral("是否保存修改？"),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto answer = TMessageBox::AskToSaveChanges(this);
         if (answer == QMessageBox::Cancel)
             return -1; // back to the editor with the edits as they are
         if (answer == QMessageBox::Yes)

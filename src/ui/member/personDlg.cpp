@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,6 +132,7 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     connect(DBVertGridEh_ssml, &TPropertyGrid::dropDownClosed, this, [this](const QString&, bool) { DBVertGridEh_ssmlRows0CloseDropDownForm(); });
     connect(btnOk, &QPushButton::clicked, this, &TfrmPersonDlg::btnOkClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmPersonDlg::btnCloseClick);
+    m_inputs.Watch({cmbSSml, edtXm, edtRylx, edtSfzh, edtLxfs, edtZc, edtXl, edtNl, edtZy, edtTyshxydm});
 }
 
 TfrmPersonDlg::~TfrmPersonDlg()
@@ -151,6 +153,7 @@ void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
 {
     setWindowTitle(catalogName + QStringLiteral("项目组成员基本信息"));
     FstrRyid = memberId;
+    const auto loaded = qScopeGuard([this] { m_inputs.Take(); });
     edtRylx->clear();
     edtRylx->addItems(Names(QStringLiteral("select * from sbdwxx_rylx")));
     edtXl->clear();
@@ -267,6 +270,16 @@ void TfrmPersonDlg::btnOkClick()
 
 void TfrmPersonDlg::done(int result)
 {
+    // Esc, "关闭" and the close box: typed changes are not dropped without a word.
+    if (result == Rejected && !m_closed && m_inputs.Changed()) {
+        const auto answer = TMessageBox::AskToSaveChanges(this);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes) {
+            btnOkClick(); // closes the editor once the member is written
+            return;
+        }
+    }
     if (!m_closed)
         FormClose();
     QDialog::done(result);

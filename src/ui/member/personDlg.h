@@ -4,6 +4,8 @@
 // organisation and five scans stored at once under the member's id. The row is
 // written by "确定" with bound statements.
 
+#include "ui/common/InputSnapshot.h"
+
 #include <QDialog>
 #include <QVector>
 #include <memory>
@@ -52,4 +54,5 @@ public:
 private:
     void FormClose();
     bool m_closed = false;
+    TInputSnapshot m_inputs; // as loaded: closing asks about typed changes
 };

@@ -81,6 +81,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     edtDwfile->ChooseButton->setObjectName(QStringLiteral("btndwfile"));
     edtDwfile->ViewButton->setObjectName(QStringLiteral("btnViewfile"));
     edtDwfile->ViewButton->setText(QStringLiteral("查看附件"));
+    m_inputs.Watch({edtDwxh, edtDwmc, edtDwbc, edtTyshxydm, edtFddbr, cmbDwxz, edtDwdz, edtKhyh, edtZhmc, edtZh, edtLxr, edtLxdh, edtDwfile->Edit});
     // The buttons go under the field, as a row of their own.
     edtDwfile->DetachButtons();
     auto* scanButtons = new QHBoxLayout;
@@ -217,6 +218,7 @@ void TfrmOrganizationDlg::init(const QString& unitId)
         t->Refresh(UnitId());
     SetEditData();
     btnSave->setEnabled(true);
+    m_inputs.Take();
 }
 
 void TfrmOrganizationDlg::LoadUnit()
@@ -298,6 +300,7 @@ void TfrmOrganizationDlg::btnSaveClick()
                                e.Message());
         return;
     }
+    m_inputs.Take();
     if (insert) {
         FbIsExistsId = true;
         btnSave->setEnabled(false);
@@ -334,6 +337,17 @@ void TfrmOrganizationDlg::btnDownloadClick()
 
 void TfrmOrganizationDlg::done(int result)
 {
+    // Esc, "关闭" and the close box: typed changes are not dropped without a word.
+    if (result == Rejected && !m_closed && m_inputs.Changed()) {
+        const auto answer = TMessageBox::AskToSaveChanges(this);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes) {
+            btnSaveClick();
+            if (m_inputs.Changed())
+                return; // refused by a check: the editor stays open
+        }
+    }
     if (!m_closed)
         FormClose();
     QDialog::done(result);

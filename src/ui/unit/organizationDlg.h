@@ -5,6 +5,8 @@
 // certificate records are written to the database by the editor itself, each with
 // its own Save; statements bind their values.
 
+#include "ui/common/InputSnapshot.h"
+
 #include <QDialog>
 #include <QVector>
 
@@ -58,4 +60,5 @@ private:
     void SetEditData();
     void FormClose();
     bool m_closed = false;
+    TInputSnapshot m_inputs; // as loaded or last saved: closing asks about typed changes
 };
