@@ -193,11 +193,18 @@ int Receive(const QStringList& packages, bool dryRun)
         try {
             snapshot = TSnapshots::OfProgram(dm.UniConn).Take(QStringLiteral("接收上报数据 %1").arg(name));
             const int missing = imp.mergeAllData();
+            TSnapshots::OfProgram(dm.UniConn).SealIfChanged(*snapshot); // a package of no records takes no undo slot
             progress.Break();
             Print(QStringLiteral("%1：已接收 %2；替换本地附件 %3 个%4")
                       .arg(name, counts)
                       .arg(replacedDocs)
                       .arg(missing > 0 ? QStringLiteral("；上报数据缺少附件 %1 个").arg(missing) : QString()));
+            ++received;
+        } catch (const EReceivedUnfinished& e) {
+            // The data is in and the undo point stays; the next start finishes the rest.
+            progress.Break();
+            TSnapshots::OfProgram(dm.UniConn).Seal(*snapshot);
+            Print(QStringLiteral("%1：%2").arg(name, e.Message()));
             ++received;
         } catch (const std::exception& e) {
             progress.Break();

@@ -198,6 +198,14 @@ void TSnapshots::Seal(const TSnapshotInfo& snapshot)
     }
 }
 
+void TSnapshots::SealIfChanged(const TSnapshotInfo& snapshot)
+{
+    if (DatabaseUnchanged(snapshot))
+        Discard(snapshot);
+    else
+        Seal(snapshot);
+}
+
 bool TSnapshots::ChangedSince(const TSnapshotInfo& snapshot) const
 {
     const QByteArray after = ReadSmall(snapshot.folder + kAfter);

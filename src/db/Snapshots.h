@@ -48,6 +48,10 @@ public:
     bool ChangedSince(const TSnapshotInfo& snapshot) const;
     // True when the database is still as it was when the snapshot was taken.
     bool DatabaseUnchanged(const TSnapshotInfo& snapshot) const;
+    // After an operation that changes the store only with the database (a
+    // receive, a delete): sealed when it changed the database, else discarded, so
+    // an operation that changed nothing takes no undo slot.
+    void SealIfChanged(const TSnapshotInfo& snapshot);
     // Removes a snapshot taken for an operation that then changed nothing.
     void Discard(const TSnapshotInfo& snapshot);
     // Complete snapshots, newest first.

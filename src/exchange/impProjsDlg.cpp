@@ -247,11 +247,19 @@ void TDlg_ImpProjs::OKBtnClick()
         const std::optional<TSnapshotInfo> snapshot = TWorkspaceFlows::Snapshot(this, QStringLiteral("接收上报数据"));
         if (!snapshot)
             return;
+        TSnapshots snapshots = TSnapshots::OfProgram(DatabaseOpt->UniConn);
         try {
             FImp->DeleteUnselected(unselected);
             m_missing = FImp->Receive(selected);
+            snapshots.SealIfChanged(*snapshot);
+        } catch (const EReceivedUnfinished& e) {
+            // Received: the undo point stays, the next start puts the rest in place.
+            snapshots.Seal(*snapshot);
+            TMessageBox::Warning(this, QStringLiteral("提示"), e.Message());
+            accept();
+            return;
         } catch (const std::exception& e) {
-            TSnapshots::OfProgram(DatabaseOpt->UniConn).Discard(*snapshot); // nothing was received
+            snapshots.Discard(*snapshot); // nothing was received
             // The incoming list as it stands now; a list that cannot be read stays empty.
             if (!OpenList().isEmpty())
                 Qry_imp.Close();

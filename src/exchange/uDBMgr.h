@@ -25,6 +25,13 @@ public:
     using EPackageError::EPackageError;
 };
 
+// A receive that committed (the data is in) but could not finish its file work
+// now: the next start finishes it. Not a failure: the undo point stays.
+class EReceivedUnfinished : public EKelvaraError {
+public:
+    using EKelvaraError::EKelvaraError;
+};
+
 class TBizDB {
 public:
     TBizDB();
@@ -111,7 +118,9 @@ public:
     // empty): removes the local copies of those records with their documents and
     // merges the incoming rows and documents, all or nothing, safe against a kill
     // at any instant. Returns the number of documents the package named but did
-    // not carry. Throws EPackageError with a Chinese reason.
+    // not carry. Throws EPackageError with a Chinese reason when nothing was
+    // received, EReceivedUnfinished when the data is in but some of the file work
+    // is left for the next start.
     int Receive(const QStringList& selected);
     // The merge on its own (for a copy already cleaned), all or nothing.
     int mergeAllData();

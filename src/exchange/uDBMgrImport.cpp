@@ -449,6 +449,7 @@ int TBizImport::Receive(const QStringList& selected)
     TReceiveJournal journal(conn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
     TCancellable cancellable; // until the commit, stopping leaves nothing changed
     QStringList staged;
+    QList<QPair<QString, QString>> moves;
     int missing = 0;
     try {
         QVector<Source> sources;
@@ -473,7 +474,6 @@ int TBizImport::Receive(const QStringList& selected)
 
         // 1. The documents go into the store under names no row points at.
         journal.Begin();
-        QList<QPair<QString, QString>> moves;
         QVector<TZipReader::TExtractJob> extracts;
         QSet<QString> folders;
         for (const Source& s : std::as_const(sources)) {
@@ -544,11 +544,19 @@ int TBizImport::Receive(const QStringList& selected)
         m_deferredDeletes.clear();
         throw EPackageError(kFailed + Explain(ErrorMessage(e)));
     }
-    // 3. After the commit: the files into place, the replaced ones away.
+    // 3. After the commit: the files into place, the replaced ones away. The
+    //    receive has happened whatever fails here; the journal stays and the next
+    //    start finishes it.
     try {
         journal.Finish();
     } catch (const std::exception& e) {
-        throw EPackageError(ErrorMessage(e));
+        m_deferredDeletes.clear();
+        int pending = 0;
+        for (const auto& m : std::as_const(moves))
+            pending += QFileInfo::exists(m.first) ? 1 : 0;
+        const QString reason = Explain(ErrorMessage(e));
+        throw EReceivedUnfinished(pending > 0 ? QStringLiteral("已接收；有 %1 个附件尚未就位，将在下次启动时完成（%2）").arg(pending).arg(reason)
+                                              : QStringLiteral("已接收；收尾工作未能完成，将在下次启动时完成（%1）").arg(reason));
     }
     m_deferredDeletes.clear();
     return missing;

@@ -17,10 +17,10 @@ namespace {
 class ReceiveCrashTest : public PackageFixture {
 protected:
     // Runs the child on a folder; its exit code, its output in out.
-    int RunChild(const ProgramFolder& folder, const QString& zip, int killAt, QString* output = nullptr)
+    int RunChild(const ProgramFolder& folder, const QString& zip, int killAt, QString* output = nullptr, const QStringList& options = {})
     {
         QProcess p;
-        p.start(KELVARA_RECEIVE_CHILD, {folder.Path(), zip, QString::number(killAt)});
+        p.start(KELVARA_RECEIVE_CHILD, QStringList{folder.Path(), zip, QString::number(killAt)} + options);
         EXPECT_TRUE(p.waitForFinished(60000));
         if (output)
             *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -234,4 +234,33 @@ TEST_F(ReceiveCrashTest, ASnapshotKilledWhileTakenLeavesNothingBehind)
         EXPECT_EQ(State(copy), office);
         EXPECT_FALSE(QFileInfo::exists(copy.Path() + "db/snapshots"));
     }
+}
+
+TEST_F(ReceiveCrashTest, AFullDiskAfterTheCommitIsReportedAsReceivedAndKeepsTheUndoPoint)
+{
+    ProgramFolder base(Office());
+    const QString zip = PrepareOffice(base);
+    const QString office = AfterStart(base);
+    ProgramFolder reference{ProgramFolder::CopyOf{base}};
+    ASSERT_EQ(RunChild(reference, zip, 0), 0);
+    const QString after = AfterStart(reference);
+
+    // The companion's receive, with the disk full from its commit on.
+    ProgramFolder folder{ProgramFolder::CopyOf{base}};
+    QString output;
+    EXPECT_EQ(RunChild(folder, zip, 0, &output, {"--companion", "--full-after-commit"}), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("p.zip：已接收；")) << output.toStdString();
+    EXPECT_TRUE(output.contains("将在下次启动时完成")) << output.toStdString();
+    EXPECT_FALSE(output.contains("：未接收")) << output.toStdString();
+
+    // The next start finishes the receive; its undo point is there and works.
+    EXPECT_EQ(AfterStart(folder), after);
+    ExpectStoreMatchesRows(folder);
+    Open(folder);
+    TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
+    ASSERT_EQ(snapshots.List().size(), 1);
+    EXPECT_TRUE(snapshots.List().first().what.startsWith("接收上报数据"));
+    snapshots.RestoreLast();
+    dm.reset();
+    EXPECT_EQ(AfterStart(folder), office);
 }

@@ -2,15 +2,20 @@
 // process dead (SIGKILL, no clean-up of any kind) at the N-th step of the
 // receive's file work when N > 0. Prints how many steps it passed. The crash test
 // starts it once per step.
-//   kelvara_receive_child FOLDER PACKAGE N [--pause-at STEP]
-// With --pause-at, the receive stops at the first step of that name, prints
-// "paused" and goes on when a line arrives on its input: the test runs a second
-// process against the folder meanwhile.
+//   kelvara_receive_child FOLDER PACKAGE N [--pause-at STEP] [--full-after-commit] [--companion]
+// --pause-at: the receive stops at the first step of that name, prints "paused"
+//   and goes on when a line arrives on its input: the test runs a second process
+//   against the folder meanwhile.
+// --full-after-commit: from the commit on, no file may grow (a file-size limit of
+//   0), as when the disk fills up just then.
+// --companion: the receive runs as the companion's receive command does, with its
+//   snapshot and its output.
 //   kelvara_receive_child FOLDER --undo N       undoes the last operation
 //   kelvara_receive_child FOLDER --snapshot N   takes a snapshot
 
 #include "app/Platform.h"
 #include "app/uSysEnv.h"
+#include "cli/CliCommands.h"
 #include "db/ReceiveJournal.h"
 #include "db/Snapshots.h"
 #include "db/dbOpt.h"
@@ -20,25 +25,42 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
     // As the program and the companion: what it writes is for its user alone.
     Platform::RestrictNewFilesToUser();
     QCoreApplication app(argc, argv);
-    if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--pause-at") == 0))
+    if (argc < 4)
         return 2;
     SetAppPathForTesting(QString::fromLocal8Bit(argv[1]));
     const QString package = QString::fromLocal8Bit(argv[2]);
     const int killAt = std::atoi(argv[3]);
-    const QByteArray pauseAt = argc == 6 ? QByteArray(argv[5]) : QByteArray();
-    TDatabaseOpt dm;
-    dm.DataModuleCreate();
+    QByteArray pauseAt;
+    bool fullAfterCommit = false, companion = false;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pause-at") == 0 && i + 1 < argc)
+            pauseAt = argv[++i];
+        else if (std::strcmp(argv[i], "--full-after-commit") == 0)
+            fullAfterCommit = true;
+        else if (std::strcmp(argv[i], "--companion") == 0)
+            companion = true;
+        else
+            return 2;
+    }
     int steps = 0;
     bool paused = false;
     TReceiveJournal::Probe = [&](const char* step) {
         if (++steps == killAt)
             std::raise(SIGKILL);
+        if (fullAfterCommit && std::strcmp(step, "committed") == 0) {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (!paused && !pauseAt.isEmpty() && pauseAt == step) {
             paused = true;
             std::printf("paused\n");
@@ -48,6 +70,10 @@ int main(int argc, char** argv)
                 std::raise(SIGKILL);
         }
     };
+    if (companion)
+        return Cli::Receive({package}, false);
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
     try {
         if (package == QLatin1String("--undo"))
             TSnapshots::OfProgram(dm.UniConn).RestoreLast();
