@@ -175,8 +175,8 @@ int Receive(const QStringList& packages, bool dryRun)
             ++failed;
             continue;
         }
-        int replacedDocs = 0;
-        const QList<TBizImport::TIncomingState> states = imp.Preview(replacedDocs);
+        int replacedDocs = 0, replacedUnits = 0;
+        const QList<TBizImport::TIncomingState> states = imp.Preview(replacedDocs, &replacedUnits);
         int fresh = 0, changed = 0, same = 0;
         for (const auto& st : states)
             (st.kind == TBizImport::TIncomingState::New ? fresh : st.kind == TBizImport::TIncomingState::Changed ? changed : same)++;
@@ -184,6 +184,8 @@ int Receive(const QStringList& packages, bool dryRun)
             QStringLiteral("%1 %2 条：新增 %3，有变化 %4，相同 %5").arg(KindName(dataType)).arg(states.size()).arg(fresh).arg(changed).arg(same);
         if (dryRun) {
             Print(QStringLiteral("%1：%2；将替换本地附件 %3 个（未作改动）").arg(name, counts).arg(replacedDocs));
+            if (replacedUnits > 0)
+                Print(QStringLiteral("  将删除或替换本地承研单位 %1 个（仍有其他本地项目使用的单位保留）").arg(replacedUnits));
             for (const auto& st : states)
                 Print(QStringLiteral("  %1  %2").arg(Shown(st.id), TBizImport::StateText(st)));
             ++received;

@@ -25,6 +25,11 @@ public:
     const QString& JdKey() const { return m_jdKey; }
     const QString& JdName() const { return m_jdname; }
     const TFormatSettings& DateFormat() const { return m_dtFormat; }
+    // The work year as a number when it is a four-digit year, else 0.
+    int WorkYear() const;
+    // Why the years of the cycle cannot be counted from the work year (its value
+    // and where to correct it); empty when they can.
+    QString WorkYearProblem() const;
 
 private:
     QString m_gznd;

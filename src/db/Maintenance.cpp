@@ -1,6 +1,7 @@
 #include "Maintenance.h"
 
 #include "AttachStore.h"
+#include "ReceiveJournal.h"
 #include "SharedSets.h"
 #include "app/FolderLock.h"
 #include "app/Progress.h"
@@ -131,7 +132,7 @@ QString TMaintenance::VerifyDB()
         q.Close();
     }
     TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
-    CheckFiles(walk);
+    findings << CheckFiles(walk);
     TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
     FindDupFtypeFiles(findings, QStringLiteral("temp.kelvara_dup_types"));
     m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
@@ -160,15 +161,15 @@ std::future<TStoreParts> TMaintenance::WalkStore()
     return std::async(std::launch::async, StoreByName, root);
 }
 
-void TMaintenance::CheckFiles()
+QStringList TMaintenance::CheckFiles()
 {
     const TFolderLock lock;
     lock.Require();
     std::future<TStoreParts> walk = WalkStore();
-    CheckFiles(walk);
+    return CheckFiles(walk);
 }
 
-void TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
+QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
 {
     // The document ids are read while the walk still runs.
     QStringList ids;
@@ -179,17 +180,29 @@ void TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
             ids << q.Text(0);
         known = QSet<QString>(ids.cbegin(), ids.cend());
     }
+    // A receive whose moves failed after its commit: its documents wait under
+    // their staged names until the next start finishes the journal. Those files
+    // are no strays (staged names belong to the receive's recovery alone), and
+    // the rows of the documents they become are not without a file.
+    QStringList findings;
+    QSet<QString> waiting;
+    const QStringList pending = TReceiveJournal::PendingTargets(m_db);
+    for (const QString& target : pending)
+        waiting.insert(WithoutExt(QFileInfo(target).fileName()));
+    if (!pending.isEmpty())
+        findings << QStringLiteral("[接收上报数据尚未完成]：%1 个附件还未放入附件目录，程序下次启动时会完成接收；在此之前制作的上报数据缺少这些附件")
+                        .arg(pending.size());
     const TStoreParts parts = walk.get();
     if (std::all_of(parts.cbegin(), parts.cend(), [](const TFilesByName& p) { return p.isEmpty(); }))
-        return; // an empty store deletes nothing, not even rows
+        return findings; // an empty store deletes nothing, not even rows
 
     QStringList missing;
     for (const QString& id : std::as_const(ids))
-        if (std::none_of(parts.cbegin(), parts.cend(), [&](const TFilesByName& p) { return p.contains(id); }))
+        if (!waiting.contains(id) && std::none_of(parts.cbegin(), parts.cend(), [&](const TFilesByName& p) { return p.contains(id); }))
             missing << id;
     for (const TFilesByName& part : parts) {
         for (auto it = part.cbegin(); it != part.cend(); ++it) {
-            if (known.contains(it.key()))
+            if (known.contains(it.key()) || it->name.contains(TReceiveJournal::kStagedMark))
                 continue;
             QFile f(it->Path());
             if (!f.remove())
@@ -198,6 +211,7 @@ void TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
     }
     if (!missing.isEmpty())
         m_sql.RunForIds(QStringLiteral("delete from tjl_files where FileID in "), missing);
+    return findings;
 }
 
 void TMaintenance::FindDupFtypeFiles(QStringList& aList) { FindDupFtypeFiles(aList, QString()); }

@@ -29,7 +29,9 @@ public:
     // The data problem report "数据问题<stamp>.txt" in the export folder (UTF-8, CR LF
     // line ends); empty when there is nothing to report.
     QString WriteProblemReport(const QStringList& findings);
-    void CheckFiles();
+    // Removes store files no row names and rows whose file is gone; returns the
+    // findings for the report (a receive still being finished).
+    QStringList CheckFiles();
     void FindDupFtypeFiles(QStringList& aList);
     void CleanAloneData();
     void CompressDB(const QString& aDBName);
@@ -41,7 +43,7 @@ private:
     // Starts walking the store folder on another thread (file name without
     // extension → path); throws when the folder is missing.
     std::future<TStoreParts> WalkStore();
-    void CheckFiles(std::future<TStoreParts>& walk);
+    QStringList CheckFiles(std::future<TStoreParts>& walk);
     // dupTable: a table of (ID, ftype) groups with more than one document, when
     // the caller found them already.
     void FindDupFtypeFiles(QStringList& aList, const QString& dupTable);

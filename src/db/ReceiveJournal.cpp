@@ -121,6 +121,19 @@ int TReceiveJournal::FinishJournal(SqliteDb& db, const QString& storeRoot)
     return done;
 }
 
+QStringList TReceiveJournal::PendingTargets(SqliteDb& db)
+{
+    QStringList targets;
+    if (!JournalExists(db))
+        return targets;
+    // A move already done has no staged file any more.
+    Statement q(db, QStringLiteral("select path, target from %1 where op = 'move'").arg(kJournalTable));
+    while (q.Step())
+        if (QFileInfo::exists(q.Text(0)))
+            targets << q.Text(1);
+    return targets;
+}
+
 int TReceiveJournal::SweepStaged(const QString& storeRoot)
 {
     int removed = 0;
@@ -150,4 +163,8 @@ void TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QStr
         QDir(folder.filePath(stale)).removeRecursively();
 }
 
-void TReceiveJournal::SyncFileSystem(const QString& path, const QStringList& files) { Platform::SyncFileSystem(path, files); }
+void TReceiveJournal::SyncFileSystem(const QString& path, const QStringList& files)
+{
+    Platform::SyncFileSystem(path, files);
+    Step("sync");
+}

@@ -41,8 +41,14 @@ public:
     // that cannot be finished now is tried again at the next start.
     static void Recover(SqliteDb& db, const QString& storeRoot, const QString& dbFolder);
 
+    // The final paths of the documents a committed receive has not yet put in
+    // place (empty when no receive is pending): they wait under their staged
+    // names until the journal is finished.
+    static QStringList PendingTargets(SqliteDb& db);
+
     // Makes everything written so far durable (one sync of the file system; the
-    // files named are flushed one by one where there is no such sync).
+    // files named are flushed one by one where there is no such sync); a step
+    // named "sync".
     static void SyncFileSystem(const QString& path, const QStringList& files = {});
 
     // Called at every step of the file work of a receive (and of taking or

@@ -24,6 +24,7 @@ TRecordKind Projects()
                      QStringLiteral("delete from cling.tjl_dw where DWID not in (select DWID from cling.tjl_xmMapping)")};
     k.docOwners = QStringLiteral("select xmid from %2tjl_xm where xmid in(%1) union select dwid from %2tjl_dw where dwid in "
                                  "(select dwid from %2tjl_xmMapping where xmid in(%1))");
+    k.linkedOwners = QStringLiteral("select DWID from %2tjl_dw");
     k.cleanOrphans = true;
     k.duplicatesTakeLinkedUnits = true;
     return k;

@@ -36,6 +36,11 @@ struct TRecordKind {
     // over the schema prefix %2 ("cling." or empty).
     QString docOwners;
 
+    // Sub-select over the schema prefix %2 of the owners that are linked to the
+    // records rather than part of them (a project's undertaking units): in a
+    // package their documents come after the records' own.
+    QString linkedOwners;
+
     // A receive removes the local copies of incoming records with their children;
     // for projects also the units they are linked to.
     bool duplicatesTakeLinkedUnits = false;

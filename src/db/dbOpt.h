@@ -34,6 +34,8 @@ public:
 
     // Stage of the review cycle, read once at start-up.
     const QString& g_Gznd() const { return m_stage.Gznd(); }
+    int WorkYear() const { return m_stage.WorkYear(); }
+    QString WorkYearProblem() const { return m_stage.WorkYearProblem(); }
     const QString& g_jdid() const { return m_stage.JdId(); }
     const QString& g_jdKey() const { return m_stage.JdKey(); }
     const QString& g_jdname() const { return m_stage.JdName(); }
@@ -78,7 +80,7 @@ public:
     // Maintenance and verification.
     QString VerifyDB() { return m_maint.VerifyDB(); }
     QString WriteProblemReport(const QStringList& findings) { return m_maint.WriteProblemReport(findings); }
-    void CheckFiles() { m_maint.CheckFiles(); }
+    QStringList CheckFiles() { return m_maint.CheckFiles(); }
     void FindDupFtypeFiles(QStringList& aList) { m_maint.FindDupFtypeFiles(aList); }
     void CleanAloneData() { m_maint.CleanAloneData(); }
     void CompressDB(const QString& aDBName) { m_maint.CompressDB(aDBName); }

@@ -114,8 +114,8 @@ void TDlg_ImpProjs::FormShow()
     if (DatabaseOpt)
         DatabaseOpt->CloseDataSet();
     const TBizImport::ListSpec spec = TBizImport::ListOf(FsDataType);
-    TGridColumn c1 = TGridColumn::Field(spec.field1, spec.title1, 210);
-    TGridColumn c2 = TGridColumn::Field(spec.field2, spec.title2, 190);
+    TGridColumn c1 = TGridColumn::Field(spec.field1, spec.title1, 260);
+    TGridColumn c2 = TGridColumn::Field(spec.field2, spec.title2, 250);
     TGridColumn c3 = TGridColumn::Field(kCompareField, QStringLiteral("与本地相比"), 110);
     DBGridEh_Imp->SetColumns({c1, c2, c3});
     DBGridEh_Imp->SetKeyField(spec.idField);
@@ -137,7 +137,7 @@ void TDlg_ImpProjs::bnFileClick()
 {
     const QString file =
         TFileDialog::GetOpenFileName(this, QStringLiteral("选择上报数据..."),
-                                     QStringLiteral("上报数据|*.zip;*.xmData;*.ZIP;*.XMDATA|上报数据(DB)|*.db;*.DB"), QStringLiteral("zip"));
+                                     QStringLiteral("上报数据(zip)|*.zip;*.xmData;*.ZIP;*.XMDATA|上报数据(DB)|*.db;*.DB"), QStringLiteral("zip"));
     if (file.isEmpty())
         return;
     LoadFile(file);
@@ -186,11 +186,12 @@ QString TDlg_ImpProjs::OpenList()
     lbPreview->clear();
     try {
         // Each incoming record next to the local one: new, changed or identical.
-        int replaced = 0;
-        for (const TBizImport::TIncomingState& st : FImp->Preview(replaced))
+        int replaced = 0, units = 0;
+        for (const TBizImport::TIncomingState& st : FImp->Preview(replaced, &units))
             m_states.insert(st.id, TBizImport::StateText(st));
         Qry_imp.Open();
-        lbPreview->setText(QStringLiteral("接收后将替换本地附件 %1 个。").arg(replaced));
+        lbPreview->setText(QStringLiteral("接收后将替换本地附件 %1 个。").arg(replaced) +
+                           (units > 0 ? QStringLiteral("将删除或替换本地承研单位 %1 个。").arg(units) : QString()));
     } catch (const std::exception& e) {
         return QStringLiteral("无法读取上报数据中的记录：") + TBizImport::Explain(ErrorMessage(e));
     }

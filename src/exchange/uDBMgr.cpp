@@ -147,10 +147,17 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
     script << QStringLiteral("delete from cling.tjl_filesMapping where id not in(%1);").arg(owners)
            << QStringLiteral("delete from cling.tjl_files where fileid not in(select fileid from cling.tjl_filesMapping);");
     db.RunSQLs(script);
-    // The package carries the store files of exactly the document rows it keeps.
+    // The package carries the store files of exactly the document rows it keeps:
+    // the records' own documents first, then those of the units they link (a
+    // document of both counts as the record's), by owner.
     QStringList files;
     {
-        TQuery q = db.RunSQL(QStringLiteral("select FileID, fext from cling.tjl_files"));
+        QString order = QStringLiteral("(select min(m.ID) from cling.tjl_filesMapping m where m.FileID = f.FileID), f.FileID");
+        if (!kind.linkedOwners.isEmpty())
+            order.prepend(QStringLiteral("not exists (select 1 from cling.tjl_filesMapping m where m.FileID = f.FileID and m.ID is not null and "
+                                         "m.ID not in (%1)), ")
+                              .arg(QString(kind.linkedOwners).replace(QStringLiteral("%2"), QStringLiteral("cling."))));
+        TQuery q = db.RunSQL(QStringLiteral("select f.FileID, f.fext from cling.tjl_files f order by ") + order);
         if (!q.Active())
             throw EPackageError(QStringLiteral("无法读取数据库副本的附件清单"));
         QSet<QString> entries;

@@ -128,14 +128,16 @@ public:
     // What a receive of the incoming records would change, without changing
     // anything: each record is new, changed (by how many of the fields both sides
     // have, the list of its own documents counting as one field) or identical to
-    // the local one; replacedDocuments counts the local documents it would replace.
+    // the local one (a project's undertaking unit counting as one field);
+    // replacedDocuments counts the local documents it would replace, replacedUnits
+    // the local undertaking units it would remove or replace.
     struct TIncomingState {
         enum Kind { New, Changed, Identical };
         QString id;
         Kind kind = New;
         int differences = 0;
     };
-    QList<TIncomingState> Preview(int& replacedDocuments) const;
+    QList<TIncomingState> Preview(int& replacedDocuments, int* replacedUnits = nullptr) const;
     // "新增" / "有变化（n 项）" / "相同".
     static QString StateText(const TIncomingState& state);
     // Mapping rows of the last receive that named documents the package lacks.

@@ -55,6 +55,21 @@ qint64 CountOf(const QString& sql)
     q.Open();
     return q.Fields(0).AsInteger();
 }
+
+// The local undertaking units that a receive of the local projects in `dups` (a
+// sub-select) removes with their documents: those the package brings again (the
+// incoming unit replaces the local one whole), and those of the replaced projects
+// that no local project links once the incoming links are in. A unit that a
+// project outside the package still links stays, documents and all.
+QString ReplacedUnits(const QString& dups)
+{
+    return QStringLiteral(
+               "select DWID from main.tjl_dw where DWID in (select DWID from cling.tjl_dw) union "
+               "select m.DWID from main.tjl_xmMapping m where m.DWID is not null and m.XMID in (%1) and "
+               "not exists (select 1 from main.tjl_xmMapping o where o.DWID = m.DWID and exists (select 1 from main.tjl_xm p where p.XMID = o.XMID) "
+               "and (o.XMID not in (%1) or not exists (select 1 from cling.tjl_xmMapping n where n.XMID = o.XMID)))")
+        .arg(dups);
+}
 } // namespace
 
 TBizImport::TBizImport() = default;
@@ -377,8 +392,11 @@ void TBizImport::CleanDuplicates()
     Exec(QStringLiteral("create temp table kelvara_owner as select id from temp.kelvara_dup"));
     for (const QString& t : kind.childTables)
         Exec(QStringLiteral("insert into temp.kelvara_owner select id from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
+    Exec(QStringLiteral("drop table if exists temp.kelvara_dup_units"));
+    Exec(QStringLiteral("create temp table kelvara_dup_units (id text)"));
     if (kind.duplicatesTakeLinkedUnits)
-        Exec(QStringLiteral("insert into temp.kelvara_owner select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup)"));
+        Exec(QStringLiteral("insert into temp.kelvara_dup_units %1").arg(ReplacedUnits(QStringLiteral("select id from temp.kelvara_dup"))));
+    Exec(QStringLiteral("insert into temp.kelvara_owner select id from temp.kelvara_dup_units"));
     const QString replaced =
         QStringLiteral("select FileID from main.tjl_filesMapping m where m.ID in (select id from temp.kelvara_owner) and not exists "
                        "(select 1 from temp.kelvara_missing k where k.ID = m.ID and k.ftype = m.ftype)");
@@ -393,8 +411,7 @@ void TBizImport::CleanDuplicates()
     Exec(QStringLiteral("delete from main.tjl_filesMapping where ID in (select id from temp.kelvara_owner) and not exists "
                         "(select 1 from temp.kelvara_missing k where k.ID = tjl_filesMapping.ID and k.ftype = tjl_filesMapping.ftype)"));
     if (kind.duplicatesTakeLinkedUnits)
-        Exec(QStringLiteral(
-            "delete from main.tjl_dw where DWID in (select DWID from main.tjl_xmMapping where XMID in (select id from temp.kelvara_dup))"));
+        Exec(QStringLiteral("delete from main.tjl_dw where DWID in (select id from temp.kelvara_dup_units)"));
     for (const QString& t : kind.childTables)
         Exec(QStringLiteral("delete from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
     Exec(QStringLiteral("delete from main.%1 where %2 in (select id from temp.kelvara_dup)").arg(kind.mainTable, kind.keyField));
@@ -518,7 +535,6 @@ int TBizImport::Receive(const QStringList& selected)
         }
         TProgress::ThrowIfCancelled();
         TReceiveJournal::SyncFileSystem(GetAttachRootPath(), staged);
-        TReceiveJournal::Step("synced");
 
         // 2. The rows and the journal of the file work commit together.
         Transaction tr(conn);
@@ -562,9 +578,11 @@ int TBizImport::Receive(const QStringList& selected)
     return missing;
 }
 
-QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments) const
+QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, int* replacedUnits) const
 {
     replacedDocuments = 0;
+    if (replacedUnits)
+        *replacedUnits = 0;
     QList<TIncomingState> states;
     if (!Loaded())
         return states;
@@ -578,8 +596,38 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments) co
     if (cols.isEmpty())
         return states;
     const QString key = QuotedIdent(kind.keyField);
-    // A record's fields as text (NULL and empty alike, as the user sees them) and
-    // the sorted list of its own documents.
+    // A project's undertaking unit as one text: which unit, its fields and its
+    // documents (a project that now names another unit has changed).
+    QStringList unitCols;
+    if (kind.duplicatesTakeLinkedUnits) {
+        const QStringList localUnit = TableColumns(conn, QStringLiteral("main"), QStringLiteral("tjl_dw"));
+        for (const QString& c : TableColumns(conn, QStringLiteral("cling"), QStringLiteral("tjl_dw")))
+            if (localUnit.contains(c, Qt::CaseInsensitive))
+                unitCols << QStringLiteral("d.") + QuotedIdent(c);
+    }
+    const auto readUnits = [&](const QString& schema, const QString& where) {
+        QHash<QString, QString> units;
+        if (unitCols.isEmpty())
+            return units;
+        const QString projects = QStringLiteral("select %1 from %2.%3 %4").arg(key, schema, kind.mainTable, where);
+        Statement q(conn, QStringLiteral("select m.XMID, m.DWID, %1 from %2.tjl_xmMapping m left join %2.tjl_dw d on d.DWID = m.DWID "
+                                         "where m.XMID in (%3)")
+                              .arg(unitCols.join(QLatin1Char(',')), schema, projects));
+        while (q.Step()) {
+            QString text;
+            for (int i = 1; i < q.ColumnCount(); ++i)
+                text += q.Value(i).toString() + QChar(0x1f);
+            units.insert(q.Text(0), text);
+        }
+        Statement docs(conn, QStringLiteral("select m.XMID, f.ftype || '/' || f.FileID from %1.tjl_xmMapping m join %1.tjl_filesMapping f on "
+                                            "f.ID = m.DWID where m.XMID in (%2) order by 1, 2")
+                                 .arg(schema, projects));
+        while (docs.Step())
+            units[docs.Text(0)] += docs.Text(1) + QLatin1Char(';');
+        return units;
+    };
+    // A record's fields as text (NULL and empty alike, as the user sees them),
+    // the sorted list of its own documents and, for a project, its unit.
     const auto read = [&](const QString& schema, const QString& where) {
         QHash<QString, QStringList> rows;
         Statement q(conn, QStringLiteral("select %1, %2 from %3.%4 %5").arg(key, cols.join(QLatin1Char(',')), schema, kind.mainTable, where));
@@ -595,8 +643,12 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments) co
         QHash<QString, QString> lists;
         while (docs.Step())
             lists[docs.Text(0)] += docs.Text(1) + QLatin1Char(';');
-        for (auto it = rows.begin(); it != rows.end(); ++it)
+        const QHash<QString, QString> units = readUnits(schema, where);
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
             it->append(lists.value(it.key()));
+            if (!unitCols.isEmpty())
+                it->append(units.value(it.key()));
+        }
         return rows;
     };
     const QString incomingKeys = QStringLiteral("select %1 from cling.%2").arg(key, kind.mainTable);
@@ -615,11 +667,18 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments) co
         }
         states << st;
     }
-    TQuery replaced(&conn, QStringLiteral("select count(*) from main.tjl_filesMapping where ID in (%1)")
-                               .arg(kind.DocOwnersOf(QStringLiteral("select %1 from main.%2 where %1 in (%3)").arg(key, kind.mainTable, incomingKeys),
-                                                     QString())));
+    // The documents and units a receive would remove, by the rules CleanDuplicates follows.
+    const QString dups = QStringLiteral("select %1 from main.%2 where %1 in (%3)").arg(key, kind.mainTable, incomingKeys);
+    const QString owners =
+        kind.duplicatesTakeLinkedUnits ? dups + QStringLiteral(" union ") + ReplacedUnits(dups) : kind.DocOwnersOf(dups, QString());
+    TQuery replaced(&conn, QStringLiteral("select count(*) from main.tjl_filesMapping where ID in (%1)").arg(owners));
     replaced.Open();
     replacedDocuments = int(replaced.Fields(0).AsInteger());
+    if (replacedUnits && kind.duplicatesTakeLinkedUnits) {
+        TQuery units(&conn, QStringLiteral("select count(*) from (%1)").arg(ReplacedUnits(dups)));
+        units.Open();
+        *replacedUnits = int(units.Fields(0).AsInteger());
+    }
     return states;
 }
 

@@ -83,10 +83,12 @@ QVector<TGridColumn> ProjectColumns(TDatabaseOpt& dm)
     TGridColumn total = RightAligned(TGridColumn::Field("JFAP_ZGSCalc", "经费安排|总概算", 90).WithSum());
     total.readOnly = true;
     cols << total;
-    // The five budget years start with the work year.
-    const int year = dm.g_Gznd().toInt();
+    // The five budget years start with the work year; without a usable one they
+    // are only numbered (the actions that write them refuse).
+    const int year = dm.WorkYear();
     for (int i = 0; i < 5; ++i) {
-        const QString title = QStringLiteral("经费安排|") + (i == 0 ? dm.g_Gznd() : QString::number(year + i)) + QStringLiteral("年度");
+        const QString title =
+            QStringLiteral("经费安排|") + (year > 0 ? QString::number(year + i) + QStringLiteral("年度") : QStringLiteral("第%1年度").arg(i + 1));
         cols << Unfiltered(RightAligned(TGridColumn::Field(kYearFields[i], title, 80).WithSum()));
     }
     cols << TGridColumn::Field("XMLB", "项目类别", 90).WithLookup(dm.Lookups.Qry_lb, "dm", "mc");
@@ -241,6 +243,8 @@ void WriteListWorkbook(TDatabaseOpt& dm, const QString& file)
     int nameColumn = -1; // the review layouts that name each record themselves leave the name out
     std::function<void(TDBGridEhToExcel&)> layout;
     if (dataType == QLatin1String("dtLXXM")) {
+        if (!dm.WorkYearProblem().isEmpty())
+            throw EKelvaraError(QStringLiteral("项目列表要按工作年度计算各年度经费的标题，暂时不能导出。\n") + dm.WorkYearProblem());
         table = &dm.Sets.MemTblEh_projs;
         columns = ProjectColumns(dm);
         title = ProjectTitle(dm);

@@ -3,13 +3,12 @@
 #include "db/dbOpt.h"
 #include "ui/catalog/fProApply.h"
 #include "ui/common/KelvaraApplication.h"
+#include "ui/common/MessageBox.h"
 #include "ui/member/PersonMain.h"
 #include "ui/process/fProjectProcess.h"
 #include "ui/project/ProjectPickers.h"
 #include "ui/project/mainUI.h"
 #include "ui/unit/organizationMain.h"
-
-#include <QRegularExpression>
 
 std::unique_ptr<QMainWindow> CreateMainWindow(const QString& jdKey)
 {
@@ -32,13 +31,12 @@ std::unique_ptr<QMainWindow> StartUp(TDatabaseOpt& dataModule)
     } catch (const EDatabaseError& e) {
         ShowApplicationError(e.Message());
     }
-    // Captions, report titles and new rows count years from the work year.
-    static const QRegularExpression year(QStringLiteral("^[0-9]{4}$"));
-    if (!dataModule.g_Gznd().isEmpty() && !year.match(dataModule.g_Gznd()).hasMatch()) {
-        ShowApplicationError(
-            QStringLiteral("数据库中的工作年度“%1”不是有效的年份（应为四位数字，例如 2026），程序无法打开。请使用为本评审周期准备的数据库。")
-                .arg(dataModule.g_Gznd().left(40)));
-        return nullptr;
-    }
+    // A work year that is no year is said once; the stage opens all the same, and
+    // only the actions that count years from it refuse.
+    if (!dataModule.g_Gznd().isEmpty() && !dataModule.WorkYearProblem().isEmpty())
+        TMessageBox::Warning(
+            nullptr, QStringLiteral("提示"),
+            dataModule.WorkYearProblem() +
+                QStringLiteral("\n程序照常打开；按工作年度计算各年度的操作（项目编辑、导出项目列表、导出评审项目）在更正前不能使用。"));
     return CreateMainWindow(dataModule.g_jdKey());
 }

@@ -13,5 +13,5 @@ std::unique_ptr<QMainWindow> CreateMainWindow(const QString& jdKey);
 
 // Runs the data module's creation handler (an error goes to the standard error box
 // and start-up goes on with empty stage fields) and creates the main window. A work
-// year that is not a year is refused with a message: no window (null).
+// year that is not a four-digit year is named once in a warning; the window opens.
 std::unique_ptr<QMainWindow> StartUp(TDatabaseOpt& dataModule);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -94,6 +95,25 @@ TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
     EXPECT_EQ(receiver.Fingerprint(), fingerprint);
     EXPECT_EQ(receiver.StoreFiles(), storeBefore);
     EXPECT_EQ(RunCli({"--folder", receiver.Path(), "undo"}).status, 1) << "nothing left to undo";
+}
+
+TEST_F(CliTest, AUnitAnotherLocalProjectStillLinksStaysWithItsDocuments)
+{
+    const TUnitSwap s = MakeUnitSwap(90);
+    for (const bool intoShared : {true, false}) {
+        SCOPED_TRACE(intoShared ? "into shared" : "into moved");
+        const ProgramFolder& here = *(intoShared ? s.shared : s.moved);
+        const QString zip = intoShared ? s.fromMoved : s.fromShared;
+        const QString name = QFileInfo(zip).fileName();
+        CliRun run = RunCli({"--folder", here.Path(), "receive", "--dry-run", zip});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(s.a + "  有变化（1 项）")) << run.out.toStdString();
+        EXPECT_EQ(run.out.contains("将删除或替换本地承研单位 2 个"), !intoShared) << run.out.toStdString();
+        run = RunCli({"--folder", here.Path(), "receive", zip});
+        EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(name + "：已接收 项目 1 条：新增 0，有变化 1，相同 0")) << run.out.toStdString();
+        ExpectUnitSwapReceived(s, intoShared);
+    }
 }
 
 TEST_F(CliTest, VerifyMakeAndUsage)

@@ -171,6 +171,7 @@ TEST_F(AttachStoreTest, BrokenStoredContentStopsTheReleaseWithoutAPartialFile)
         {"EF-negative", StoredContent("data", -5)},
         {"EF-absurd", StoredContent("data", qint64(1) << 40)},
         {"EF-short", StoredContent(QByteArray(5000, 'x'), 10)},
+        {"EF-long", StoredContent("data", 40)}, // a complete stream shorter than stated
         {"EF-truncated", StoredContent(QByteArray(5000, 'x')).left(20)},
         {"EF-tiny", QByteArray("abc")},
     };
@@ -202,8 +203,14 @@ TEST_F(AttachStoreTest, PathsFromDataNeverLeaveTheStore)
     const struct {
         const char* id;
         const char* ext;
-    } hostile[] = {{"../../victim", ".txt"}, {"..", "/../../victim.txt"}, {"ab", "/../../../victim.txt"},
-                   {"/etc", "/passwd"},      {"x\\..\\..", ".txt"},       {"nul\x01", ".txt"}};
+    } hostile[] = {{"../../victim", ".txt"},
+                   {"..", "/../../victim.txt"},
+                   {"ab", "/../../../victim.txt"},
+                   {"/etc", "/passwd"},
+                   {"x\\..\\..", ".txt"},
+                   {"nul\x01", ".txt"},
+                   {".", ".txt"},
+                   {"..", ".txt"}}; // ids made only of dots name no store sub-folder
     for (const auto& h : hostile) {
         SCOPED_TRACE(h.id);
         EXPECT_FALSE(AttachStore::IsSafeName(h.id, h.ext));

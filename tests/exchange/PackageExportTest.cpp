@@ -2,8 +2,11 @@
 #include "app/uSysEnv.h"
 #include "exchange/uDBMgr.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 class PackageExportTest : public PackageFixture {};
@@ -148,4 +151,39 @@ TEST_F(PackageExportTest, CatalogProcessAndMemberPackagesDropOtherStagesTables)
         EXPECT_EQ(CountIn(db, QString("select count(*) from sqlite_master where name = '%1'").arg(k.kept)), 1);
         EXPECT_EQ(CountIn(db, QString("select count(*) from tjl_filesMapping where ID not in (select id from %1)").arg(k.table)), 0);
     }
+}
+
+TEST_F(PackageExportTest, ProjectDocumentsComeBeforeUnitDocumentsAndTheDatabaseLast)
+{
+    ProgramFolder sender(Sample("lxps", 19));
+    Open(sender);
+    // A unit document, then a project document stored after it.
+    const QString project = Ids("select XMID from tjl_xmMapping order by XMID").first();
+    const QString unit = dm->GetFieldValue("tjl_xmMapping", "XMID = ?", "DWID", {project});
+    const QString late = out.filePath("late.pdf");
+    {
+        QFile f(late);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 added last");
+    }
+    ASSERT_FALSE(dm->AttachFile(unit, late, "0201").isEmpty());
+    ASSERT_FALSE(dm->AttachFile(project, late, "0199").isEmpty());
+    const QString zip = out.filePath("ordered.zip");
+    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", zip});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    const QStringList names = QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.last(), QString("expData.db"));
+    // Each document entry: 0 when a project owns it, 1 when only units do.
+    const QString db = PackageDb(zip);
+    QList<int> kinds;
+    for (const QString& name : names.mid(0, names.size() - 1))
+        kinds << int(CountIn(db, QString("select count(*) = 0 from tjl_filesMapping where FileID = '%1' and ID in (select XMID from tjl_xm)")
+                                     .arg(name.section('\\', 1).section('.', 0, 0))));
+    EXPECT_TRUE(kinds.contains(0) && kinds.contains(1));
+    EXPECT_TRUE(std::is_sorted(kinds.cbegin(), kinds.cend())) << "project documents first, then unit documents";
 }

@@ -6,6 +6,7 @@
 #include "app/uSysEnv.h"
 #include "db/Query.h"
 #include "db/Snapshots.h"
+#include "db/ReceiveJournal.h"
 #include "exchange/uDBMgr.h"
 
 #include <QDir>
@@ -263,4 +264,27 @@ TEST_F(ReceiveCrashTest, AFullDiskAfterTheCommitIsReportedAsReceivedAndKeepsTheU
     snapshots.RestoreLast();
     dm.reset();
     EXPECT_EQ(AfterStart(folder), office);
+}
+
+TEST_F(ReceiveCrashTest, OneSyncComesAfterTheLastStagedDocumentAndBeforeTheCommit)
+{
+    const QString zip = MakeProjectPackage(79, out.filePath("p.zip"));
+    ProgramFolder receiver(Sample("lxps", 80));
+    Open(receiver);
+    QStringList steps;
+    struct TProbe {
+        explicit TProbe(QStringList& seen)
+        {
+            TReceiveJournal::Probe = [&seen](const char* step) { seen << QString::fromLatin1(step); };
+        }
+        ~TProbe() { TReceiveJournal::Probe = nullptr; }
+    } probe(steps);
+    TBizImport imp;
+    ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+    EXPECT_EQ(imp.Receive({"*"}), 0);
+    const qsizetype lastStaged = steps.lastIndexOf("staged");
+    const qsizetype commit = steps.indexOf("before commit");
+    ASSERT_GE(lastStaged, 0) << steps.join(' ').toStdString();
+    ASSERT_GT(commit, lastStaged) << steps.join(' ').toStdString();
+    EXPECT_EQ(steps.mid(lastStaged + 1, commit - lastStaged - 1), QStringList{"sync"}) << steps.join(' ').toStdString();
 }

@@ -446,3 +446,127 @@ TEST_F(ReceiveSafetyTest, ACancelledReceiveChangesNothing)
     Open(receiver);
     EXPECT_EQ(Receive(good), QString()) << "received when not cancelled";
 }
+
+TEST_F(ReceiveSafetyTest, AMoveThatFailsAfterTheCommitWaitsForTheNextStartAndTheChecksKeepItsDocument)
+{
+    const QString good = MakePackage(75, "good.zip");
+    ProgramFolder receiver(Sample("lxps", 76));
+    const QString fileId = IdsIn(PackageDb(good), "select FileID from tjl_files").first();
+    const QString name = IdsIn(PackageDb(good), QString("select FileID || fext from tjl_files where FileID = '%1'").arg(fileId)).first();
+    // A folder holds the document's final path, so its move fails after the commit.
+    const QString target = receiver.Path() + "db/files/" + fileId.left(2) + "/" + name;
+    ASSERT_TRUE(QDir().mkpath(target));
+    {
+        QFile inside(target + "/kept.txt");
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    }
+    const QString journal = "select count(*) from sqlite_master where name = 'kelvara_pending_files'";
+    Open(receiver);
+    const QString message = Receive(good);
+    EXPECT_TRUE(message.startsWith("已接收；有 1 个附件尚未就位，将在下次启动时完成") && message.contains(target)) << message.toStdString();
+    EXPECT_EQ(CountIn(receiver.DbFile(), journal), 1) << "the failed move stays in the journal";
+    QStringList staged = QDir(receiver.Path() + "db/files/" + fileId.left(2)).entryList({name + ".kelvara-incoming-*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(staged.size(), 1);
+
+    // "数据校验" and the check before a package in the same session keep the
+    // waiting document and its rows, and say that a receive is still being finished.
+    const QString report = dm->VerifyDB();
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << report.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("[接收上报数据尚未完成]：1 个附件还未放入附件目录"));
+    const QStringList findings = dm->CheckFiles();
+    EXPECT_EQ(findings.size(), 1);
+    EXPECT_TRUE(QFile::exists(receiver.Path() + "db/files/" + fileId.left(2) + "/" + staged.first()));
+    EXPECT_EQ(CountIn(receiver.DbFile(), QString("select count(*) from tjl_files where FileID = '%1'").arg(fileId)), 1);
+    EXPECT_EQ(CountIn(receiver.DbFile(), QString("select count(*) from tjl_filesMapping where FileID = '%1'").arg(fileId)), 1);
+
+    // The folder gone, the next start finishes the receive.
+    dm.reset();
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    Open(receiver);
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_EQ(CountIn(receiver.DbFile(), journal), 0);
+    EXPECT_TRUE(dm->CheckFiles().isEmpty());
+    EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
+TEST_F(ReceiveSafetyTest, CertificatesOfUntickedUnitsNeverArrive)
+{
+    ProgramFolder sender(Sample("dwcj", 77));
+    Open(sender);
+    const QStringList units = Ids("select Id from sysgl_sbdwxx_sbdwzzdcb where Id in (select sbdwzzdcbId from sysgl_sbdwxx_yyzz) order by Id");
+    ASSERT_GE(units.size(), 3);
+    const QString zip = out.filePath("units.zip");
+    TBizExport().exportSbdwData(zip, QuotedIds("select Id from sysgl_sbdwxx_sbdwzzdcb"), {});
+    dm.reset();
+    // The office has the same units; of two it does not take it has changed one
+    // certificate and deleted another.
+    ProgramFolder receiver{ProgramFolder::CopyOf{sender}};
+    const QString changed = IdsIn(receiver.DbFile(), QString("select id from sysgl_sbdwxx_yyzz where sbdwzzdcbId = '%1'").arg(units[1])).first();
+    const QString deleted = IdsIn(receiver.DbFile(), QString("select id from sysgl_sbdwxx_yyzz where sbdwzzdcbId = '%1'").arg(units[2])).first();
+    receiver.Exec("update sysgl_sbdwxx_yyzz set zczj = '本地改过' where id = ?", {changed});
+    receiver.Exec("delete from sysgl_sbdwxx_yyzz where id = ?", {deleted});
+    const QString certificates = QString("select id || '/' || sbdwzzdcbId from %1 where sbdwzzdcbId <> '%2'");
+    const QStringList tables = {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb"};
+    QStringList before;
+    for (const QString& t : tables)
+        before << IdsIn(receiver.DbFile(), certificates.arg(t, units[0]));
+
+    Open(receiver);
+    TBizImport imp;
+    ASSERT_TRUE(imp.LoadZipFile(zip, "dtSBDW")) << imp.LastError().toStdString();
+    TQuery list = dm->RunSQL(TBizImport::ListOf("dtSBDW").sql);
+    QList<qint64> untick;
+    for (list.First(); !list.Eof(); list.Next())
+        if (list.FieldByName("id").AsString() != units[0])
+            untick << list.FieldByName("kelvara_rowid").AsInteger();
+    ASSERT_EQ(untick.size(), list.RecordCount() - 1);
+    imp.DeleteUnselected(untick);
+    imp.Receive({QuotedStr(units[0])});
+    dm.reset();
+
+    QStringList after;
+    for (const QString& t : tables)
+        after << IdsIn(receiver.DbFile(), certificates.arg(t, units[0]));
+    EXPECT_EQ(after, before) << "no certificate of an unticked unit arrived";
+    EXPECT_EQ(IdsIn(receiver.DbFile(), QString("select zczj from sysgl_sbdwxx_yyzz where id = '%1'").arg(changed)), QStringList{"本地改过"});
+    EXPECT_EQ(CountIn(receiver.DbFile(), QString("select count(*) from sysgl_sbdwxx_yyzz where id = '%1'").arg(deleted)), 0);
+    EXPECT_EQ(IdsIn(receiver.DbFile(), QString("select id from sysgl_sbdwxx_yyzz where sbdwzzdcbId = '%1'").arg(units[0])),
+              IdsIn(sender.DbFile(), QString("select id from sysgl_sbdwxx_yyzz where sbdwzzdcbId = '%1'").arg(units[0])));
+}
+
+TEST_F(ReceiveSafetyTest, AWrongCrcInASmallEntryIsRefusedAndLeavesNoFile)
+{
+    // A package from an installation without the integrity manifest: only the CRC
+    // tells a changed entry.
+    const QString plain = Variant(MakePackage(78, "good.zip"), "plain.zip", "drop table if exists kelvara_manifest;");
+    const QString document = Entries(plain).first().name;
+    ProgramFolder receiver(Sample("lxps", 79));
+    const QString fingerprint = receiver.Fingerprint();
+    const QStringList files = receiver.StoreFiles();
+    for (const QString& entry : {document, QString("expData.db")}) {
+        SCOPED_TRACE(entry.toStdString());
+        // The same wrong CRC in the local header and in the central directory.
+        const QString zip = out.filePath(entry == document ? "crc-document.zip" : "crc-db.zip");
+        QFile::remove(zip);
+        ASSERT_TRUE(QFile::copy(plain, zip));
+        Python("import zipfile,sys,struct\n"
+               "p,name=sys.argv[1],sys.argv[2]\n"
+               "z=zipfile.ZipFile(p); i=z.getinfo(name); cd=z.start_dir; z.close()\n"
+               "b=bytearray(open(p,'rb').read())\n"
+               "b[i.header_offset+14]^=0xff\n"
+               "while b[cd:cd+4]==b'PK\\x01\\x02':\n"
+               "  n,e,c=struct.unpack('<HHH',b[cd+28:cd+34])\n"
+               "  if b[cd+46:cd+46+n]==name.encode(): b[cd+16]^=0xff\n"
+               "  cd+=46+n+e+c\n"
+               "open(p,'wb').write(b)\n",
+               {zip, entry});
+        Open(receiver);
+        const QString message = Receive(zip);
+        EXPECT_TRUE(message.contains("CRC 校验失败")) << message.toStdString();
+        dm.reset();
+        EXPECT_EQ(receiver.StoreFiles(), files);
+        EXPECT_TRUE(QDir(receiver.Path() + "db").entryList({".incoming*", ".receiving"}, QDir::Dirs | QDir::Files | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+}

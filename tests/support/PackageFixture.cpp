@@ -149,3 +149,73 @@ QString PackageFixture::MakeProjectPackage(unsigned seed, const QString& zipFile
     dm.reset();
     return zipFile;
 }
+
+PackageFixture::TUnitSwap PackageFixture::MakeUnitSwap(unsigned seed)
+{
+    TUnitSwap s;
+    s.shared = std::make_unique<ProgramFolder>(Sample("lxps", seed));
+    Open(*s.shared);
+    const QStringList linked = Ids("select XMID from tjl_xmMapping where DWID in (select DWID from tjl_dw) order by XMID");
+    EXPECT_GE(linked.size(), 2);
+    if (linked.size() < 2)
+        return s;
+    s.a = linked[0];
+    s.b = linked[1];
+    s.u = dm->GetFieldValue("tjl_xmMapping", "XMID = ?", "DWID", {s.a});
+    EXPECT_TRUE(dm->RunSQLNoSel("update tjl_xmMapping set DWID = ? where XMID = ?", {s.u, s.b}));
+    const QString licence = out.filePath("unit-u.pdf");
+    {
+        QFile f(licence);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 the quality certificate of the shared unit");
+    }
+    EXPECT_FALSE(dm->AttachFile(s.u, licence, "0201").isEmpty());
+    s.uDocs = Ids(QString("select FileID from tjl_filesMapping where ID = %1 order by FileID").arg(QuotedStr(s.u)));
+    EXPECT_FALSE(s.uDocs.isEmpty());
+    s.fromShared = out.filePath("from-shared.zip");
+    TBizExport().exportData(s.fromShared, {QuotedStr(s.a)}, {});
+    dm.reset();
+
+    s.moved = std::make_unique<ProgramFolder>(ProgramFolder::CopyOf{*s.shared});
+    Open(*s.moved);
+    s.v = "UNIT-OF-A-ALONE";
+    // V: a copy of U under another id, linked by A alone.
+    EXPECT_TRUE(dm->RunSQLNoSel("create temp table unit_v as select * from tjl_dw where DWID = ?", {s.u}));
+    EXPECT_TRUE(dm->RunSQLNoSel("update temp.unit_v set DWID = ?, dwmc = dwmc || '（新址）'", {s.v}));
+    EXPECT_TRUE(dm->RunSQLNoSel("insert into tjl_dw select * from temp.unit_v"));
+    EXPECT_TRUE(dm->RunSQLNoSel("update tjl_xmMapping set DWID = ? where XMID = ?", {s.v, s.a}));
+    const QString file = out.filePath("unit-v.pdf");
+    {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 the licence of the unit on its own");
+    }
+    const QString vDoc = dm->AttachFile(s.v, file, "0201");
+    EXPECT_FALSE(vDoc.isEmpty());
+    s.vDocFile = s.moved->Path() + "db/files/" + vDoc.left(2) + "/" + vDoc + ".pdf";
+    EXPECT_TRUE(QFile::exists(s.vDocFile));
+    s.fromMoved = out.filePath("from-moved.zip");
+    TBizExport().exportData(s.fromMoved, {QuotedStr(s.a)}, {});
+    dm.reset();
+    return s;
+}
+
+void PackageFixture::ExpectUnitSwapReceived(const TUnitSwap& s, bool intoShared)
+{
+    const ProgramFolder& here = intoShared ? *s.shared : *s.moved;
+    const QString db = here.DbFile();
+    const QString unitOfA = intoShared ? s.v : s.u;
+    EXPECT_EQ(IdsIn(db, QString("select XMID || '>' || DWID from tjl_xmMapping where XMID in ('%1', '%2')").arg(s.a, s.b)),
+              QStringList({s.a + ">" + unitOfA, s.b + ">" + s.u}));
+    EXPECT_EQ(CountIn(db, QString("select count(*) from tjl_dw where DWID = '%1'").arg(s.u)), 1) << "B still links U";
+    EXPECT_EQ(IdsIn(db, QString("select FileID from tjl_filesMapping where ID = '%1'").arg(s.u)), s.uDocs);
+    for (const QString& name : IdsIn(db, QString("select FileID || fext from tjl_files where FileID in (select FileID from tjl_filesMapping "
+                                                 "where ID = '%1')")
+                                             .arg(s.u)))
+        EXPECT_TRUE(QFile::exists(here.Path() + "db/files/" + name.left(2) + "/" + name)) << name.toStdString();
+    EXPECT_EQ(CountIn(db, QString("select count(*) from tjl_dw where DWID = '%1'").arg(s.v)), intoShared ? 1 : 0);
+    EXPECT_EQ(CountIn(db, QString("select count(*) from tjl_filesMapping where ID = '%1'").arg(s.v)), intoShared ? 1 : 0);
+    if (!intoShared) {
+        EXPECT_FALSE(QFile::exists(s.vDocFile)) << "V had no other project: it went with its document";
+    }
+}

@@ -36,6 +36,23 @@ protected:
     // Every entry of an archive written to a file of its own: (entry name, file), in order.
     QList<QPair<QString, QString>> Unpack(const QString& zipFile);
 
+    // One office's projects in two states that differ only in project A's
+    // undertaking unit: in `shared` A and B both link unit U (which has
+    // documents), in `moved` A links a unit V of its own, with a document. A
+    // package of A from each side.
+    struct TUnitSwap {
+        std::unique_ptr<ProgramFolder> shared, moved;
+        QString a, b, u, v;
+        QStringList uDocs; // FileIDs of U's documents
+        QString vDocFile;  // V's document in the store of `moved`
+        QString fromShared, fromMoved;
+    };
+    TUnitSwap MakeUnitSwap(unsigned seed);
+    // After a receive of every record of the other side's package: A links the
+    // package's unit; B still links U, which keeps every document and its file;
+    // V is gone with its document when `moved` received, and arrived otherwise.
+    static void ExpectUnitSwapReceived(const TUnitSwap& s, bool intoShared);
+
     std::unique_ptr<TDatabaseOpt> dm;
     QTemporaryDir out;
 };

@@ -215,3 +215,59 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
     EXPECT_TRUE(dlg.lbPreview->text().startsWith("接收后将替换本地附件 ")) << dlg.lbPreview->text().toStdString();
     EXPECT_NE(dlg.lbPreview->text(), QString("接收后将替换本地附件 0 个。"));
 }
+
+TEST_F(ImportDialogTest, AUnitAnotherLocalProjectStillLinksStaysWithItsDocuments)
+{
+    const TUnitSwap s = MakeUnitSwap(46);
+    // Into `shared` A brings V while B keeps U; into `moved` A brings U back and V,
+    // linked by nobody else, goes.
+    for (const bool intoShared : {true, false}) {
+        SCOPED_TRACE(intoShared ? "into shared" : "into moved");
+        Open(intoShared ? *s.shared : *s.moved);
+        TDlg_ImpProjs dlg;
+        dlg.FsDataType = "dtLXXM";
+        dlg.show();
+        TFileDialog::QueueFileName(intoShared ? s.fromMoved : s.fromShared);
+        QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+        ASSERT_EQ(dlg.Qry_imp.RecordCount(), 1);
+        EXPECT_EQ(dlg.DBGridEh_Imp->DisplayText(0, 2), QString("有变化（1 项）")) << "A names another unit";
+        // A's own documents; into `moved` also those of U (brought again) and of V.
+        const QString here = (intoShared ? *s.shared : *s.moved).DbFile();
+        const qint64 docs = CountIn(
+            here,
+            QString("select count(*) from tjl_filesMapping where ID in ('%1', '%2', '%3')").arg(s.a, intoShared ? s.a : s.u, intoShared ? s.a : s.v));
+        EXPECT_EQ(dlg.lbPreview->text(),
+                  QString("接收后将替换本地附件 %1 个。").arg(docs) + (intoShared ? QString() : QString("将删除或替换本地承研单位 2 个。")));
+        QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        ASSERT_FALSE(TMessageBox::Shown().isEmpty());
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+        dm.reset();
+        ExpectUnitSwapReceived(s, intoShared);
+        TMessageBox::Reset();
+    }
+}
+
+TEST_F(ImportDialogTest, TheFileFilterAndTheListColumnsAreAsDrawn)
+{
+    ProgramFolder sender(Sample("lxps", 47));
+    const QString zip = MakeProjectPackage(sender);
+    ProgramFolder receiver(Sample("lxps", 48));
+    Open(receiver);
+    TDlg_ImpProjs dlg;
+    dlg.FsDataType = "dtLXXM";
+    dlg.show();
+    const QString mixed = out.filePath("P.XmData"); // any letter case is taken
+    ASSERT_TRUE(QFile::copy(zip, mixed));
+    TFileDialog::QueueFileName(mixed);
+    QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+    EXPECT_EQ(TFileDialog::Shown().last().filter, QString("上报数据(zip)|*.zip;*.xmData;*.ZIP;*.XMDATA|上报数据(DB)|*.db;*.DB"));
+    EXPECT_EQ(dlg.Qry_imp.RecordCount(), 4);
+    const auto columns = dlg.DBGridEh_Imp->ExportColumns();
+    ASSERT_EQ(columns.size(), 3);
+    EXPECT_EQ(columns[0].caption, QString("项目名称"));
+    EXPECT_EQ(columns[0].widthPx, 260);
+    EXPECT_EQ(columns[1].caption, QString("主要承研单位"));
+    EXPECT_EQ(columns[1].widthPx, 250);
+    EXPECT_EQ(columns[2].caption, QString("与本地相比")) << "the comparison after the two list columns";
+}

@@ -1,15 +1,21 @@
 #include "ui/StartUp.h"
 #include "ProgramFolder.h"
+#include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 #include "ui/common/Actions.h"
+#include "ui/common/DataGrid.h"
 #include "ui/common/DesktopSetup.h"
 #include "ui/common/GridDelegate.h"
 #include "ui/common/MessageBox.h"
+#include "ui/project/mainUI.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,17 +143,43 @@ TEST(StartUp, UnusableDatabaseShowsTheErrorAndOpensProcessWorkspace)
     }
 }
 
-TEST(StartUp, AWorkYearThatIsNoYearIsRefusedWithAMessage)
+TEST(StartUp, AWorkYearThatIsNoYearIsNamedOnceAndOnlyTheActionsCountingYearsRefuse)
 {
-    ProgramFolder folder;
-    for (const char* bad : {"二〇二六", "2026年", "20x6", "202"}) {
+    ProgramFolder folder(ProgramFolder::Small("lxps"));
+    for (const char* bad : {"2026年", "二〇二六", "20x6", "202"}) {
         SCOPED_TRACE(bad);
         folder.Exec("update sysgl_gcgl_jdcjgl set gznd = ?", {QString::fromUtf8(bad)});
         TDatabaseOpt dm;
-        EXPECT_EQ(StartUp(dm), nullptr) << "no workspace with year captions like \"1年度\"";
-        ASSERT_EQ(TMessageBox::Shown().size(), 1);
-        EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains(QString::fromUtf8(bad)));
-        EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains("不是有效的年份"));
+        auto w = StartUp(dm);
+        ASSERT_NE(w, nullptr) << "the stage opens";
+        auto* main = qobject_cast<TmainFrm*>(w.get());
+        ASSERT_NE(main, nullptr);
+        w->show();
+        ASSERT_EQ(TMessageBox::Shown().size(), 1) << "warned once";
+        const QString warning = TMessageBox::Shown().at(0).text;
+        EXPECT_EQ(TMessageBox::Shown().at(0).icon, TMessageBox::Icon::Warning);
+        EXPECT_TRUE(warning.contains(QString::fromUtf8(bad))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains("sysgl_gcgl_jdcjgl") && warning.contains("gznd")) << "where to correct it";
+        // The budget columns are numbered, not counted from a year that is none.
+        const auto columns = main->DBGridEh_projs->ExportColumns();
+        EXPECT_TRUE(std::any_of(columns.cbegin(), columns.cend(), [](const auto& c) { return c.caption == "经费安排|第2年度"; }));
+
+        // Each action that counts years refuses with its own message; nothing is written.
+        const QStringList exported = QDir(GetExpPath()).entryList(QDir::Files);
+        for (const char* action : {"ActProj_New", "ActProj_View", "ActProj_xls", "ActProjs_review"}) {
+            SCOPED_TRACE(action);
+            TMessageBox::Reset();
+            TMessageBox::SetScripted(true);
+            auto* a = w->findChild<QAction*>(action);
+            ASSERT_NE(a, nullptr);
+            a->setEnabled(true);
+            a->trigger();
+            ASSERT_EQ(TMessageBox::Shown().size(), 1);
+            EXPECT_TRUE(TMessageBox::Shown().at(0).text.contains("暂时不能使用") && TMessageBox::Shown().at(0).text.contains(QString::fromUtf8(bad)))
+                << TMessageBox::Shown().at(0).text.toStdString();
+            EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+        }
+        EXPECT_EQ(QDir(GetExpPath()).entryList(QDir::Files), exported);
         TMessageBox::Reset();
     }
 }

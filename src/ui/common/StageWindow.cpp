@@ -1,5 +1,6 @@
 #include "StageWindow.h"
 
+#include "MessageBox.h"
 #include "db/dbOpt.h"
 
 #include <QLabel>
@@ -17,4 +18,13 @@ TStageWindow::TStageWindow(const QString& workspaceName, QWidget* parent) : QMai
     label->setAlignment(Qt::AlignCenter);
     setCentralWidget(label);
     resize(1024, 700);
+}
+
+bool WorkYearUsable(QWidget* window, const QString& action)
+{
+    const QString problem = DatabaseOpt ? DatabaseOpt->WorkYearProblem() : QString();
+    if (problem.isEmpty())
+        return true;
+    TMessageBox::Warning(window, QStringLiteral("提示"), QStringLiteral("“%1”要按工作年度计算各年度，暂时不能使用。\n%2").arg(action, problem));
+    return false;
 }

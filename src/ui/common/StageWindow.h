@@ -15,3 +15,8 @@ public:
 private:
     QString m_workspaceName;
 };
+
+// Actions that count years from the work year (budget years, the project
+// editor's year labels) ask first: with a work year that is no four-digit year
+// the user is told why the action cannot run and where to correct the year.
+bool WorkYearUsable(QWidget* window, const QString& action);

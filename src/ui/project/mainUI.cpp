@@ -14,6 +14,7 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/RecordEditor.h"
+#include "ui/common/StageWindow.h"
 #include "ui/common/TreeGrid.h"
 
 #include <QCheckBox>
@@ -267,6 +268,8 @@ void TmainFrm::chkboxSelectClick()
 void TmainFrm::ActProj_NewExecute()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
+    if (!WorkYearUsable(this, QStringLiteral("申报立项")))
+        return;
     if (!dm.hasUnit()) {
         TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("请先新增承研单位"));
         return;
@@ -278,7 +281,7 @@ void TmainFrm::ActProj_NewExecute()
 
 void TmainFrm::ActProj_ViewExecute()
 {
-    if (HasCurrentRow(DatabaseOpt->Sets.MemTblEh_projs))
+    if (HasCurrentRow(DatabaseOpt->Sets.MemTblEh_projs) && WorkYearUsable(this, QStringLiteral("查看项目")))
         OpenEditor<TDlg_Proj>(2);
 }
 

@@ -10,8 +10,7 @@
 QString TmainFrm::VerifyDB()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    dm.CheckFiles();
-    QStringList problems;
+    QStringList problems = dm.CheckFiles();
     {
         TQuery q = dm.RunSQL(QStringLiteral("select dwmc from tjl_dw Group by dwmc having count(dwmc) > 1"));
         for (q.First(); !q.Eof(); q.Next())

@@ -10,6 +10,7 @@
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/Shell.h"
+#include "ui/common/StageWindow.h"
 
 #include <QDir>
 
@@ -18,6 +19,8 @@
 
 void TmainFrm::ActProj_xlsExecute()
 {
+    if (!WorkYearUsable(this, QStringLiteral("导出项目列表")))
+        return;
     const QString file = GetExpPath() + QStringLiteral("科研项目表-%1.xls").arg(NameTimeStamp(CurrentDateTime()));
     {
         TBusyScope busy(DBGridEh_projs->Overlay(), QStringLiteral("导出项目列表..."));
@@ -34,6 +37,8 @@ void TmainFrm::ActProj_xlsExecute()
 
 void TmainFrm::ActProjs_reviewExecute()
 {
+    if (!WorkYearUsable(this, QStringLiteral("导出评审项目")))
+        return;
     TReviewFolderSpec spec;
     spec.folderPrefix = QStringLiteral("评审项目");
     spec.workbookName = QStringLiteral("评审项目列表.xls");
