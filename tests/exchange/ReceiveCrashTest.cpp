@@ -5,8 +5,8 @@
 #include "PackageFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
-#include "db/Snapshots.h"
 #include "db/ReceiveJournal.h"
+#include "db/Snapshots.h"
 #include "exchange/uDBMgr.h"
 
 #include <QDir>
