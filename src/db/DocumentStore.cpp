@@ -1,6 +1,7 @@
 #include "DocumentStore.h"
 
 #include "AttachStore.h"
+#include "DocumentNames.h"
 #include "app/FolderLock.h"
 #include "app/Progress.h"
 #include "app/uSysEnv.h"
@@ -103,25 +104,77 @@ QString TDocumentStore::ExportFils(const QString& xm_or_dw, const QString& ftype
     return id.isEmpty() ? QString() : ExportFile(id, aFilename);
 }
 
-QString TDocumentStore::ExportFile(const QString& AFileID, const QString& aFilename)
+bool TDocumentStore::SourceOf(const QString& AFileID, QString& source, QString& fext)
 {
     TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID, fext from tjl_files where FileID = ? "), {AFileID});
     if (!q.Active() || q.IsEmpty()) {
         q.Close();
-        return {};
+        return false;
     }
-    const QString fext = q.FieldByName(QStringLiteral("fext")).AsString();
+    fext = q.FieldByName(QStringLiteral("fext")).AsString();
     q.Close();
-    const QString source = AttachStore::FilePathOrEmpty(GetAttachRootPath(), AFileID, fext);
-    if (source.isEmpty() || !QFileInfo(source).isFile())
-        return {};
-    // The stored extension replaces whatever the wished name ends in.
+    source = AttachStore::FilePathOrEmpty(GetAttachRootPath(), AFileID, fext);
+    return true;
+}
+
+namespace {
+// The wished name without its extension: what follows the last dot of the file
+// name goes (the stored extension takes its place).
+QString WithoutExtension(const QString& aFilename)
+{
     const qsizetype dot = aFilename.lastIndexOf(QLatin1Char('.'));
     const qsizetype sep = aFilename.lastIndexOf(QLatin1Char('/'));
-    const QString target = (dot > sep ? aFilename.left(dot) : aFilename) + fext;
+    return dot > sep ? aFilename.left(dot) : aFilename;
+}
+} // namespace
+
+QString TDocumentStore::ExportFile(const QString& AFileID, const QString& aFilename)
+{
+    QString source, fext;
+    if (!SourceOf(AFileID, source, fext) || source.isEmpty() || !QFileInfo(source).isFile())
+        return {};
+    // A type the desktop would run never leaves the store under its own extension.
+    const QString target = WithoutExtension(aFilename) + DocumentNames::CopyExtension(fext);
     if (!CopyOver(source, target))
         return {};
     return target;
+}
+
+bool TDocumentStore::StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext)
+{
+    const QString id = GetFileIDBy(xm_or_dw, ftype);
+    return !id.isEmpty() && SourceOf(id, path, fext);
+}
+
+TDocumentStore::TCopy TDocumentStore::ExportFilsAsNew(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
+{
+    const QString id = GetFileIDBy(xm_or_dw, ftype);
+    QString source, fext;
+    if (id.isEmpty() || !SourceOf(id, source, fext))
+        return {};
+    if (source.isEmpty())
+        return {{}, QStringLiteral("附件编号或扩展名不合法")};
+    if (!QFileInfo(source).isFile())
+        return {{}, QStringLiteral("附件目录中没有该文件")};
+    const QString base = WithoutExtension(aFilename);
+    const QString ext = DocumentNames::CopyExtension(fext);
+    QString error;
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = DocumentNames::Numbered(base, n) + ext;
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        QFile in(source);
+        // QFile::copy never replaces a file: a name taken meanwhile goes on to the next.
+        if (in.copy(target))
+            return {target, {}};
+        if (QFileInfo::exists(target))
+            continue;
+        error = in.errorString();
+        break;
+    }
+    if (error.isEmpty())
+        error = QStringLiteral("同名文件过多");
+    return {{}, QStringLiteral("无法写入文件（%1）").arg(error)};
 }
 
 qint64 TDocumentStore::GetFileSize(const QString& Filename)

@@ -13,6 +13,17 @@ public:
 
     QString AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype);
     QString ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
+    // A copy of the owner's document of a type that never replaces a file: the
+    // wished name (its extension replaced as ExportFils does), else the same name
+    // numbered "（2）", "（3）"… before the extension. path is empty when nothing was
+    // written; error then says why (empty: the owner has no such document).
+    struct TCopy {
+        QString path, error;
+    };
+    TCopy ExportFilsAsNew(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
+    // The store file and the stored extension of the owner's document of a type;
+    // false when the owner has none (path is empty when its name is not safe).
+    bool StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext);
     bool hasFile(const QString& xm_or_dw, const QString& ftype);
     static qint64 GetFileSize(const QString& Filename);
     void DeleteProjFilesBy(const QString& xmid);
@@ -34,6 +45,8 @@ public:
 private:
     QString ImportFile(const QString& aFilename);
     QString ExportFile(const QString& AFileID, const QString& aFilename);
+    // The store file and extension of a document; false when it has no row.
+    bool SourceOf(const QString& AFileID, QString& source, QString& fext);
     QString GetFileIDBy(const QString& xm_or_dw, const QString& ftype);
     void DeleteFilesByID(const QString& id, const QString& ftype = QString());
     void UnmappingFilesByID(const QString& id, const QString& ftype = QString());

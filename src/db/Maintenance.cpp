@@ -323,12 +323,39 @@ void TMaintenance::NumberSubtree(const QString& id, const QString& code)
     }
 }
 
-void TMaintenance::RepaireDEC_files(const QString& aPath)
+QString TMaintenance::DecCopyRefusal(const QString& copyId, const QString& originalId, const QString& ext, const QString& target)
+{
+    // A copy the de-watermarking step left has no row. One that has a row is a
+    // document of a record (it may have come in a package): it replaces only the
+    // document of the same record and type, in that document's own store file.
+    if (m_sql.GetFieldValue(QStringLiteral("tjl_files"), QStringLiteral("FileID=?"), QStringLiteral("count(*)"), {copyId}).toInt() == 0)
+        return {};
+    const QString own = AttachStore::FilePathOrEmpty(GetAttachRootPath(), originalId, ext);
+    if (own.isEmpty() || QDir::cleanPath(own) != QDir::cleanPath(target) ||
+        m_sql.GetFieldValue(QStringLiteral("tjl_files"), QStringLiteral("FileID=? and fext=?"), QStringLiteral("count(*)"), {originalId, ext})
+                .toInt() == 0)
+        return QStringLiteral("没有与之对应的原附件");
+    const auto owners = [this](const QString& id) {
+        TQuery q = m_sql.RunSQL(QStringLiteral("select ID || '/' || ftype from tjl_filesMapping where FileID=? order by 1"), {id});
+        QStringList list;
+        for (q.First(); !q.Eof(); q.Next())
+            list << q.Fields(0).AsString();
+        q.Close();
+        return list;
+    };
+    const QStringList copyOwners = owners(copyId);
+    if (copyOwners.isEmpty() || copyOwners != owners(originalId))
+        return QStringLiteral("与原附件不属于同一记录的同一文档类型");
+    return {};
+}
+
+QStringList TMaintenance::RepaireDEC_files(const QString& aPath)
 {
     const TFolderLock lock;
     lock.Require();
     const TFilesByName map = FilesByName(aPath, [](const QString& name) { return name.startsWith(QLatin1String("DEC_")); });
     static const QRegularExpression prefix(QStringLiteral("^DEC_*"));
+    QStringList refused;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const QFileInfo copy(it->Path());
         const QString name = copy.fileName();
@@ -337,9 +364,16 @@ void TMaintenance::RepaireDEC_files(const QString& aPath)
         if (newName == name || newName.isEmpty() || newName == QLatin1String(".") || newName == QLatin1String(".."))
             continue;
         const QString target = copy.path() + QLatin1Char('/') + newName;
+        const QString ext = name.mid(WithoutExt(name).size());
+        const QString why = DecCopyRefusal(it.key(), WithoutExt(newName), ext, target);
+        if (!why.isEmpty()) {
+            refused << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(copy.filePath()), why);
+            continue;
+        }
         if (QFileInfo::exists(target) && !QFile::remove(target))
             throw EStoreError(QStringLiteral("无法替换附件 %1").arg(target));
         if (!QFile::rename(copy.filePath(), target))
             throw EStoreError(QStringLiteral("无法移动 %1 到 %2").arg(copy.filePath(), target));
     }
+    return refused;
 }

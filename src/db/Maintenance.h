@@ -37,7 +37,10 @@ public:
     void CompressDB(const QString& aDBName);
     void AddXmmlccdm();
     void UpdateXmmlccdm();
-    void RepaireDEC_files(const QString& aPath);
+    // Puts each de-watermarked copy in place of its store file. A copy that is itself
+    // a stored document replaces only a document of the same record and type; the
+    // others are left with the original and returned as "path：reason".
+    QStringList RepaireDEC_files(const QString& aPath);
 
 private:
     // Starts walking the store folder on another thread (file name without
@@ -47,6 +50,8 @@ private:
     // dupTable: a table of (ID, ftype) groups with more than one document, when
     // the caller found them already.
     void FindDupFtypeFiles(QStringList& aList, const QString& dupTable);
+    // Why a "DEC_" copy may not replace the file at target; empty when it may.
+    QString DecCopyRefusal(const QString& copyId, const QString& originalId, const QString& ext, const QString& target);
     void NumberSubtree(const QString& id, const QString& code);
 
     SqliteDb& m_db;

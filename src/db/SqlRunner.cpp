@@ -69,3 +69,15 @@ QString TSqlRunner::GenGUID()
         return {};
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
+
+QString TSqlRunner::LikePrefix(const QString& text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 1);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}

@@ -24,6 +24,9 @@ public:
     // Runs "prefix (?, ?, …)" over the ids in batches that SQLite accepts.
     bool RunForIds(const QString& prefix, const QStringList& ids);
     static QString GenGUID();
+    // A LIKE pattern that matches values starting with text: "%", "_" and the
+    // escape character "\" in it match only themselves. Use with "like ? escape '\'".
+    static QString LikePrefix(const QString& text);
 
 private:
     SqliteDb& m_db;

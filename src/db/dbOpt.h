@@ -72,6 +72,7 @@ public:
     {
         return m_store.ReplaceProjFile(aID, aFilename, aFtype);
     }
+    TDocumentStore& Store() { return m_store; }
     void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesBy(aProjsList, aFilesList); }
     void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesByDw(aProjsList, aFilesList); }
     void RelesaeAllFiles() { m_store.RelesaeAllFiles(); }
@@ -86,7 +87,7 @@ public:
     void CompressDB(const QString& aDBName) { m_maint.CompressDB(aDBName); }
     void AddXmmlccdm() { m_maint.AddXmmlccdm(); }
     void UpdateXmmlccdm() { m_maint.UpdateXmmlccdm(); }
-    void RepaireDEC_files(const QString& aPath) { m_maint.RepaireDEC_files(aPath); }
+    QStringList RepaireDEC_files(const QString& aPath) { return m_maint.RepaireDEC_files(aPath); }
 
     SqliteDb UniConn;
     TLookups Lookups{&UniConn};

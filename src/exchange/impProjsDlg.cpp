@@ -276,6 +276,8 @@ void TDlg_ImpProjs::OKBtnClick()
         text += QStringLiteral("\n上报数据中缺少 %1 个附件文件，这些附件未导入。").arg(m_missing);
     if (FImp->DanglingMappings() > 0)
         text += QStringLiteral("\n上报数据中有 %1 条附件对应关系指向不存在的附件，已略过。").arg(FImp->DanglingMappings());
+    if (const QString reduced = FImp->ReducedNamesNote(); !reduced.isEmpty())
+        text += QLatin1Char('\n') + reduced;
     TMessageBox::Information(this, QStringLiteral("提示"), text);
     accept();
 }

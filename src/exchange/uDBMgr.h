@@ -142,6 +142,12 @@ public:
     static QString StateText(const TIncomingState& state);
     // Mapping rows of the last receive that named documents the package lacks.
     int DanglingMappings() const { return m_dangling; }
+    // Document names of the last receive that came with a folder, a drive or a
+    // parent reference and were reduced to their file name; one of them as it came.
+    int ReducedNames() const { return m_reducedNames; }
+    QString ReducedExample() const { return m_reducedExample; }
+    // "上报数据中有 n 个文件名带有路径…" for the receive's message; empty when none.
+    QString ReducedNamesNote() const;
 
     // Duplicate cleaning of the five kinds, inside Receive's transaction: local
     // copies of the incoming records go now, their store files only once the
@@ -162,6 +168,7 @@ private:
     void CheckIncoming();
     void PruneIncoming();
     void CheckForeignDocuments();
+    void ReduceDocumentNames();
     void CleanDuplicates();
     struct Source {
         QString id, fext, target;
@@ -186,6 +193,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_unpacked;
     QStringList m_deferredDeletes; // store files of replaced local documents
     int m_dangling = 0;
+    int m_reducedNames = 0;
+    QString m_reducedExample;
     QHash<QString, QPair<qint64, QString>> m_manifest;
     QStringList m_manifestFailures;
 };

@@ -9,6 +9,7 @@
 #include "app/Progress.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
+#include "db/DocumentNames.h"
 #include "db/ReceiveJournal.h"
 #include "db/RecordKinds.h"
 #include "db/dbOpt.h"
@@ -304,6 +305,44 @@ void TBizImport::PruneIncoming()
     Exec(QStringLiteral("delete from cling.tjl_files where FileID not in (select FileID from cling.tjl_filesMapping)"));
 }
 
+void TBizImport::ReduceDocumentNames()
+{
+    // Fields that name a document hold a file name: a folder, a drive or a parent
+    // reference that came with one is dropped here, so no later save or view can
+    // take the value for a file on this machine.
+    SqliteDb& conn = Db().UniConn;
+    QList<QPair<QString, QString>> columns{{QStringLiteral("tjl_files"), QStringLiteral("fname")}};
+    for (const QString& table : std::as_const(FBizTables)) {
+        const QStringList incoming = TableColumns(conn, QStringLiteral("cling"), table);
+        for (const QString& c : incoming)
+            if (DocumentNames::NameColumns().contains(c, Qt::CaseInsensitive))
+                columns.append({table, c});
+    }
+    for (const auto& [table, column] : std::as_const(columns)) {
+        QList<QPair<qint64, QString>> changes;
+        {
+            Statement q(conn, QStringLiteral("select rowid, %1 from cling.%2 where %1 like '%/%' or %1 like '%\\%' or %1 like '%:%' "
+                                             "or %1 in ('.', '..')")
+                                  .arg(QuotedIdent(column), table));
+            while (q.Step()) {
+                const QString value = q.Text(1);
+                if (DocumentNames::IsPlainName(value))
+                    continue;
+                changes.append({q.Value(0).toLongLong(), DocumentNames::LastComponent(value)});
+                if (m_reducedExample.isEmpty())
+                    m_reducedExample = value.left(80);
+            }
+        }
+        Statement update(conn, QStringLiteral("update cling.%1 set %2 = ? where rowid = ?").arg(table, QuotedIdent(column)));
+        for (const auto& [rowid, name] : std::as_const(changes)) {
+            update.Bind({name, rowid});
+            update.Step();
+            update.Reset();
+        }
+        m_reducedNames += int(changes.size());
+    }
+}
+
 void TBizImport::CheckForeignDocuments()
 {
     // A document id the office already has belongs to a record the package brings
@@ -461,6 +500,8 @@ int TBizImport::Receive(const QStringList& selected)
         throw EPackageError(lock.Refusal());
     m_deferredDeletes.clear();
     m_dangling = 0;
+    m_reducedNames = 0;
+    m_reducedExample.clear();
     m_manifestFailures.clear();
     SqliteDb& conn = Db().UniConn;
     TReceiveJournal journal(conn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
@@ -476,6 +517,7 @@ int TBizImport::Receive(const QStringList& selected)
             CheckIncoming();
             LoadManifest();
             PruneIncoming();
+            ReduceDocumentNames();
             CheckForeignDocuments();
             sources = FindSources(missing);
             prepare.Commit();
@@ -727,4 +769,13 @@ int TBizImport::mergeAllData()
     const TRecordKind& kind = RecordKindOf(m_dataType);
     const bool any = CountOf(QStringLiteral("select count(*) from cling.%1").arg(kind.mainTable)) > 0;
     return any ? Receive({QStringLiteral("*")}) : 0;
+}
+
+QString TBizImport::ReducedNamesNote() const
+{
+    if (m_reducedNames == 0)
+        return {};
+    return QStringLiteral("上报数据中有 %1 个文件名带有文件夹、盘符或上级目录（如“%2”），已只保留其文件名，不会读取本机上的同名文件。")
+        .arg(m_reducedNames)
+        .arg(m_reducedExample);
 }

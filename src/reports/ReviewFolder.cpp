@@ -1,6 +1,7 @@
 #include "ReviewFolder.h"
 
 #include "app/uSysEnv.h"
+#include "db/DocumentNames.h"
 #include "db/dbOpt.h"
 
 #include <QDir>
@@ -11,21 +12,36 @@ TReviewFolder::TReviewFolder(const QString& prefix)
     m_created = QDir().mkpath(m_path);
 }
 
+void TReviewFolder::Fail(const QString& what, const QString& why)
+{
+    m_failures << QStringLiteral("%1：%2").arg(what, why);
+    // A record counts as written only when nothing of it failed.
+    if (m_lastFailedRecord != m_count) {
+        m_lastFailedRecord = m_count;
+        ++m_failedRecords;
+    }
+}
+
 QString TReviewFolder::AddRecordFolder(const QString& name, bool create)
 {
     ++m_count;
-    const QString folder =
-        m_path + QStringLiteral("%1、%2").arg(m_count, 3, 10, QLatin1Char('0')).arg(WashFileName(name.trimmed())) + QLatin1Char('/');
-    if (create)
-        QDir().mkpath(folder);
+    const QString numbered =
+        QStringLiteral("%1、%2").arg(m_count, 3, 10, QLatin1Char('0')).arg(DocumentNames::Shortened(WashFileName(name.trimmed()), kFolderNameUnits));
+    const QString folder = m_path + numbered + QLatin1Char('/');
+    if (create && !QDir().mkpath(folder))
+        Fail(numbered, QStringLiteral("无法创建文件夹"));
     return folder;
 }
 
-QString TReviewFolder::CopyDocument(const QString& owner, const QString& ftype, const QString& target)
+QString TReviewFolder::CopyDocument(const QString& owner, const QString& ftype, const QString& folder, const QString& name)
 {
     if (!DatabaseOpt)
         return {};
+    const QString base = DocumentNames::Shortened(WashFileName(name), kFileNameUnits);
     // A placeholder extension for the stored one to replace, so a dot inside a
     // record name is not taken for the start of an extension.
-    return DatabaseOpt->ExportFils(owner, ftype, target + QStringLiteral(".tmp"));
+    const TDocumentStore::TCopy copy = DatabaseOpt->Store().ExportFilsAsNew(owner, ftype, folder + base + QStringLiteral(".tmp"));
+    if (copy.path.isEmpty() && !copy.error.isEmpty())
+        Fail(QDir(m_path).relativeFilePath(folder + base), copy.error);
+    return copy.path;
 }

@@ -219,3 +219,28 @@ void PackageFixture::ExpectUnitSwapReceived(const TUnitSwap& s, bool intoShared)
         EXPECT_FALSE(QFile::exists(s.vDocFile)) << "V had no other project: it went with its document";
     }
 }
+
+QString PackageFixture::Crafted(const QString& zipFile, const QString& name, const QString& sql, const QList<QPair<QString, QByteArray>>& documents)
+{
+    auto files = Unpack(zipFile);
+    const QString db = files.last().second;
+    EXPECT_EQ(Python("import sqlite3,sys\n"
+                     "c=sqlite3.connect(sys.argv[1])\n"
+                     "c.executescript(sys.argv[2])\n"
+                     "c.execute('drop table if exists kelvara_manifest')\n"
+                     "c.commit()\n"
+                     "c.close()\n",
+                     {db, sql}),
+              0);
+    int n = 0;
+    for (const auto& [entry, content] : documents) {
+        const QString file = out.filePath(QString("%1-document-%2").arg(name).arg(++n));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        files.insert(files.size() - 1, {entry, file});
+    }
+    const QString crafted = out.filePath(name);
+    WriteZip(crafted, files);
+    return crafted;
+}

@@ -35,6 +35,10 @@ protected:
     QString MakeProjectPackage(unsigned seed, const QString& zipFile);
     // Every entry of an archive written to a file of its own: (entry name, file), in order.
     QList<QPair<QString, QString>> Unpack(const QString& zipFile);
+    // A package crafted from a real one: its database changed by SQL run with
+    // Python's sqlite3, documents (entry name → content) added before the database,
+    // and no integrity manifest (as from an installation that writes none).
+    QString Crafted(const QString& zipFile, const QString& name, const QString& sql, const QList<QPair<QString, QByteArray>>& documents = {});
 
     // One office's projects in two states that differ only in project A's
     // undertaking unit: in `shared` A and B both link unit U (which has

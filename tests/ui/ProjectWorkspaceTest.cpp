@@ -819,11 +819,11 @@ TEST_F(ProjectWorkspaceTest, DocumentPanelReplaceSizeLimitAndView)
         EXPECT_NE(newFile, oldFile);
         EXPECT_EQ(Count("select count(*) from tjl_files where FileID=?", {oldFile}), 0);
         EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=? and ftype='01'", {xmid}), 1);
-        // View: a copy in the export folder with the catalog name, type and stamp.
+        // View: a copy in the export folder with the project's name, type and stamp.
         docs.FFileDataClient->SetRecNo(0);
         TMessageBox::QueueAnswer(QMessageBox::Yes);
         docs.DBGridEh1CellClick(TDocumentPanel::ColView);
-        const QString copy = GetExpPath() + WashFileName(dlg.DBVertGridEh_proj->RowText("SSML")) + "-立项报告2026-12-12[10：30].docx";
+        const QString copy = GetExpPath() + WashFileName(dlg.DBVertGridEh_proj->RowText("XMMC")) + "-立项报告2026-12-12[10：30].docx";
         EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
         EXPECT_EQ(TShell::Opened(), QStringList{copy});
         EXPECT_EQ(Texts().last(), "立项报告 已导出至" + GetExpPath() + "，\r\n是否立即查看？");

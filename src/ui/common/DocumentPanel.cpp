@@ -48,7 +48,9 @@ TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent
 {
     setObjectName(QStringLiteral("DocumentPanel"));
     QVector<TFieldDef> defs;
-    for (const char* name : {"id", "wdlx", "wdsx", "FileID", "fname", "fext", "ftype", "ismust"}) {
+    // "chosen": a file picked in the file dialog for the save to store (storeOnSave);
+    // never filled from the database.
+    for (const char* name : {"id", "wdlx", "wdsx", "FileID", "fname", "fext", "ftype", "ismust", "chosen"}) {
         TFieldDef d;
         d.name = QString::fromLatin1(name);
         d.cls = TFieldClass::Text;
@@ -264,14 +266,14 @@ void TDocumentPanel::ViewFile()
         StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")), name);
         return;
     }
-    // A chosen file not yet stored is opened where it is.
-    const QString fname = Field(QStringLiteral("fname"));
-    const QFileInfo chosen(fname);
-    if (!fname.isEmpty() && chosen.isAbsolute() && chosen.isFile()) {
-        TShell::OpenOrTell(this, fname);
+    // A file the clerk chose and that is not stored yet is opened where it is;
+    // a stored name is never taken for a file on this machine.
+    const QString chosen = Field(QStringLiteral("chosen"));
+    if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
+        TShell::OpenOrTell(this, chosen);
         return;
     }
-    StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), fname, name);
+    StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("fname")), name);
 }
 
 bool TDocumentPanel::RowIsStored() const { return DatabaseOpt && DatabaseOpt->hasFile(Owner(), Field(QStringLiteral("ftype"))); }
@@ -287,6 +289,7 @@ void TDocumentPanel::ChooseForLater()
         return;
     FFileDataClient->Edit();
     FFileDataClient->SetFieldValue(QStringLiteral("fname"), QDir::toNativeSeparators(file));
+    FFileDataClient->SetFieldValue(QStringLiteral("chosen"), file);
     FFileDataClient->Post();
 }
 
@@ -323,9 +326,9 @@ bool TDocumentPanel::StorePending(const QString& owner)
     bool all = true;
     const TControlsDisabled still(*FFileDataClient);
     for (int row = 0; row < FFileDataClient->RecordCount(); ++row) {
-        const QString fname = FFileDataClient->Value(row, QStringLiteral("fname")).toString();
-        if (fname.isEmpty() || QFileInfo(fname).fileName() == fname)
-            continue; // stored already: its name has no folder
+        const QString fname = FFileDataClient->Value(row, QStringLiteral("chosen")).toString();
+        if (fname.isEmpty())
+            continue; // nothing chosen in the file dialog for this row
         const QString ftype = FFileDataClient->Value(row, QStringLiteral("ftype")).toString();
         // A vanished or oversized file is named by Storable; a failed store below.
         if (!StoredDocument::Storable(this, fname)) {
@@ -344,6 +347,7 @@ bool TDocumentPanel::StorePending(const QString& owner)
         FFileDataClient->SetFieldValue(QStringLiteral("FileID"), fileId);
         FFileDataClient->SetFieldValue(QStringLiteral("fname"), q.Active() ? q.Fields(0).AsString() : QFileInfo(fname).completeBaseName());
         FFileDataClient->SetFieldValue(QStringLiteral("fext"), q.Active() ? q.Fields(1).AsString() : QString());
+        FFileDataClient->SetFieldValue(QStringLiteral("chosen"), QVariant());
         FFileDataClient->Post();
     }
     return all;

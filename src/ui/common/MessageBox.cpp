@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 
 #include <QQueue>
 
@@ -66,7 +67,15 @@ std::unique_ptr<QMessageBox> TMessageBox::Build(QWidget* parent, Icon icon, cons
     box->setDefaultButton(defaultButton);
     if (buttons.testFlag(QMessageBox::Cancel))
         box->setEscapeButton(QMessageBox::Cancel);
+    // The program's Save button saves a copy elsewhere.
+    if (buttons.testFlag(QMessageBox::Save))
+        box->button(QMessageBox::Save)->setText(QStringLiteral("另存为…"));
     return box;
+}
+
+bool TMessageBox::OfferSaveAs(QWidget* parent, const QString& title, const QString& text)
+{
+    return Show(parent, Icon::Warning, title, text, QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Save;
 }
 
 void TMessageBox::Information(QWidget* parent, const QString& title, const QString& text) { Show(parent, Icon::Information, title, text); }

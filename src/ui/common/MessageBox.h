@@ -39,6 +39,9 @@ public:
     // "是否保存修改？" before an editor with changed fields closes: Yes saves, No drops
     // the changes, Cancel goes back to the editor.
     static Button AskToSaveChanges(QWidget* parent);
+    // A warning that offers only "另存为…" (the Save button) or Cancel, Cancel the
+    // default; true for "另存为…".
+    static bool OfferSaveAs(QWidget* parent, const QString& title, const QString& text);
     // Yes/No offer under the information icon ("…是否立即查看？"); true for Yes, No the default.
     static bool Offer(QWidget* parent, const QString& title, const QString& text);
 

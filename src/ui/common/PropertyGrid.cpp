@@ -4,6 +4,7 @@
 #include "DateField.h"
 #include "DropDownForm.h"
 #include "KelvaraApplication.h"
+#include "LengthLimit.h"
 #include "MessageBox.h"
 #include "db/MemTable.h"
 
@@ -143,8 +144,7 @@ QWidget* TPropertyGrid::MakeEditor(const TPropRow& spec)
     case TPropKind::Memo:
     case TPropKind::Text: {
         auto* edit = new QLineEdit(this);
-        if (spec.maxLength > 0)
-            edit->setMaxLength(spec.maxLength);
+        LengthLimit::Attach(edit, spec.maxLength, spec.label);
         edit->setPlaceholderText(spec.placeholder);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& t) { Write(field, t); });
         if (spec.kind == TPropKind::Memo) {
@@ -333,12 +333,9 @@ void TPropertyGrid::EditMemo(const QString& field)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, popup);
     layout->addWidget(text);
     layout->addWidget(buttons);
-    const int maxLength = r->spec.maxLength;
-    connect(buttons, &QDialogButtonBox::accepted, popup, [this, popup, text, field, maxLength] {
-        QString t = text->toPlainText();
-        if (maxLength > 0)
-            t.truncate(maxLength);
-        SetRowText(field, t);
+    // The whole text goes into the row; an over-long one is marked and refused on save.
+    connect(buttons, &QDialogButtonBox::accepted, popup, [this, popup, text, field] {
+        SetRowText(field, text->toPlainText());
         popup->close();
     });
     connect(buttons, &QDialogButtonBox::rejected, popup, &QWidget::close);

@@ -2,6 +2,7 @@
 
 #include "DocumentPanel.h"
 #include "DropDownForm.h"
+#include "LengthLimit.h"
 #include "MessageBox.h"
 #include "db/MemTable.h"
 
@@ -70,7 +71,7 @@ int TRecordEditor::ConfirmClose()
         if (answer == QMessageBox::Cancel)
             return -1; // back to the editor with the edits as they are
         if (answer == QMessageBox::Yes)
-            return Save() ? Accepted : -1; // refused by a check: the editor stays open
+            return SaveChecked() ? Accepted : -1; // refused by a check: the editor stays open
     }
     CancelRecord();
     return Rejected;
@@ -85,9 +86,11 @@ void TRecordEditor::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
+bool TRecordEditor::SaveChecked() { return LengthLimit::CheckAll(this) && Save(); }
+
 void TRecordEditor::OKBtnClick()
 {
-    if (!Save())
+    if (!SaveChecked())
         return;
     m_closing = true;
     done(Accepted);

@@ -61,6 +61,8 @@ private:
     QVariantMap FieldValues() const;
     // Asks about unsaved changes: -1 stays open, else the dialog's result.
     int ConfirmClose();
+    // No field longer than its limit, then Save.
+    bool SaveChecked();
 
     TMemTable* m_record;
     QVariantMap m_opened; // the fields as the editor opened

@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "Shell.h"
 #include "StoredDocument.h"
+#include "db/DocumentNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,19 @@ TScanField::TScanField(const TScanSpec& spec, std::function<QString()> owner, QW
 
 QString TScanField::Text() const { return Edit->text(); }
 
-void TScanField::SetText(const QString& fileName) { Edit->setText(fileName); }
+void TScanField::SetText(const QString& fileName)
+{
+    // A record's value names a stored document: only its file name is shown and
+    // kept, never a path that could be read from this machine.
+    m_chosen.clear();
+    Edit->setText(DocumentNames::LastComponent(fileName));
+}
+
+void TScanField::ShowChosen(const QString& file)
+{
+    m_chosen = file;
+    Edit->setText(QDir::toNativeSeparators(file));
+}
 
 void TScanField::DetachButtons()
 {
@@ -50,19 +63,15 @@ void TScanField::SetStoreOnSave(const QString& chooseCaption)
     ChooseButton->setText(chooseCaption);
 }
 
-bool TScanField::HasChosenFile() const
-{
-    const QString text = Text();
-    return !text.isEmpty() && QFileInfo(text).fileName() != text;
-}
+bool TScanField::HasChosenFile() const { return !m_chosen.isEmpty(); }
 
-QString TScanField::StoredName() const { return QFileInfo(Text()).fileName(); }
+QString TScanField::StoredName() const { return m_chosen.isEmpty() ? DocumentNames::LastComponent(Text()) : QFileInfo(m_chosen).fileName(); }
 
 bool TScanField::StoreChosen(const QString& owner, const QString& ftype)
 {
     if (!HasChosenFile())
         return true;
-    const QString file = Text();
+    const QString file = m_chosen;
     if (!StoredDocument::Storable(this, file))
         return false;
     if (StoredDocument::Replace(owner, file, ftype).isEmpty()) {
@@ -81,7 +90,7 @@ void TScanField::ChooseClick()
         // Scans come as PDF or as JPEG pictures; both are taken.
         const QString file = TFileDialog::GetOpenFileName(this, QStringLiteral("打开"), kScanFilter, QStringLiteral("pdf"));
         if (!file.isEmpty())
-            SetText(QDir::toNativeSeparators(file));
+            ShowChosen(file);
         return;
     }
     if (!Text().isEmpty() && TMessageBox::Show(this, TMessageBox::Icon::Warning, QStringLiteral("询问"), m_spec.question,
@@ -101,11 +110,11 @@ void TScanField::ChooseClick()
 
 void TScanField::ViewClick()
 {
-    const QString text = Text();
-    if (!text.isEmpty() && QFileInfo(text).isFile() && QFileInfo(text).isAbsolute()) {
-        TShell::OpenOrTell(this, text);
+    // Only a file the clerk chose in the file dialog is opened where it is.
+    if (HasChosenFile() && QFileInfo(m_chosen).isFile()) {
+        TShell::OpenOrTell(this, m_chosen);
         return;
     }
     const QString owner = m_owner();
-    StoredDocument::ExportAndOffer(this, owner, Type(owner), text, m_viewName ? m_viewName() : QString());
+    StoredDocument::ExportAndOffer(this, owner, Type(owner), Text(), m_viewName ? m_viewName() : QString());
 }

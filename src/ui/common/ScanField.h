@@ -29,6 +29,7 @@ public:
 
     const TScanSpec& Spec() const { return m_spec; }
     QString Text() const;
+    // Shows a record's value: its file name only (a received path is never used).
     void SetText(const QString& fileName);
 
     // The file filter of a scan chosen to be stored on save: PDF and JPEG scans.
@@ -41,7 +42,7 @@ public:
     void DetachButtons();
     // The name viewed copies start with (the unit's name).
     void SetViewName(std::function<QString()> name) { m_viewName = std::move(name); }
-    // The field holds a chosen file (a path with its folder), not yet stored.
+    // The field holds a file chosen in the file dialog, not yet stored.
     bool HasChosenFile() const;
     // The file name the record keeps: the text without its folder.
     QString StoredName() const;
@@ -68,4 +69,8 @@ private:
     std::function<QString()> m_owner;
     std::function<QString()> m_viewName;
     bool m_storeOnSave = false;
+    // The file chosen in the file dialog and not yet stored; the only file outside
+    // the store the field ever reads.
+    QString m_chosen;
+    void ShowChosen(const QString& file);
 };

@@ -3,7 +3,6 @@
 #include "MessageBox.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -43,5 +42,5 @@ void TShell::Reset()
 void TShell::OpenOrTell(QWidget* parent, const QString& path)
 {
     if (!Open(path))
-        TMessageBox::Warning(parent, QStringLiteral("提示"), QStringLiteral("没有可以打开“%1”的程序。").arg(QDir::toNativeSeparators(path)));
+        TMessageBox::Warning(parent, QStringLiteral("提示"), QStringLiteral("没有找到打开该文件的程序！"));
 }

@@ -1,11 +1,15 @@
 #include "StoredDocument.h"
 
 #include "BusyOverlay.h"
+#include "FileDialog.h"
 #include "MessageBox.h"
 #include "Shell.h"
 #include "app/uSysEnv.h"
+#include "db/DocumentNames.h"
 #include "db/dbOpt.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace StoredDocument {
@@ -34,21 +38,55 @@ QString Replace(const QString& owner, const QString& file, const QString& ftype)
     return DatabaseOpt->ReplaceProjFile(owner, file, ftype);
 }
 
+namespace {
+// A document of a type the desktop could run is never handed to it: the clerk
+// may only save a copy where they choose, after a warning.
+void OfferSaveAs(QWidget* parent, const QString& label, const QString& source, const QString& fext)
+{
+    if (!TMessageBox::OfferSaveAs(parent, QStringLiteral("提示"),
+                                  QStringLiteral("“%1”的文件类型（%2）不是本程序可以打开的文档类型，可能含有可执行的内容，不会直接打开。\n"
+                                                 "如需查看，请另存后用可靠的程序检查。")
+                                      .arg(label, fext.isEmpty() ? QStringLiteral("无扩展名") : fext)))
+        return;
+    const QString target = TFileDialog::GetSaveFileName(parent, QStringLiteral("另存为…"), QStringLiteral("所有文件|*.*"), QString(),
+                                                        DocumentNames::Shortened(WashFileName(label), 80) + DocumentNames::CopyExtension(fext));
+    if (target.isEmpty())
+        return;
+    // The save dialog asked before an existing file is replaced.
+    if (!source.isEmpty() && QFileInfo(source).isFile() && (!QFileInfo::exists(target) || QFile::remove(target)) && QFile::copy(source, target))
+        return;
+    TMessageBox::Error(parent, QStringLiteral("提示"), QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(target));
+}
+} // namespace
+
 void ExportAndOffer(QWidget* parent, const QString& owner, const QString& ftype, const QString& label, const QString& name)
 {
     if (!DatabaseOpt->hasFile(owner, ftype)) {
         TMessageBox::Information(parent, QStringLiteral("提示"), QStringLiteral("未查询到 ") + label + QStringLiteral("！"));
         return;
     }
-    const QString target =
-        GetExpPath() + WashFileName(name + QStringLiteral("-") + label + NameTimeStamp(CurrentDateTime())) + QStringLiteral(".tmp");
-    const QString written = DatabaseOpt->ExportFils(owner, ftype, target);
-    if (written.isEmpty())
+    QString source, fext;
+    if (!DatabaseOpt->Store().StoredDocumentOf(owner, ftype, source, fext))
         return;
+    if (!DocumentNames::IsOpenableType(fext)) {
+        OfferSaveAs(parent, label, source, fext);
+        return;
+    }
+    // Named after the record and never written over another copy: two views of
+    // documents of the same name within a minute each keep their own file.
+    const QString target = GetExpPath() +
+                           DocumentNames::Shortened(WashFileName(name + QStringLiteral("-") + label + NameTimeStamp(CurrentDateTime())), 80) +
+                           QStringLiteral(".tmp");
+    const TDocumentStore::TCopy copy = DatabaseOpt->Store().ExportFilsAsNew(owner, ftype, target);
+    if (copy.path.isEmpty()) {
+        if (!copy.error.isEmpty())
+            TMessageBox::Error(parent, QStringLiteral("提示"), label + QStringLiteral(" 无法导出：") + copy.error);
+        return;
+    }
     if (TMessageBox::Offer(parent, QStringLiteral("提示"),
                            label + QStringLiteral(" 已导出至") + GetExpPath() + QStringLiteral("，") + QStringLiteral("\r\n") +
                                QStringLiteral("是否立即查看？")))
-        TShell::OpenOrTell(parent, written);
+        TShell::OpenOrTell(parent, copy.path);
 }
 
 } // namespace StoredDocument

@@ -179,8 +179,11 @@ void TWorkspaceFlows::RepairDecFiles()
         return;
     if (!Snapshot(m.window, QStringLiteral("清理脱水印文件")))
         return;
-    DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
+    const QStringList refused = DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
     Note(QStringLiteral("已清理脱水印文件：") + QDir::toNativeSeparators(GetAttachRootPath()));
+    if (!refused.isEmpty())
+        TMessageBox::Warning(m.window, QStringLiteral("提示"),
+                             QStringLiteral("以下脱水印文件未替换原附件，原附件和这些文件均保持不变：\n") + refused.join(QLatin1Char('\n')));
 }
 
 void TWorkspaceFlows::Note(const QString& text) const
@@ -353,9 +356,22 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
         const QVector<TReviewDocument> docs = spec.documents ? spec.documents(id) : MappedDocuments(id);
         const QString recordFolder = folder.AddRecordFolder(name, !spec.folderOnlyWithDocuments || !docs.isEmpty());
         for (const TReviewDocument& d : docs)
-            TReviewFolder::CopyDocument(id, d.ftype, recordFolder + WashFileName(name + "-" + d.label + "-" + stamp));
+            folder.CopyDocument(id, d.ftype, recordFolder, name + "-" + d.label + "-" + stamp);
         if (spec.moreDocuments)
-            spec.moreDocuments(id, name, recordFolder, stamp);
+            spec.moreDocuments(folder, id, name, recordFolder, stamp);
     }
-    Note(QStringLiteral("已导出 %1 条记录到 %2").arg(folder.Count()).arg(QDir::toNativeSeparators(folder.Path())));
+    ReportReviewFolder(folder, QStringLiteral("已导出 %1 条记录到 %2"));
+}
+
+void TWorkspaceFlows::ReportReviewFolder(const TReviewFolder& folder, const QString& done) const
+{
+    Note(done.arg(folder.Written()).arg(QDir::toNativeSeparators(folder.Path())));
+    const QStringList& failures = folder.Failures();
+    if (failures.isEmpty())
+        return;
+    const qsizetype shown = std::min<qsizetype>(failures.size(), 20);
+    QString text = QStringLiteral("以下 %1 个文件或文件夹未能导出：\n").arg(failures.size()) + failures.mid(0, shown).join(QLatin1Char('\n'));
+    if (shown < failures.size())
+        text += QStringLiteral("\n……等 %1 个").arg(failures.size());
+    TMessageBox::Warning(m.window, QStringLiteral("提示"), text);
 }

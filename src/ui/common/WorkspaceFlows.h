@@ -21,6 +21,7 @@ class QWidget;
 class TDataGrid;
 class TDBGridEhToExcel;
 class TMemTable;
+class TReviewFolder;
 
 // A document of a record copied into its review folder: the type and the label
 // that names the copy ("<name>-<label>-<stamp>").
@@ -41,7 +42,7 @@ struct TReviewFolderSpec {
     bool folderOnlyWithDocuments = false;
     // Further copies of a record after its documents, into its folder (ends with
     // "/"), named with its washed name and the export's stamp.
-    std::function<void(const QString& key, const QString& name, const QString& folder, const QString& stamp)> moreDocuments;
+    std::function<void(TReviewFolder& review, const QString& key, const QString& name, const QString& folder, const QString& stamp)> moreDocuments;
 };
 
 struct TWorkspaceSetup {
@@ -109,6 +110,9 @@ public:
     const TWorkspaceSetup& Setup() const { return m; }
     // Tells the user, without a message box, what was written and where.
     void Note(const QString& text) const;
+    // The status of a review folder: done (with %1 the records written and %2 the
+    // folder), and a warning naming every folder or copy that was not written.
+    void ReportReviewFolder(const TReviewFolder& folder, const QString& done) const;
 
 private:
     // True when this process holds the folder lock; else tells the user why not.

@@ -3,6 +3,7 @@
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
+#include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/PropertyGrid.h"
 #include "ui/common/ScanField.h"
@@ -42,7 +43,7 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
+    LengthLimit::Attach(e, maxLength, QString()); // a longer stored value is shown whole and refused on save
     return e;
 }
 } // namespace
@@ -199,6 +200,8 @@ void TfrmPersonDlg::DBVertGridEh_ssmlRows0CloseDropDownForm() { cmbSSml->setText
 
 bool TfrmPersonDlg::DataCheck()
 {
+    if (!LengthLimit::CheckAll(this))
+        return false;
     const bool leader = edtRylx->currentText() == kLeader;
     if (cmbSSml->text().isEmpty())
         return TMessageBox::Refuse(this, QStringLiteral("所属目录不可为空！"), DBVertGridEh_ssml);

@@ -10,6 +10,7 @@
 #include "ui/common/DateField.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/GridRowKeeper.h"
+#include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
 
 #include <QCheckBox>
@@ -91,7 +92,7 @@ void TFrmProjectProcess::BuildLayout()
     dtpBgsj->setObjectName(QStringLiteral("dtpBgsj"));
     edtBgr = new QLineEdit(grbChange);
     edtBgr->setObjectName(QStringLiteral("edtBgr"));
-    edtBgr->setMaxLength(32);
+    LengthLimit::Attach(edtBgr, 32, QStringLiteral("变更人"));
     edtBgnr = new QLineEdit(grbChange);
     edtBgnr->setObjectName(QStringLiteral("edtBgnr"));
     btnSaveBgxx = new QPushButton(QStringLiteral("保存变更信息"), grbChange);
@@ -247,7 +248,7 @@ void TFrmProjectProcess::chkIsChangeClick()
 void TFrmProjectProcess::btnSaveBgxxClick()
 {
     const QString id = CurrentId();
-    if (id.isEmpty())
+    if (id.isEmpty() || !LengthLimit::CheckAll(grbChange))
         return;
     if (edtBgr->text().isEmpty()) {
         TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("请填写变更人！"));

@@ -221,7 +221,8 @@ void TmainFrm::DBGridEh_catalogDblClick()
     TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {dm});
     const QString mlccdm = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("mlccdm")).AsString() : QString();
     q.Close();
-    DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ?"), {mlccdm + QLatin1Char('%')});
+    // The entry and every entry below it: its code as a prefix, taken literally.
+    DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ? escape '\\'"), {TSqlRunner::LikePrefix(mlccdm)});
     m_ownFilter = true;
 }
 
@@ -233,7 +234,9 @@ void TmainFrm::DBGridEh_dwDblClick()
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
     if (dwmc.isEmpty())
         return;
-    DatabaseOpt->FilterProjsBySQL(QStringLiteral("ZYCDDW like ?"), {dwmc + QLatin1Char('%')});
+    // The projects of this unit, and of no other whose name merely starts alike or
+    // matches its name as a pattern.
+    DatabaseOpt->FilterProjsBySQL(QStringLiteral("ZYCDDW = ?"), {dwmc});
     m_ownFilter = true;
 }
 

@@ -68,7 +68,7 @@ void TmainFrm::ActExp_UnitFilesExecute()
         // Washed like every other name, so "/" or ":" in a unit name stays inside the folder.
         const QString unitFolder = folder.AddRecordFolder(dwmc);
         for (const auto& [type, pattern] : kTypes)
-            TReviewFolder::CopyDocument(dwid, QString::fromLatin1(type), unitFolder + WashFileName(QString::fromUtf8(pattern).arg(dwmc)));
+            folder.CopyDocument(dwid, QString::fromLatin1(type), unitFolder, QString::fromUtf8(pattern).arg(dwmc));
     }
-    ShowNote(QStringLiteral("已导出 %1 个单位的附件到 %2").arg(folder.Count()).arg(QDir::toNativeSeparators(folder.Path())));
+    Flows->ReportReviewFolder(folder, QStringLiteral("已导出 %1 个单位的附件到 %2"));
 }

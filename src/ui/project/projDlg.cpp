@@ -68,7 +68,8 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     docs.placeholderId = kPlaceholderId;
     docs.storedAtOnceNote = true;
     docs.checklist = TDocumentPanelSetup::Checklist::Stage;
-    docs.viewName = [this] { return DBVertGridEh_proj->RowText(QStringLiteral("SSML")); };
+    // Viewed copies are named after the project itself.
+    docs.viewName = [this] { return DBVertGridEh_proj->RowText(QStringLiteral("XMMC")); };
     Documents = new TDocumentPanel(docs, this);
     Documents->setMinimumHeight(200);
 

@@ -7,6 +7,7 @@
 #include "db/dbOpt.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ScanField.h"
 
@@ -115,8 +116,7 @@ void TCertificateTab::BuildInputs(QWidget* panel)
         case TCertInputKind::Text:
         case TCertInputKind::Hidden: {
             auto* edit = in.kind == TCertInputKind::Amount ? new TAmountEdit(panel) : new QLineEdit(panel);
-            if (in.maxLength > 0)
-                edit->setMaxLength(in.maxLength);
+            LengthLimit::Attach(edit, in.maxLength, in.caption);
             editor = edit;
             break;
         }
@@ -352,6 +352,8 @@ void TCertificateTab::DelClick()
 
 bool TCertificateTab::DataCheck()
 {
+    if (!LengthLimit::CheckAll(this))
+        return false;
     for (const TCertInput& in : std::as_const(m_kind.inputs)) {
         if (in.emptyMessage.isEmpty() || !Value(in).trimmed().isEmpty())
             continue;

@@ -7,6 +7,7 @@
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/GridRowKeeper.h"
+#include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ScanField.h"
 
@@ -37,7 +38,7 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
+    LengthLimit::Attach(e, maxLength, QString()); // a longer stored value is shown whole and refused on save
     return e;
 }
 } // namespace
@@ -247,6 +248,8 @@ void TfrmOrganizationDlg::chkOtherFileClick() { pnlOtherFile->setVisible(chkOthe
 
 bool TfrmOrganizationDlg::DataCheck()
 {
+    if (!LengthLimit::CheckAll(this))
+        return false;
     const QList<std::tuple<QString, const char*, QWidget*>> checks = {
         {edtDwxh->text(), "单位序号（5位以内数字）不能为空！", edtDwxh},
         {edtDwmc->text(), "单位名称不能为空！", edtDwmc},

@@ -229,12 +229,14 @@ void TfrmOrganizationMain::ActDw_delExecute()
     UniDS_dwxx_cDataChange();
 }
 
-void TfrmOrganizationMain::ExportCertificateScans(const QString& unitId, const QString& name, const QString& folder, const QString& stamp)
+void TfrmOrganizationMain::ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
+                                                  const QString& stamp)
 {
     for (const TCertificateKind& kind : CertificateKinds()) {
         // Every sub-folder is made, also for a unit without records of the kind.
         const QString sub = folder + kind.subFolder + QLatin1Char('/');
-        QDir().mkpath(sub);
+        if (!QDir().mkpath(sub))
+            review.Fail(QDir(review.Path()).relativeFilePath(sub), QStringLiteral("无法创建文件夹"));
         // In the records' order, as the workbook numbers them.
         TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext,c.%1 as label,d.dwmc from tjl_filesMapping a "
                                                       "left join tjl_files b on a.FileID=b.FileID inner join %2 c on a.id=c.id left join "
@@ -247,7 +249,7 @@ void TfrmOrganizationMain::ExportCertificateScans(const QString& unitId, const Q
             const QString ftype = q.FieldByName(QStringLiteral("ftype")).AsString();
             const QString label = kind.fixedLabel.isEmpty() ? q.FieldByName(QStringLiteral("label")).AsString() : kind.fixedLabel;
             // A scan whose stored file is missing is skipped.
-            TReviewFolder::CopyDocument(ftype, ftype, sub + WashFileName(name + "-" + label + QString::number(row) + "-" + stamp));
+            review.CopyDocument(ftype, ftype, sub, name + "-" + label + QString::number(row) + "-" + stamp);
         }
     }
 }

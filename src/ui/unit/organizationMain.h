@@ -17,6 +17,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class TDataGrid;
+class TReviewFolder;
 class TMemTable;
 struct TCertificateKind;
 
@@ -69,5 +70,6 @@ private:
     bool SelectionGuard();
     void OpenEditor(const QString& id);
     // Copies of a unit's certificate scans into the four sub-folders of its folder.
-    static void ExportCertificateScans(const QString& unitId, const QString& name, const QString& folder, const QString& stamp);
+    static void ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
+                                       const QString& stamp);
 };
