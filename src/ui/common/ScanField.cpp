@@ -36,7 +36,11 @@ TScanField::TScanField(const TScanSpec& spec, std::function<QString()> owner, QW
 
 QString TScanField::Text() const { return Edit->text(); }
 
-void TScanField::SetText(const QString& fileName) { Edit->setText(fileName); }
+void TScanField::SetText(const QString& fileName)
+{
+    Edit->setText(fileName);
+    Edit->home(false); // a long value shows its start
+}
 
 void TScanField::DetachButtons()
 {

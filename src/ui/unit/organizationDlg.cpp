@@ -6,9 +6,9 @@
 #include "db/dbOpt.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
-#include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ScanField.h"
+#include "ui/common/WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -161,7 +161,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     // documents together; the dialog never grows past the screen.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    QScrollArea* leftSide = TGridRowKeeper::Scrollable(basic);
+    QScrollArea* leftSide = WindowFit::Scrolling(basic);
     leftSide->setFixedWidth(basic->width() + leftSide->verticalScrollBar()->sizeHint().width());
     layout->addWidget(leftSide);
     layout->addWidget(PageControl1, 1);
@@ -230,8 +230,10 @@ void TfrmOrganizationDlg::LoadUnit()
     const QList<QPair<QLineEdit*, const char*>> edits = {{edtDwxh, "dwxh"},   {edtDwmc, "dwmc"}, {edtDwbc, "dwbc"}, {edtTyshxydm, "tyshxydm"},
                                                          {edtFddbr, "fddbr"}, {edtDwdz, "dwdz"}, {edtKhyh, "khyh"}, {edtZhmc, "zhmc"},
                                                          {edtZh, "yhzh"},     {edtLxr, "lxr"},   {edtLxdh, "lxdh"}};
-    for (const auto& [edit, field] : edits)
+    for (const auto& [edit, field] : edits) {
         edit->setText(text(field));
+        edit->home(false); // a long value shows its start
+    }
     cmbDwxz->setCurrentText(text("dwxz"));
     edtDwfile->SetText(text("file"));
 }
