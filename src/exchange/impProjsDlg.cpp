@@ -109,10 +109,10 @@ void TDlg_ImpProjs::done(int result)
 
 void TDlg_ImpProjs::FormShow()
 {
+    // The workspace's lists stay as they are while the user chooses; they are
+    // reloaded once something has arrived (FormClose).
     m_shown = true;
     m_closed = false;
-    if (DatabaseOpt)
-        DatabaseOpt->CloseDataSet();
     const TBizImport::ListSpec spec = TBizImport::ListOf(FsDataType);
     TGridColumn c1 = TGridColumn::Field(spec.field1, spec.title1, 260);
     TGridColumn c2 = TGridColumn::Field(spec.field2, spec.title2, 250);
@@ -127,8 +127,13 @@ void TDlg_ImpProjs::FormClose()
     m_closed = true;
     Qry_imp.Close();
     FImp.reset(); // detaches the incoming database
-    if (DatabaseOpt)
-        DatabaseOpt->OpenDataSet();
+    if (DatabaseOpt && m_received) {
+        try {
+            DatabaseOpt->RefreshDataSet();
+        } catch (const std::exception& e) {
+            TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("数据已导入，但列表未能刷新：") + ErrorMessage(e));
+        }
+    }
 }
 
 void TDlg_ImpProjs::myIdleHandler() { OKBtn->setEnabled(Qry_imp.Active() && !Qry_imp.IsEmpty()); }
@@ -252,9 +257,11 @@ void TDlg_ImpProjs::OKBtnClick()
         try {
             FImp->DeleteUnselected(unselected);
             m_missing = FImp->Receive(selected);
+            m_received = true;
             snapshots.SealIfChanged(*snapshot);
         } catch (const EReceivedUnfinished& e) {
             // Received: the undo point stays, the next start puts the rest in place.
+            m_received = true;
             snapshots.Seal(*snapshot);
             TMessageBox::Warning(this, QStringLiteral("提示"), e.Message());
             accept();

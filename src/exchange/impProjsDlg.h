@@ -58,5 +58,6 @@ private:
     QString OpenList();
     bool m_shown = false;
     bool m_closed = false;
+    bool m_received = false;
     int m_missing = 0;
 };

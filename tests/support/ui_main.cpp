@@ -2,9 +2,12 @@
 #include "ui/common/KelvaraApplication.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
+#include "ui/common/RecordSplit.h"
 #include "ui/common/Shell.h"
 #include "ui/project/ProjectPickers.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every window test answers its message boxes ahead; a box nobody expected fails
@@ -14,6 +17,7 @@ class ScriptedBoxes : public ::testing::EmptyTestEventListener {
     {
         TMessageBox::Reset();
         TMessageBox::SetScripted(true);
+        TRecordSplit::ForgetAll(); // every test sizes its splitters afresh
         TMessageBox::UnexpectedBox = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
     }
     void OnTestEnd(const ::testing::TestInfo&) override
@@ -33,6 +37,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     TKelvaraApplication app(argc, argv);
+    // The layout the windows remember (splitters) goes to a folder of this run.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     RegisterProjectPickers();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ScriptedBoxes);

@@ -39,7 +39,8 @@ TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
     dlg.FsDataType = "dtLXXM";
     dlg.show();
     EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) << "a fixed-size window offers no maximise button";
-    EXPECT_FALSE(dm->Sets.MemTblEh_projs.Active()) << "the shared tables are closed while the dialog is open";
+    EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active()) << "the workspace's list stays while the dialog is open";
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), before);
     EXPECT_FALSE(dlg.OKBtn->isEnabled());
 
     // Whatever the program makes it also receives, whatever the letter case.

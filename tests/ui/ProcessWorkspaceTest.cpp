@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 
@@ -295,4 +296,57 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     const QString fileId = dm->GetFieldValue("tjl_filesMapping", "ID = ? and ftype = '9009'", "FileID", {sound[2]});
     const QString fext = dm->GetFieldValue("tjl_files", "FileID = ?", "fext", {fileId});
     EXPECT_TRUE(QFile::exists(GetAttachRootPath() + fileId.left(2) + "/" + fileId + fext));
+}
+
+// With the change box ticked, the change document is added by a click on its own
+// "添加" cell, in view without scrolling; the list stays on that row afterwards.
+TEST_F(ProcessWorkspaceTest, TheChangeDocumentIsAddedByItsCellAndTheListStaysOnItsRow)
+{
+    ProgramFolder folder(Sample("ktbg", 131));
+    TFrmProjectProcess& w = OpenWorkspace(folder);
+    const QString id = w.MemTblEh_xmkt_c->Value(0, "id").toString();
+    w.ClearBgxxData(id, TFrmProjectProcess::kChangeType);
+    w.RefreshXMData(id);
+    ClickBox(w);
+    ASSERT_TRUE(w.chkIsChange->isChecked());
+    TDocumentPanel& docs = *w.Documents;
+    TMemTable& list = *docs.FFileDataClient;
+    int changeRow = -1;
+    for (int r = 0; r < list.RecordCount(); ++r)
+        if (list.Value(r, "ftype").toString() == TFrmProjectProcess::kChangeType)
+            changeRow = r;
+    ASSERT_GT(changeRow, 0) << "the change row follows the checklist";
+    QTableView* view = docs.DBGridEh1->View();
+    QTest::qWait(20);
+    const QRect add = view->visualRect(view->model()->index(docs.DBGridEh1->ViewRowOfData(changeRow), TDocumentPanel::ColAdd));
+    const QRect show = view->visualRect(view->model()->index(docs.DBGridEh1->ViewRowOfData(changeRow), TDocumentPanel::ColView));
+    EXPECT_LE(show.right(), view->viewport()->width()) << "the action cells are in view without scrolling";
+    TFileDialog::QueueFileName(MakeFile("变更申请.pdf"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, add.center());
+    EXPECT_EQ(Texts().last(), QString("变更内容已导入！"));
+    EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID=? and ftype=?", {id, TFrmProjectProcess::kChangeType}), 1);
+    EXPECT_EQ(list.FieldByName("ftype").AsString(), TFrmProjectProcess::kChangeType) << "the list stays on the row just filled";
+    EXPECT_EQ(list.FieldByName("fname").AsString(), QString("变更申请"));
+}
+
+// The split between the project list and the documents follows the mouse and is the
+// same at the next start.
+TEST_F(ProcessWorkspaceTest, TheSplitterMovesAndTheNextStartKeepsIt)
+{
+    ProgramFolder folder(Sample("ktbg", 132));
+    OpenWorkspace(folder, 800);
+    QTest::qWait(50);
+    QSplitterHandle* handle = win->Splitter1->handle(1);
+    const int before = win->Splitter1->sizes().at(0);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(0, 90));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 90));
+    QTest::qWait(50);
+    const int moved = win->Splitter1->sizes().at(0);
+    EXPECT_GE(moved, before + 60) << "the list grew as the handle was dragged down";
+
+    OpenWorkspace(folder, 800);
+    QTest::qWait(50);
+    EXPECT_NEAR(win->Splitter1->sizes().at(0), moved, 2) << "the split the user chose is remembered";
 }

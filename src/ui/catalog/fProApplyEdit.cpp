@@ -59,10 +59,10 @@ TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, par
     Documents = new TDocumentPanel(docs, this);
     Documents->setMinimumHeight(200);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(basic, 3);
-    layout->addWidget(Documents, 2);
-    layout->addLayout(ButtonBar());
+    auto* body = new QVBoxLayout;
+    body->addWidget(basic, 3);
+    body->addWidget(Documents, 2);
+    SetBody(body);
 
     // The topics follow the research field: on entering the topic row, and when a
     // research field is chosen.

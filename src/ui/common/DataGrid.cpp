@@ -216,7 +216,31 @@ void TDataGrid::SetRowHeight(int px)
     m_indicator->setDefaultSectionSize(px);
     if (m_frozen)
         m_frozen->verticalHeader()->setDefaultSectionSize(px);
+    updateGeometry();
 }
+
+void TDataGrid::SetMinimumRows(int rows)
+{
+    m_minimumRows = rows;
+    updateGeometry();
+}
+
+QSize TDataGrid::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    if (m_minimumRows <= 0)
+        return hint;
+    // Frame, titles with the filter row, the horizontal scroll bar when shown, the
+    // footer, the rows.
+    int height = 2 * m_view->frameWidth() + m_header->sizeHint().height() + m_minimumRows * m_rowHeight;
+    if (m_view->horizontalScrollBar()->isVisible())
+        height += m_view->horizontalScrollBar()->sizeHint().height();
+    if (!m_footer->isHidden())
+        height += m_footer->sizeHint().height();
+    return {hint.width(), std::max(hint.height(), height)};
+}
+
+double TDataGrid::RowsInView() const { return m_view->viewport()->height() / double(m_rowHeight); }
 
 void TDataGrid::SetTicksEnabled(bool enabled)
 {

@@ -49,6 +49,12 @@ public:
     void SetColumnWidth(int column, int width);
 
     void SetRowHeight(int px);
+    // The grid is never made lower than it takes to show this many rows (a document
+    // list in a small dialog or pane).
+    void SetMinimumRows(int rows);
+    QSize minimumSizeHint() const override;
+    // Rows that fit the grid's current height.
+    double RowsInView() const;
     void SetTicksEnabled(bool enabled);
     void SetRecordNumbers(bool visible);
     void SetFilterRowVisible(bool visible);
@@ -167,6 +173,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_keyField;
     int m_rowHeight = 25;
+    int m_minimumRows = 0;
     bool m_allowEdit = false;
     bool m_syncing = false;
 };

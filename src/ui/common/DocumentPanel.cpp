@@ -12,9 +12,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,6 +115,9 @@ TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent
     DBGridEh1->SetFrozenFirstColumn(true);
     DBGridEh1->SetFilterRowVisible(true);
     DBGridEh1->SetAllowEdit(false);
+    DBGridEh1->SetMinimumRows(4);
+    // The action cells stay in view: the name columns give up width to them.
+    DBGridEh1->View()->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -124,6 +132,33 @@ TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent
 
 TDocumentPanel::~TDocumentPanel() = default;
 
+bool TDocumentPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == DBGridEh1->View()->viewport())
+        FitColumns();
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void TDocumentPanel::FitColumns()
+{
+    // The type and name columns share what the other columns leave, each at least
+    // a narrow column's width and at most the width it was set up with.
+    const QHeaderView* header = DBGridEh1->View()->horizontalHeader();
+    const int room = DBGridEh1->View()->viewport()->width();
+    int fixed = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (c != ColWdlx && c != ColFname && !header->isSectionHidden(c))
+            fixed += header->sectionSize(c);
+    const bool typeShown = !header->isSectionHidden(ColWdlx);
+    const int share = std::max(0, room - fixed - 2);
+    const int type = typeShown ? std::clamp(share * 2 / 5, 70, m_typeWidth) : 0;
+    const int name = std::clamp(share - type, 80, std::max(80, share - type));
+    if (typeShown && header->sectionSize(ColWdlx) != type)
+        DBGridEh1->SetColumnWidth(ColWdlx, type);
+    if (header->sectionSize(ColFname) != name)
+        DBGridEh1->SetColumnWidth(ColFname, name);
+}
+
 void TDocumentPanel::SetRecord(const QString& recordId, bool isNew)
 {
     m_recordId = recordId;
@@ -135,6 +170,16 @@ void TDocumentPanel::RefreshFileData(const QString& ownerId)
 {
     if (!DatabaseOpt)
         return;
+    // The rebuilt list stays where the user was: the same document row, the same scroll.
+    const QString ftype = FFileDataClient->Active() && FFileDataClient->RecNo() >= 0 ? Field(QStringLiteral("ftype")) : QString();
+    const int scrolled = DBGridEh1->View()->verticalScrollBar()->value();
+    const int across = DBGridEh1->View()->horizontalScrollBar()->value();
+    const auto back = qScopeGuard([&] {
+        if (!ftype.isEmpty())
+            FFileDataClient->Locate(QStringLiteral("ftype"), ftype);
+        DBGridEh1->View()->verticalScrollBar()->setValue(scrolled);
+        DBGridEh1->View()->horizontalScrollBar()->setValue(across);
+    });
     UniQuery_xmfile->Close();
     if (m_setup.checklist == TDocumentPanelSetup::Checklist::None) {
         SetEditData(*FFileDataClient, ownerId);

@@ -87,7 +87,11 @@ public:
     QToolButton* spdBtnFileDel;
     QString sNewId;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void FitColumns();
     void AddFile();
     void RemoveFile(const QString& question);
     void ViewFile();
@@ -101,5 +105,6 @@ private:
     TDocumentPanelSetup m_setup;
     QString m_recordId;
     bool m_extraRow = false;
+    int m_typeWidth = 200;
     std::unique_ptr<TQuery> UniQuery_xmfile;
 };

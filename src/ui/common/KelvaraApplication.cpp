@@ -3,6 +3,7 @@
 #include "DesktopSetup.h"
 #include "MessageBox.h"
 #include "ReportDialogs.h"
+#include "WindowFit.h"
 #include "app/KelvaraError.h"
 
 TKelvaraApplication::TKelvaraApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -11,6 +12,7 @@ TKelvaraApplication::TKelvaraApplication(int& argc, char** argv) : QApplication(
     // message box titled "提示" would show "提... vara".
     setApplicationName(QStringLiteral("Kelvara"));
     DesktopSetup::Install();
+    WindowFit::Install();
     static TReportDialogs reportDialogs;
     SetReportPrompts(&reportDialogs);
 }

@@ -1,5 +1,7 @@
 #include "ProgressForm.h"
 
+#include "WindowFit.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +17,7 @@ TProgressForm::TProgressForm(QWidget* owner, const QString& text)
     layout->addWidget(m_label);
     layout->addWidget(m_gauge, 1);
     m_gauge->setTextVisible(false);
-    if (owner) {
-        const QPoint centre = owner->mapToGlobal(owner->rect().center());
-        move(centre - QPoint(width() / 2, height() / 2));
-    }
+    WindowFit::CentreOn(*this, owner);
 }
 
 void TProgressForm::SetText(const QString& text) { m_label->setText(text); }

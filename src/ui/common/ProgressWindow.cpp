@@ -1,5 +1,7 @@
 #include "ProgressWindow.h"
 
+#include "WindowFit.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,11 @@ TProgressWindow::TProgressWindow(QWidget* owner, const QString& title) : QDialog
     layout->addWidget(m_bar);
     layout->addLayout(buttons);
     m_clock.start();
+    // Centred on the window it reports for, at its final size (Qt's own placement
+    // comes before the layout and may leave it in a corner of the screen).
+    layout->activate();
+    adjustSize();
+    WindowFit::CentreOn(*this, owner);
     show();
     QApplication::processEvents();
 }

@@ -190,8 +190,11 @@ void TPropertyGrid::Show(const Row& row)
     // Not while the user types into it: the text stays as typed.
     if (row.spec.decimals >= 0 && number && !edit->hasFocus())
         text = QString::number(amount, 'f', row.spec.decimals);
-    if (edit->text() != text)
+    if (edit->text() != text) {
         edit->setText(text);
+        if (!edit->hasFocus())
+            edit->home(false); // a long value shows its start
+    }
 }
 
 void TPropertyGrid::Refresh()

@@ -4,11 +4,14 @@
 #include "DropDownForm.h"
 #include "LengthLimit.h"
 #include "MessageBox.h"
+#include "WindowFit.h"
 #include "db/MemTable.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 std::function<void(bool)>& PaneHook()
@@ -35,6 +38,20 @@ TRecordEditor::TRecordEditor(TMemTable* record, QWidget* parent) : QDialog(paren
     m_buttons->addWidget(CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+}
+
+void TRecordEditor::SetBody(QLayout* body)
+{
+    auto* contents = new QWidget;
+    contents->setObjectName(QStringLiteral("EditorBody"));
+    body->setContentsMargins(0, 0, 0, 0);
+    contents->setLayout(body);
+    QScrollArea* area = WindowFit::Scrolling(contents);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(area, 1);
+    layout->addLayout(m_buttons);
 }
 
 void TRecordEditor::showEvent(QShowEvent* e)

@@ -12,6 +12,7 @@
 
 class QPushButton;
 class QHBoxLayout;
+class QLayout;
 class TDocumentPanel;
 class TMemTable;
 
@@ -51,6 +52,10 @@ protected:
     // Reverts the record and drops what a new record attached.
     void RevertRecord(TDocumentPanel& docs, const QString& sNewId);
     QHBoxLayout* ButtonBar() const { return m_buttons; }
+    // Lays the editor out: its fields and documents over the button bar. They
+    // scroll inside the editor when the screen is too small for them; the buttons
+    // stay in view.
+    void SetBody(QLayout* body);
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QScreen>
 
 QString TReportDialogs::SaveFileName(const QString& proposedName, const QString& filter, const QString& defaultExt)
 {
@@ -57,8 +56,6 @@ void TReportDialogs::CreateProcessForm(QWidget* AOwner, int total)
     m_form->setAutoFillBackground(true);
     m_form->SetRange(total);
     m_form->SetPosition(0);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        m_form->move(screen->geometry().center() - QPoint(m_form->width() / 2, m_form->height() / 2));
     m_form->show();
     m_form->repaint();
 }

@@ -43,6 +43,7 @@ void TScanField::SetText(const QString& fileName)
     // kept, never a path that could be read from this machine.
     m_chosen.clear();
     Edit->setText(DocumentNames::LastComponent(fileName));
+    Edit->home(false); // a long value shows its start
 }
 
 void TScanField::ShowChosen(const QString& file)

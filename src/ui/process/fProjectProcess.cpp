@@ -9,18 +9,18 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/DateField.h"
 #include "ui/common/DocumentPanel.h"
-#include "ui/common/GridRowKeeper.h"
 #include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
+#include "ui/common/RecordSplit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -81,7 +81,6 @@ void TFrmProjectProcess::BuildLayout()
 
     grbStep = new QGroupBox(Splitter1);
     grbStep->setObjectName(QStringLiteral("grbStep"));
-    grbStep->setMinimumHeight(260);
     auto* step = new QVBoxLayout(grbStep);
     chkIsChange = new QCheckBox(QStringLiteral("是否有变更"), grbStep);
     chkIsChange->setObjectName(QStringLiteral("chkIsChange"));
@@ -99,14 +98,18 @@ void TFrmProjectProcess::BuildLayout()
     btnSaveBgxx->setObjectName(QStringLiteral("btnSaveBgxx"));
     btnClearBgxx = new QPushButton(QStringLiteral("清除变更信息"), grbChange);
     btnClearBgxx->setObjectName(QStringLiteral("btnClearBgxx"));
+    // The change in one line beside its box: the documents keep the height.
+    change->setContentsMargins(0, 0, 0, 0);
     change->addWidget(new QLabel(QStringLiteral("变更时间"), grbChange), 0, 0);
     change->addWidget(dtpBgsj, 0, 1);
     change->addWidget(new QLabel(QStringLiteral("变更人"), grbChange), 0, 2);
     change->addWidget(edtBgr, 0, 3);
-    change->addWidget(btnSaveBgxx, 0, 4);
-    change->addWidget(new QLabel(QStringLiteral("变更内容"), grbChange), 1, 0);
-    change->addWidget(edtBgnr, 1, 1, 1, 3);
-    change->addWidget(btnClearBgxx, 1, 4);
+    change->addWidget(new QLabel(QStringLiteral("变更内容"), grbChange), 0, 4);
+    change->addWidget(edtBgnr, 0, 5);
+    change->addWidget(btnSaveBgxx, 0, 6);
+    change->addWidget(btnClearBgxx, 0, 7);
+    change->setColumnStretch(3, 1);
+    change->setColumnStretch(5, 3);
 
     TDocumentPanelSetup docs;
     docs.checklist = TDocumentPanelSetup::Checklist::Stage;
@@ -119,14 +122,18 @@ void TFrmProjectProcess::BuildLayout()
     };
     Documents = new TDocumentPanel(docs, grbStep);
     Documents->setFlat(true);
-    step->addWidget(chkIsChange);
-    step->addWidget(grbChange);
+    grbChange->setFlat(true);
+    auto* changeLine = new QHBoxLayout;
+    changeLine->addWidget(chkIsChange);
+    changeLine->addWidget(grbChange, 1);
+    step->setContentsMargins(2, 0, 2, 0);
+    step->setSpacing(2);
+    step->addLayout(changeLine);
     step->addWidget(Documents, 1);
     Splitter1->addWidget(top);
-    // The document panel scrolls when the screen is small; the project list keeps its rows.
-    Splitter1->addWidget(TGridRowKeeper::Scrollable(grbStep));
-    Splitter1->setStretchFactor(0, 1);
-    new TGridRowKeeper(Splitter1, DBGridEh_projs, 10, 80);
+    Splitter1->addWidget(grbStep);
+    Splitter1->setStretchFactor(1, 1);
+    new TRecordSplit(Splitter1, DBGridEh_projs);
     setCentralWidget(Splitter1);
 
     PopupMenu_projs = BuildMenu({ActSelectAll, ActClearSelected, nullptr, ActProjs_review, nullptr, ActRelease_Files, ActRepaire_DECfiles});
@@ -208,6 +215,8 @@ void TFrmProjectProcess::UniDS_xmkt_cDataChange()
     dtpBgsj->setDate(date.isValid() && date.year() > 1899 ? date : QDate());
     edtBgr->setText(row ? t.FieldByName(QStringLiteral("bgr")).AsString() : QString());
     edtBgnr->setText(row ? t.FieldByName(QStringLiteral("bgsm")).AsString() : QString());
+    edtBgr->home(false); // a long value shows its start
+    edtBgnr->home(false);
     const bool changed = row && (ChangeDocuments(id) == 1 || !edtBgr->text().isEmpty() || !edtBgnr->text().isEmpty());
     const bool flipped = chkIsChange->isChecked() != changed;
     chkIsChange->setChecked(changed);

@@ -24,42 +24,50 @@ TCatalogInfoPanel::TCatalogInfoPanel(QWidget* parent) : QGroupBox(QStringLiteral
 {
     setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setContentsMargins(6, 2, 6, 2);
     grid->setVerticalSpacing(2);
-    // Short fields in pairs; the memo fields across the panel.
-    int row = 0, col = 0;
+    // Short fields three to a line, then the memo fields two to a line: the whole
+    // entry reads without scrolling over a project list of ten rows.
+    constexpr int kShortPerLine = 3;
+    constexpr int kMemosPerLine = 2;
+    int shortFields = 0;
+    for (const TInfoField& f : kFields)
+        shortFields += f.memo ? 0 : 1;
+    auto* memos = new QGridLayout;
+    memos->setVerticalSpacing(2);
+    for (int col = 1; col < kMemosPerLine * 2; col += 2)
+        memos->setColumnStretch(col, 1);
+    grid->addLayout(memos, (shortFields + kShortPerLine - 1) / kShortPerLine, 0, 1, kShortPerLine * 2);
+    int shortAt = 0, memoAt = 0;
     for (const TInfoField& f : kFields) {
         auto* label = new QLabel(QString::fromUtf8(f.label), this);
         QWidget* editor;
         if (f.memo) {
             auto* memo = new QPlainTextEdit(this);
             memo->setReadOnly(true);
-            memo->setMaximumHeight(44);
+            memo->setMaximumHeight(40);
             memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             editor = memo;
-            if (col != 0) {
-                ++row;
-                col = 0;
-            }
-            grid->addWidget(label, row, 0);
-            grid->addWidget(editor, row, 1, 1, 3);
-            ++row;
+            const int row = memoAt / kMemosPerLine;
+            const int col = (memoAt % kMemosPerLine) * 2;
+            memos->addWidget(label, row, col);
+            memos->addWidget(editor, row, col + 1);
+            ++memoAt;
         } else {
             auto* edit = new QLineEdit(this);
             edit->setReadOnly(true);
             editor = edit;
-            grid->addWidget(label, row, col * 2);
-            grid->addWidget(editor, row, col * 2 + 1);
-            if (++col == 2) {
-                col = 0;
-                ++row;
-            }
+            const int row = shortAt / kShortPerLine;
+            const int col = (shortAt % kShortPerLine) * 2;
+            grid->addWidget(label, row, col);
+            grid->addWidget(editor, row, col + 1);
+            ++shortAt;
         }
         editor->setObjectName(QString::fromLatin1(f.field));
         m_fields.insert(QString::fromLatin1(f.field), editor);
     }
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    for (int col = 1; col < kShortPerLine * 2; col += 2)
+        grid->setColumnStretch(col, 1);
 }
 
 void TCatalogInfoPanel::Refresh()
@@ -70,9 +78,10 @@ void TCatalogInfoPanel::Refresh()
         QString text;
         if (has && q->FieldIndex(it.key()) >= 0)
             text = q->FieldByName(it.key()).AsString();
-        if (auto* edit = qobject_cast<QLineEdit*>(it.value()))
+        if (auto* edit = qobject_cast<QLineEdit*>(it.value())) {
             edit->setText(text);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(it.value()))
+            edit->home(false); // a long value shows its start
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(it.value()))
             memo->setPlainText(text);
     }
 }

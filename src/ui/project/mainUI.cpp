@@ -10,12 +10,13 @@
 #include "ui/common/Actions.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
-#include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/RecordEditor.h"
+#include "ui/common/RecordSplit.h"
 #include "ui/common/StageWindow.h"
 #include "ui/common/TreeGrid.h"
+#include "ui/common/WindowFit.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -99,8 +100,9 @@ void TmainFrm::BuildLayout()
     PageControl1->addTab(DBGridEh_dw, QStringLiteral("第一承研单位"));
     PageControl1->setCurrentIndex(0);
 
-    // Right: the catalog information over the project list, in a splitter; on a
-    // small screen the information scrolls and the list keeps ten rows.
+    // Right: the catalog information over the project list, in a splitter: the list
+    // has the rows it holds (up to ten), the information the rest; on a very small
+    // screen the information scrolls.
     auto* panel = new QSplitter(Qt::Vertical, Splitter1);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setChildrenCollapsible(false);
@@ -113,10 +115,12 @@ void TmainFrm::BuildLayout()
     DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
     right->addWidget(edt_ProjName);
     right->addWidget(DBGridEh_projs, 1);
-    panel->addWidget(TGridRowKeeper::Scrollable(GroupBox1));
+    QScrollArea* info = WindowFit::Scrolling(GroupBox1);
+    info->setMinimumHeight(std::min(GroupBox1->sizeHint().height(), 240));
+    panel->addWidget(info);
     panel->addWidget(list);
-    panel->setStretchFactor(1, 1);
-    new TGridRowKeeper(panel, DBGridEh_projs, 10, 80);
+    panel->setStretchFactor(0, 1);
+    new TRecordSplit(panel, DBGridEh_projs);
     Splitter1->addWidget(PageControl1);
     Splitter1->addWidget(panel);
     Splitter1->setStretchFactor(1, 1);

@@ -78,10 +78,7 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     auto* body = new QHBoxLayout;
     body->addWidget(basic, 1);
     body->addWidget(Documents, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->addLayout(body, 1);
-    layout->addLayout(ButtonBar());
+    SetBody(body);
 
     connect(DBVertGridEh_proj, &TPropertyGrid::dropDownClosed, this, [this](const QString& field, bool) {
         if (field.compare(QLatin1String("SSML"), Qt::CaseInsensitive) == 0)

@@ -252,6 +252,7 @@ void TCertificateTab::LoadInputs()
             break;
         default:
             static_cast<QLineEdit*>(w)->setText(value);
+            static_cast<QLineEdit*>(w)->home(false); // a long value shows its start
         }
     }
 }

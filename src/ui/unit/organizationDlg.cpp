@@ -6,10 +6,10 @@
 #include "db/dbOpt.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
-#include "ui/common/GridRowKeeper.h"
 #include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ScanField.h"
+#include "ui/common/WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,7 +162,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     // documents together; the dialog never grows past the screen.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    QScrollArea* leftSide = TGridRowKeeper::Scrollable(basic);
+    QScrollArea* leftSide = WindowFit::Scrolling(basic);
     leftSide->setFixedWidth(basic->width() + leftSide->verticalScrollBar()->sizeHint().width());
     layout->addWidget(leftSide);
     layout->addWidget(PageControl1, 1);

@@ -9,9 +9,9 @@
 #include "reports/ReviewFolder.h"
 #include "reports/WorkspaceLists.h"
 #include "ui/common/DataGrid.h"
-#include "ui/common/GridRowKeeper.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
+#include "ui/common/RecordSplit.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -97,7 +97,8 @@ void TfrmOrganizationMain::BuildLayout()
     DBGridEh_Dwxx = new TDataGrid(GroupBox_dw);
     DBGridEh_Dwxx->setObjectName(QStringLiteral("DBGridEh_Dwxx"));
     (new QVBoxLayout(GroupBox_dw))->addWidget(DBGridEh_Dwxx);
-    // The units over the certificate tabs (265 pixels where the screen has room).
+    // The units over the certificate tabs: the list has the rows it holds (up to ten),
+    // the certificates the rest, never less than a few rows of their own.
     auto* split = new QSplitter(Qt::Vertical, central);
     split->setObjectName(QStringLiteral("Splitter1"));
     split->setChildrenCollapsible(false);
@@ -117,10 +118,9 @@ void TfrmOrganizationMain::BuildLayout()
     layout->addWidget(edt_ProjName);
     split->addWidget(GroupBox_dw);
     split->addWidget(GroupBox_zz);
-    split->setStretchFactor(0, 1);
-    split->setSizes({400, 265});
+    split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
-    new TGridRowKeeper(split, DBGridEh_Dwxx, 10, 48);
+    new TRecordSplit(split, DBGridEh_Dwxx);
     setCentralWidget(central);
     PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
     connect(DBGridEh_Dwxx, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
@@ -139,6 +139,7 @@ void TfrmOrganizationMain::BuildGrids()
         c.grid->SetColumns(certCols);
         c.grid->SetTicksEnabled(false);
         c.grid->SetRowHeight(25);
+        c.grid->SetMinimumRows(3);
         c.grid->SetFooterVisible(true);
         c.grid->SetAllowEdit(false);
         c.grid->SetDataSet(c.table.get());
