@@ -45,7 +45,6 @@ private:
     // dupTable: a table of (ID, ftype) groups with more than one document, when
     // the caller found them already.
     void FindDupFtypeFiles(QStringList& aList, const QString& dupTable);
-    void NumberSubtree(const QString& id, const QString& code);
 
     SqliteDb& m_db;
     TSqlRunner& m_sql;
