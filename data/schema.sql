@@ -1,6 +1,6 @@
 -- Prepared database of one review cycle: every table the program reads or writes.
--- The hierarchy column mlccdm of sysgl_zjps_mljbxx and tjl_xm is deliberately absent;
--- the program adds it itself when the project application workspace opens.
+-- The hierarchy column mlccdm of sysgl_zjps_mljbxx and tjl_xm is not written here:
+-- the program adds it itself (ProgramColumns) to every database it creates or opens.
 
 -- Projects, undertaking units and their links (project application stage)
 CREATE TABLE tjl_xm (

@@ -32,14 +32,17 @@ void PrintTo(std::FILE* out, const QString& text)
 }
 QString Shown(const QString& value) { return EscapeControls(value); }
 
-QString KindName(const QString& dataType)
+QString KindName(const QString& dataType) { return RecordKindOf(dataType).kindName; }
+
+// The data type of a --kind value; empty when it names none.
+QString DataTypeOfKind(const QString& kind)
 {
-    static const QHash<QString, QString> names = {{QStringLiteral("dtLXXM"), QStringLiteral("项目")},
-                                                  {QStringLiteral("dtML"), QStringLiteral("科研目录")},
-                                                  {QStringLiteral("dtTGXM"), QStringLiteral("过程报告项目")},
-                                                  {QStringLiteral("dtSBDW"), QStringLiteral("申报单位")},
-                                                  {QStringLiteral("dtMLCY"), QStringLiteral("成员")}};
-    return names.value(dataType, dataType);
+    static const QHash<QString, QString> kinds = {{QStringLiteral("project"), QStringLiteral("dtLXXM")},
+                                                  {QStringLiteral("catalog"), QStringLiteral("dtML")},
+                                                  {QStringLiteral("process"), QStringLiteral("dtTGXM")},
+                                                  {QStringLiteral("unit"), QStringLiteral("dtSBDW")},
+                                                  {QStringLiteral("member"), QStringLiteral("dtMLCY")}};
+    return kinds.value(kind.toLower());
 }
 
 // Packages named, a folder standing for its packages (in name order).
@@ -68,6 +71,17 @@ bool FolderFree(const TFolderLock& lock)
     return false;
 }
 
+// Each record's name (the first column of the review list) by its id.
+QHash<QString, QString> RecordNames(TDatabaseOpt& dm, const QString& dataType, const QString& schema)
+{
+    const TRecordKind& rk = RecordKindOf(dataType);
+    QHash<QString, QString> names;
+    TQuery q = dm.RunSQL(QStringLiteral("select %1, %2 from %3.%4").arg(rk.keyField, rk.field1, schema, rk.mainTable));
+    for (q.First(); q.Active() && !q.Eof(); q.Next())
+        names.insert(q.Fields(0).AsString(), q.Fields(1).AsString());
+    return names;
+}
+
 } // namespace
 
 void Print(const QString& text) { PrintTo(stdout, text); }
@@ -93,13 +107,14 @@ QString Help()
         const char* text; // lines separated by "\n"
     } commands[] = {
         {"verify", "数据校验；发现问题时写出“数据问题”报告，退出码为 1"},
-        {"receive [--dry-run] 文件或目录...",
-         "接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n每个文件全部接收或全部不接收；--dry-run 只列出将发生的变化"},
+        {"receive [--dry-run] 文件或目录...", "接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n每个文件全部接收或全部不接收；--dry-run "
+                                              "做接收时的全部检查，\n只列出将发生的变化，不作改动"},
         {"undo", "撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状"},
         {"make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]",
          "制作上报数据；类型：project（项目）、catalog（科研目录）、\nprocess（过程报告）、unit（申报单位）、member（成员）；\n已有同名文件时只在给出"
          " --replace 时替换"},
         {"export-list --out 文件", "导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）"},
+        {"list [--kind 类型]", "列出记录的编号和名称（供 make --ids 使用；默认为当前阶段的类型）"},
     };
     // The descriptions start in one column, counted in the columns a terminal
     // shows (a Chinese character takes two); a longer usage has its own line.
@@ -175,6 +190,8 @@ int Receive(const QStringList& packages, bool dryRun)
             ++failed;
             continue;
         }
+        if (imp.LacksManifest())
+            Print(QStringLiteral("%1：%2").arg(name, TBizImport::LacksManifestText()));
         int replacedDocs = 0, replacedUnits = 0;
         const QList<TBizImport::TIncomingState> states = imp.Preview(replacedDocs, &replacedUnits);
         int fresh = 0, changed = 0, same = 0;
@@ -183,11 +200,25 @@ int Receive(const QStringList& packages, bool dryRun)
         const QString counts =
             QStringLiteral("%1 %2 条：新增 %3，有变化 %4，相同 %5").arg(KindName(dataType)).arg(states.size()).arg(fresh).arg(changed).arg(same);
         if (dryRun) {
-            Print(QStringLiteral("%1：%2；将替换本地附件 %3 个（未作改动）").arg(name, counts).arg(replacedDocs));
-            if (replacedUnits > 0)
-                Print(QStringLiteral("  将删除或替换本地承研单位 %1 个（仍有其他本地项目使用的单位保留）").arg(replacedUnits));
+            // The names before the trial prunes the copy; every check of the receive, nothing written.
+            const QHash<QString, QString> names = RecordNames(dm, dataType, QStringLiteral("cling"));
+            try {
+                const int missing = imp.Receive({QStringLiteral("*")}, true);
+                progress.Break();
+                Print(QStringLiteral("%1：%2；将替换本地附件 %3 个%4（未作改动）")
+                          .arg(name, counts)
+                          .arg(replacedDocs)
+                          .arg(missing > 0 ? QStringLiteral("；上报数据缺少附件 %1 个").arg(missing) : QString()));
+                if (replacedUnits > 0)
+                    Print(QStringLiteral("  将删除或替换本地承研单位 %1 个（仍有其他本地项目使用的单位保留）").arg(replacedUnits));
+            } catch (const std::exception& e) {
+                progress.Break();
+                Print(QStringLiteral("%1：不能接收：%2").arg(name, TBizImport::Explain(ErrorMessage(e))));
+                ++failed;
+                continue;
+            }
             for (const auto& st : states)
-                Print(QStringLiteral("  %1  %2").arg(Shown(st.id), TBizImport::StateText(st)));
+                Print(QStringLiteral("  %1  %2  %3").arg(Shown(st.id), TBizImport::StateText(st), Shown(names.value(st.id))));
             ++received;
             continue;
         }
@@ -212,7 +243,7 @@ int Receive(const QStringList& packages, bool dryRun)
             progress.Break();
             if (snapshot)
                 TSnapshots::OfProgram(dm.UniConn).Discard(*snapshot); // nothing was received
-            Print(QStringLiteral("%1：未接收：%2").arg(name, ErrorMessage(e)));
+            Print(QStringLiteral("%1：未接收：%2").arg(name, TBizImport::Explain(ErrorMessage(e))));
             ++failed;
         }
     }
@@ -242,14 +273,31 @@ int Undo()
     return 0;
 }
 
+int List(const QString& kind)
+{
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    const QString dataType = kind.isEmpty() ? DataTypeOfStage(dm.g_jdKey()) : DataTypeOfKind(kind);
+    if (dataType.isEmpty()) {
+        PrintError(QStringLiteral("用法：list [--kind 类型]；类型：project、catalog、process、unit、member"));
+        return 2;
+    }
+    const TRecordKind& rk = RecordKindOf(dataType);
+    TQuery q = dm.RunSQL(QStringLiteral("select %1, %2 from %3 where %1 is not null order by rowid").arg(rk.keyField, rk.field1, rk.mainTable));
+    if (!q.Active()) {
+        PrintError(QStringLiteral("无法读取%1。").arg(KindName(dataType)));
+        return 1;
+    }
+    int n = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++n)
+        Print(QStringLiteral("%1  %2").arg(Shown(q.Fields(0).AsString()), Shown(q.Fields(1).AsString())));
+    Print(QStringLiteral("共 %1 条%2。").arg(n).arg(KindName(dataType)));
+    return 0;
+}
+
 int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace)
 {
-    static const QHash<QString, QString> kinds = {{QStringLiteral("project"), QStringLiteral("dtLXXM")},
-                                                  {QStringLiteral("catalog"), QStringLiteral("dtML")},
-                                                  {QStringLiteral("process"), QStringLiteral("dtTGXM")},
-                                                  {QStringLiteral("unit"), QStringLiteral("dtSBDW")},
-                                                  {QStringLiteral("member"), QStringLiteral("dtMLCY")}};
-    const QString dataType = kinds.value(kind.toLower());
+    const QString dataType = DataTypeOfKind(kind);
     if (dataType.isEmpty() || outFile.isEmpty() || (ids.isEmpty() == !all)) {
         PrintError(QStringLiteral("用法：make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]"));
         return 2;

@@ -20,6 +20,9 @@ int Receive(const QStringList& packages, bool dryRun);
 // Restores the database and the store as the last snapshot has them (taken
 // before each receive, release or delete); 1 when there is none.
 int Undo();
+// The ids and names of the records of a kind (the stage's kind when empty), as
+// make --ids takes them.
+int List(const QString& kind);
 // A package of a kind (project, catalog, process, unit, member) with the records
 // of the ids given, or all of them. An existing file is replaced only when asked;
 // a target inside the program folder is refused.

@@ -22,6 +22,7 @@ const QList<TCliCommand>& Commands()
         {QStringLiteral("undo"), {}, {}, false},
         {QStringLiteral("receive"), {}, {QStringLiteral("--dry-run")}, true},
         {QStringLiteral("export-list"), {QStringLiteral("--out")}, {}, false},
+        {QStringLiteral("list"), {QStringLiteral("--kind")}, {}, false},
         {QStringLiteral("make"),
          {QStringLiteral("--kind"), QStringLiteral("--out"), QStringLiteral("--ids")},
          {QStringLiteral("--all"), QStringLiteral("--replace")},
@@ -77,6 +78,8 @@ int Run(const TCliArgs& a)
         const QString out = a.Value(QStringLiteral("--out"));
         return out.isEmpty() ? UsageError(QStringLiteral("export-list 需要 --out 文件。")) : Cli::ExportList(out);
     }
+    if (c == QLatin1String("list"))
+        return Cli::List(a.Value(QStringLiteral("--kind")));
     const QString ids = a.Value(QStringLiteral("--ids"));
     return Cli::Make(a.Value(QStringLiteral("--kind")), a.Value(QStringLiteral("--out")),
                      ids.isEmpty() ? QStringList() : ids.split(QLatin1Char(','), Qt::SkipEmptyParts), a.Flag(QStringLiteral("--all")),

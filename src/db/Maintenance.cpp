@@ -1,6 +1,7 @@
 #include "Maintenance.h"
 
 #include "AttachStore.h"
+#include "ProgramColumns.h"
 #include "ReceiveJournal.h"
 #include "SharedSets.h"
 #include "app/FolderLock.h"
@@ -75,8 +76,6 @@ TStoreParts StoreByName(const QString& root)
                     throw EStoreError(QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(it->Path(), other->Path()));
     return parts;
 }
-
-QString Segment(int n) { return n < 10000 ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : QString::number(n); }
 
 } // namespace
 
@@ -281,46 +280,21 @@ void TMaintenance::CompressDB(const QString& aDBName)
 
 void TMaintenance::AddXmmlccdm()
 {
-    m_sql.RunSQLNoSel(QStringLiteral("ALTER TABLE sysgl_zjps_mljbxx ADD mlccdm VARCHAR(50)"));
     // The shared project table takes up the new column when it was open without it.
-    if (m_sql.RunSQLNoSel(QStringLiteral("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)")))
-        m_sets.ReopenProjs();
+    try {
+        if (ProgramColumns::AddMissing(m_db).contains(QStringLiteral("tjl_xm")))
+            m_sets.ReopenProjs();
+    } catch (const EDatabaseError&) {
+        // A database that cannot be changed (read-only) is used as it is.
+    }
 }
 
 void TMaintenance::UpdateXmmlccdm()
 {
-    TQuery q = m_sql.RunSQL(QStringLiteral("SELECT * from sysgl_zjps_mljbxx where (case when pid is null then '' else pid "
-                                           "end) not in(SELECT id from sysgl_zjps_mljbxx)"));
-    if (!q.Active())
-        throw EDatabaseError(QStringLiteral("无法读取科研目录"));
-    QStringList roots;
-    for (q.First(); !q.Eof(); q.Next())
-        roots << q.FieldByName(QStringLiteral("id")).AsString();
-    q.Close();
     // One transaction: the codes change together, and thousands of updates stay fast.
     Transaction tr(m_db);
-    int n = 0;
-    for (const QString& id : roots) {
-        const QString code = Segment(++n);
-        m_sql.RunSQLNoSel(QStringLiteral("update sysgl_zjps_mljbxx set mlccdm=? where id=?"), {code, id});
-        NumberSubtree(id, code);
-    }
-    m_sql.RunSQLNoSel(QStringLiteral("update tjl_xm set mlccdm=(select mlccdm from sysgl_zjps_mljbxx where id=tjl_xm.ssml)"));
+    ProgramColumns::Fill(m_db);
     tr.Commit();
-}
-
-void TMaintenance::NumberSubtree(const QString& id, const QString& code)
-{
-    TQuery children(&m_db);
-    children.SetSQL(QStringLiteral("SELECT id from sysgl_zjps_mljbxx where pid=? "), {id});
-    children.Open();
-    int n = 0;
-    for (children.First(); !children.Eof(); children.Next()) {
-        const QString childId = children.Fields(0).AsString();
-        const QString childCode = code + Segment(++n);
-        m_sql.RunSQLNoSel(QStringLiteral("update sysgl_zjps_mljbxx set mlccdm=? where id=?"), {childCode, childId});
-        NumberSubtree(childId, childCode);
-    }
 }
 
 QString TMaintenance::DecCopyRefusal(const QString& copyId, const QString& originalId, const QString& ext, const QString& target)

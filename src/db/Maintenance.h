@@ -52,7 +52,6 @@ private:
     void FindDupFtypeFiles(QStringList& aList, const QString& dupTable);
     // Why a "DEC_" copy may not replace the file at target; empty when it may.
     QString DecCopyRefusal(const QString& copyId, const QString& originalId, const QString& ext, const QString& target);
-    void NumberSubtree(const QString& id, const QString& code);
 
     SqliteDb& m_db;
     TSqlRunner& m_sql;

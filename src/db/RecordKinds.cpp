@@ -9,6 +9,7 @@ TRecordKind Projects()
 {
     TRecordKind k;
     k.dataType = QStringLiteral("dtLXXM");
+    k.kindName = QStringLiteral("项目");
     k.mainTable = QStringLiteral("tjl_xm");
     k.keyField = QStringLiteral("XMID");
     k.ownedRowDeletes = {QStringLiteral("delete from tjl_xmMapping where XMID = ?")};
@@ -20,8 +21,10 @@ TRecordKind Projects()
     k.title2 = QStringLiteral("主要承研单位");
     k.mergeTables = {"tjl_xm", "tjl_dw", "tjl_xmMapping"};
     // A unit travels with the projects that chose it, and only with them.
-    k.pruneShared = {QStringLiteral("delete from cling.tjl_xmMapping where XMID not in (select XMID from cling.tjl_xm)"),
-                     QStringLiteral("delete from cling.tjl_dw where DWID not in (select DWID from cling.tjl_xmMapping)")};
+    // NOT EXISTS, not NOT IN: one NULL in the list would keep every row.
+    k.pruneShared = {
+        QStringLiteral("delete from cling.tjl_xmMapping where not exists (select 1 from cling.tjl_xm x where x.XMID = tjl_xmMapping.XMID)"),
+        QStringLiteral("delete from cling.tjl_dw where not exists (select 1 from cling.tjl_xmMapping m where m.DWID = tjl_dw.DWID)")};
     k.docOwners = QStringLiteral("select xmid from %2tjl_xm where xmid in(%1) union select dwid from %2tjl_dw where dwid in "
                                  "(select dwid from %2tjl_xmMapping where xmid in(%1))");
     k.linkedOwners = QStringLiteral("select DWID from %2tjl_dw");
@@ -30,11 +33,12 @@ TRecordKind Projects()
     return k;
 }
 
-TRecordKind Simple(const char* dataType, const char* table, const char* listSql, const char* f1, const char* t1, const char* f2, const char* t2,
-                   QStringList dropTables)
+TRecordKind Simple(const char* dataType, const char* kindName, const char* table, const char* listSql, const char* f1, const char* t1, const char* f2,
+                   const char* t2, QStringList dropTables)
 {
     TRecordKind k;
     k.dataType = QString::fromLatin1(dataType);
+    k.kindName = QString::fromUtf8(kindName);
     k.mainTable = QString::fromLatin1(table);
     k.keyField = QStringLiteral("id");
     k.listSql = QString::fromUtf8(listSql);
@@ -53,20 +57,21 @@ QHash<QString, TRecordKind> BuildKinds()
 {
     QHash<QString, TRecordKind> kinds;
     kinds.insert(QStringLiteral("dtLXXM"), Projects());
-    kinds.insert(QStringLiteral("dtML"), Simple("dtML", "sysgl_zjps_mljbxx", "select * from cling.sysgl_zjps_mljbxx Order by xh", "MLMC", "目录名称",
-                                                "sbdw", "申报单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"}));
-    kinds.insert(QStringLiteral("dtTGXM"), Simple("dtTGXM", "sysgl_jhys_tgxmjbxx", "select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh", "XMMC",
-                                                  "项目名称", "zycddw", "主要承担单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"}));
+    kinds.insert(QStringLiteral("dtML"), Simple("dtML", "科研目录", "sysgl_zjps_mljbxx", "select * from cling.sysgl_zjps_mljbxx Order by xh", "MLMC",
+                                                "目录名称", "sbdw", "申报单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"}));
+    kinds.insert(QStringLiteral("dtTGXM"),
+                 Simple("dtTGXM", "过程报告项目", "sysgl_jhys_tgxmjbxx", "select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh", "XMMC", "项目名称",
+                        "zycddw", "主要承担单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"}));
     TRecordKind members =
-        Simple("dtMLCY", "sysgl_sbdwxx_xmzcy", "select * from cling.sysgl_sbdwxx_xmzcy Order by id", "name", "姓名", "zc", "职称",
+        Simple("dtMLCY", "成员", "sysgl_sbdwxx_xmzcy", "select * from cling.sysgl_sbdwxx_xmzcy Order by id", "name", "姓名", "zc", "职称",
                {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs",
                 "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"});
     members.dropUnitDictionaries = true;
     kinds.insert(members.dataType, members);
-    TRecordKind units =
-        Simple("dtSBDW", "sysgl_sbdwxx_sbdwzzdcb", "select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc", "DWMC", "申报单位", "DWDZ", "单位地址",
-               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy", "sysgl_zjps_mljbxx", "sysgl_gcgl_jdcjgl",
-                "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"});
+    TRecordKind units = Simple("dtSBDW", "申报单位", "sysgl_sbdwxx_sbdwzzdcb", "select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc", "DWMC",
+                               "申报单位", "DWDZ", "单位地址",
+                               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy", "sysgl_zjps_mljbxx",
+                                "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"});
     units.dropUnitDictionaries = true;
     units.childTables = kCertificateTables;
     units.mergeTables = QStringList{units.mainTable} + kCertificateTables;
@@ -85,6 +90,26 @@ QString TRecordKind::DocOwnersOf(const QString& quotedIds, const QString& schema
 {
     return QString(docOwners).replace(QStringLiteral("%2"), schemaPrefix).replace(QStringLiteral("%1"), quotedIds);
 }
+
+QStringList KeyColumnsOf(const QString& table)
+{
+    static const QHash<QString, QStringList> keys = [] {
+        QHash<QString, QStringList> k;
+        k.insert(QStringLiteral("tjl_xm"), {QStringLiteral("XMID")});
+        k.insert(QStringLiteral("tjl_dw"), {QStringLiteral("DWID")});
+        k.insert(QStringLiteral("tjl_xmmapping"), {QStringLiteral("XMID"), QStringLiteral("DWID")});
+        k.insert(QStringLiteral("tjl_files"), {QStringLiteral("FileID")});
+        k.insert(QStringLiteral("tjl_filesmapping"), {QStringLiteral("ID"), QStringLiteral("FileID")});
+        for (const char* t : {"sysgl_zjps_mljbxx", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy", "sysgl_sbdwxx_sbdwzzdcb"})
+            k.insert(QString::fromLatin1(t), {QStringLiteral("id")});
+        for (const QString& t : kCertificateTables)
+            k.insert(t, {QStringLiteral("id"), QStringLiteral("sbdwzzdcbId")});
+        return k;
+    }();
+    return keys.value(table.toLower());
+}
+
+QStringList AllDataTypes() { return {"dtLXXM", "dtTGXM", "dtSBDW", "dtMLCY", "dtML"}; }
 
 const TRecordKind& RecordKindOf(const QString& dataType)
 {

@@ -10,6 +10,7 @@
 
 struct TRecordKind {
     QString dataType;  // "dtLXXM", "dtML", "dtTGXM", "dtSBDW", "dtMLCY"
+    QString kindName;  // what the clerk calls the records: "项目", "成员", ...
     QString mainTable; // one row per record
     QString keyField;
     // Tables whose rows belong to a record through "sbdwzzdcbId" (certificates).
@@ -52,6 +53,12 @@ struct TRecordKind {
     // The document owners statement for a schema and a list of quoted ids.
     QString DocOwnersOf(const QString& quotedIds, const QString& schemaPrefix) const;
 };
+
+// The columns that name rows of a table a package carries (keys and the links to
+// other rows); a row with none of them NULL can be named. Empty for other tables.
+QStringList KeyColumnsOf(const QString& table);
+// Every data type, the catalog last (every database carries the catalog).
+QStringList AllDataTypes();
 
 // The kind of a data type; the project kind for anything unknown.
 const TRecordKind& RecordKindOf(const QString& dataType);

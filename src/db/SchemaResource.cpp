@@ -1,5 +1,6 @@
 #include "SchemaResource.h"
 
+#include "ProgramColumns.h"
 #include "SqliteDb.h"
 
 #include <QFile>
@@ -23,5 +24,7 @@ void CreatePreparedSchema(SqliteDb& db)
 {
     Transaction tr(db);
     db.ExecScript(PreparedSchemaSQL());
+    // With the columns the program adds itself, as every folder it opens has them.
+    ProgramColumns::AddMissing(db);
     tr.Commit();
 }

@@ -38,6 +38,9 @@ void TDatabaseOpt::openDB()
     // Owner and type together: the verification groups by both. A database made
     // before the index existed gets it here; a read-only one does without.
     RunSQLNoSel(QStringLiteral("create index if not exists idx_filesMapping_owner on tjl_filesMapping (ID, ftype)"));
+    // Every folder has the columns the program adds itself, whichever part of
+    // the program opens it first: packages made from it then match every other.
+    AddXmmlccdm();
     OpenDataSet();
 }
 

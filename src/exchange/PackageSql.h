@@ -38,6 +38,15 @@ inline QStringList TableColumns(SqliteDb& db, const QString& schema, const QStri
     return Column(q);
 }
 
+inline bool HasTable(SqliteDb& db, const QString& schema, const QString& table)
+{
+    TQuery q(&db);
+    q.SetSQL(QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and name = ? collate nocase").arg(QuotedIdent(schema)),
+             {table});
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
 inline bool HasTable(SqliteDb& db, const QString& table)
 {
     TQuery q(&db);

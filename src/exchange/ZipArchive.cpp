@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <libdeflate.h>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,14 @@
 
 namespace {
 QString ZipError(zip_t* z) { return z ? QString::fromLocal8Bit(zip_strerror(z)) : QStringLiteral("unknown error"); }
+
+// Why a write just failed, in the system's words (read before anything else can
+// change errno): Qt's text of a failed write is often only "Unknown error".
+QString SystemReason(const QFile& f)
+{
+    const int err = errno;
+    return err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : f.errorString();
+}
 
 } // namespace
 
@@ -610,8 +620,10 @@ bool TZipReader::ExtractWhole(const zip_stat_t& st, qint64 index, const QString&
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EZipError(QStringLiteral("无法写入文件 %1：%2").arg(targetFile, out.errorString()));
     if (out.write(content) != content.size() || !out.flush()) {
+        // The system's reason (disk full, file too large, ...) after the name.
+        const QString reason = SystemReason(out);
         out.remove();
-        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(targetFile));
+        throw EZipError(QStringLiteral("写入文件失败：%1：%2").arg(targetFile, reason));
     }
     out.close();
     if (sha256)
@@ -662,7 +674,7 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
         if (total > size)
             throw EZipError(QStringLiteral("压缩包条目 %1 的实际大小超过声明大小，已拒绝解压").arg(name));
         if (out.write(buffer.constData(), n) != n)
-            throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1").arg(targetFile));
+            throw EZipError(QStringLiteral("写入文件失败：%1：%2").arg(targetFile, SystemReason(out)));
         if (sha256)
             hash.Add(QByteArrayView(buffer.constData(), qsizetype(n)));
     }

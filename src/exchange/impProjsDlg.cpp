@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -77,6 +78,7 @@ TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_un
     connect(OKBtn, &QPushButton::clicked, this, &TDlg_ImpProjs::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TDlg_ImpProjs::CancelBtnClick);
     connect(chkboxSelect, &QCheckBox::clicked, this, &TDlg_ImpProjs::chkboxSelectClick);
+    connect(DBGridEh_Imp, &TDataGrid::selectionChanged, this, &TDlg_ImpProjs::ShowPreview);
     if (DatabaseOpt)
         Qry_imp.SetConnection(&DatabaseOpt->UniConn);
     Qry_imp.AddCalcField(kCompareField, TFieldClass::Text);
@@ -188,19 +190,44 @@ QString TDlg_ImpProjs::OpenList()
     Qry_imp.SetSQL(TBizImport::ListOf(FsDataType).sql);
     Qry_imp.SetUpdateTable(QString(), QString());
     m_states.clear();
+    m_replaced.clear();
     lbPreview->clear();
     try {
         // Each incoming record next to the local one: new, changed or identical.
-        int replaced = 0, units = 0;
-        for (const TBizImport::TIncomingState& st : FImp->Preview(replaced, &units))
+        int replaced = 0;
+        m_replacedUnits = 0;
+        for (const TBizImport::TIncomingState& st : FImp->Preview(replaced, &m_replacedUnits)) {
             m_states.insert(st.id, TBizImport::StateText(st));
+            m_replaced.insert(st.id, st.replacedDocuments);
+        }
         Qry_imp.Open();
-        lbPreview->setText(QStringLiteral("接收后将替换本地附件 %1 个。").arg(replaced) +
-                           (units > 0 ? QStringLiteral("将删除或替换本地承研单位 %1 个。").arg(units) : QString()));
+        ShowPreview();
     } catch (const std::exception& e) {
         return QStringLiteral("无法读取上报数据中的记录：") + TBizImport::Explain(ErrorMessage(e));
     }
     return {};
+}
+
+void TDlg_ImpProjs::ShowPreview()
+{
+    if (!Qry_imp.Active()) {
+        lbPreview->clear();
+        return;
+    }
+    // What the ticked records replace: each local document once, however many
+    // ticked records share its owner (a unit of two projects).
+    const QString idField = TBizImport::ListOf(FsDataType).idField;
+    QSet<QString> replaced;
+    for (int r = 0; r < Qry_imp.RecordCount(); ++r)
+        if (DBGridEh_Imp->IsRowSelected(r))
+            for (const QString& doc : m_replaced.value(Qry_imp.Value(r, idField).toString()))
+                replaced.insert(doc);
+    QString text = QStringLiteral("接收后将替换本地附件 %1 个。").arg(replaced.size());
+    if (m_replacedUnits > 0)
+        text += QStringLiteral("将删除或替换本地承研单位 %1 个。").arg(m_replacedUnits);
+    if (FImp && FImp->LacksManifest())
+        text += QLatin1Char('\n') + TBizImport::LacksManifestText();
+    lbPreview->setText(text);
 }
 
 void TDlg_ImpProjs::chkboxSelectClick()

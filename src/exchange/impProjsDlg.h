@@ -34,6 +34,9 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
     void myIdleHandler();
+    // "接收后将替换本地附件 n 个。" for the ticked records, and whether the
+    // package can be checked.
+    void ShowPreview();
 
     QLabel* Label1;
     QLabel* lbPreview; // how many local documents a receive would replace
@@ -45,7 +48,9 @@ public:
     QPushButton* CancelBtn;
     QMenu* PopupMenu1;
     TMemTable Qry_imp;
-    QHash<QString, QString> m_states; // incoming id → "新增" / "有变化（n 项）" / "相同"
+    QHash<QString, QString> m_states;       // incoming id → "新增" / "有变化（n 项）" / "相同"
+    QHash<QString, QStringList> m_replaced; // incoming id → the local documents it replaces
+    int m_replacedUnits = 0;                // local units the receive removes or replaces
     std::unique_ptr<TBizImport> FImp;
     int MissingDocuments() const { return m_missing; }
 

@@ -144,8 +144,12 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
     for (const QString& s : kind.pruneShared)
         script << s + QLatin1Char(';');
     const QString owners = kind.DocOwnersOf(ids, QStringLiteral("cling."));
-    script << QStringLiteral("delete from cling.tjl_filesMapping where id not in(%1);").arg(owners)
-           << QStringLiteral("delete from cling.tjl_files where fileid not in(select fileid from cling.tjl_filesMapping);");
+    // NULL-safe: a NULL owner or document id in the lists must not keep every row.
+    script << QStringLiteral("with owner(id) as (%1) delete from cling.tjl_filesMapping where FileID is null or not exists "
+                             "(select 1 from owner where owner.id = tjl_filesMapping.ID);")
+                  .arg(owners)
+           << QStringLiteral("delete from cling.tjl_files where not exists (select 1 from cling.tjl_filesMapping m where m.FileID = "
+                             "tjl_files.FileID);");
     db.RunSQLs(script);
     // The package carries the store files of exactly the document rows it keeps:
     // the records' own documents first, then those of the units they link (a

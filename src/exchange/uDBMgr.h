@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class SqliteDb;
 class TDatabaseOpt;
 
 // Failures of package handling, with a message for the user.
@@ -120,8 +121,10 @@ public:
     // at any instant. Returns the number of documents the package named but did
     // not carry. Throws EPackageError with a Chinese reason when nothing was
     // received, EReceivedUnfinished when the data is in but some of the file work
-    // is left for the next start.
-    int Receive(const QStringList& selected);
+    // is left for the next start. A dry run makes every check of the receive
+    // (documents extracted aside and checked against the manifest, the rows merged
+    // in a transaction that is rolled back) and changes nothing but the incoming copy.
+    int Receive(const QStringList& selected, bool dryRun = false);
     // The merge on its own (for a copy already cleaned), all or nothing.
     int mergeAllData();
 
@@ -136,10 +139,14 @@ public:
         QString id;
         Kind kind = New;
         int differences = 0;
+        QStringList replacedDocuments; // the local documents its receive replaces
     };
     QList<TIncomingState> Preview(int& replacedDocuments, int* replacedUnits = nullptr) const;
     // "新增" / "有变化（n 项）" / "相同".
     static QString StateText(const TIncomingState& state);
+    // A package without the integrity manifest: its documents cannot be checked.
+    bool LacksManifest() const { return Loaded() && m_lacksManifest; }
+    static QString LacksManifestText() { return QStringLiteral("此上报数据没有附件清单，无法核对附件是否完整"); }
     // Mapping rows of the last receive that named documents the package lacks.
     int DanglingMappings() const { return m_dangling; }
     // Document names of the last receive that came with a folder, a drive or a
@@ -165,8 +172,15 @@ public:
 private:
     bool Fail(const QString& message);
     QString CheckIncomingDb(const QString& dbFile) const;
+    // The kind of records a database holds: this importer's kind when it holds
+    // those, else the first other it holds; empty when it holds none.
+    QString HeldKind(SqliteDb& probe) const;
     void CheckIncoming();
+    void DropRowsWithoutKeys();
+    // "with owner(id) as (...) ": the owners of the incoming records' documents.
+    QString WithIncomingOwners() const;
     void PruneIncoming();
+    static void RemoveEmptyFolders(const QStringList& folders);
     void CheckForeignDocuments();
     void ReduceDocumentNames();
     void CleanDuplicates();
@@ -182,6 +196,7 @@ private:
     // The integrity manifest of the package, when it has one (entry in lower case
     // → size, SHA-256 in hex).
     void LoadManifest();
+    const QPair<qint64, QString>* ManifestEntry(const QString& entry) const;
     QString ManifestRefusal() const;
 
     QStringList FBizTables;
@@ -196,5 +211,7 @@ private:
     int m_reducedNames = 0;
     QString m_reducedExample;
     QHash<QString, QPair<qint64, QString>> m_manifest;
+    QHash<QString, QStringList> m_manifestByLower;
+    bool m_lacksManifest = false;
     QStringList m_manifestFailures;
 };

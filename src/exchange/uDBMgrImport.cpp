@@ -10,6 +10,7 @@
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
 #include "db/DocumentNames.h"
+#include "db/ProgramColumns.h"
 #include "db/ReceiveJournal.h"
 #include "db/RecordKinds.h"
 #include "db/dbOpt.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 using namespace PackageSql;
 
@@ -106,8 +108,26 @@ QString TBizImport::Explain(const QString& technical)
         {"Not a zip archive", "文件不是 zip 压缩包"},
         {"Premature end of file", "压缩包不完整"},
         {"Permission denied", "没有写入权限"},
+        {"attempt to write a readonly database", "数据库文件是只读的，无法写入"},
+        {"readonly database", "数据库文件是只读的，无法写入"},
+        {"Read-only file system", "磁盘是只读的，无法写入"},
+        {"unable to open database file", "无法打开数据库文件"},
+        {"Disk quota exceeded", "磁盘配额已用完"},
+        {"File too large", "文件过大"},
+        {"Input/output error", "读写磁盘失败"},
+        {"out of memory", "内存不足"},
+        {"No such file or directory", "文件或目录不存在"},
+        {"Operation not permitted", "没有操作权限"},
+        {"Too many open files", "打开的文件过多"},
+        {"interrupted", "操作被中断"},
+        {"no such table", "数据库中缺少表"},
+        {"no such column", "数据库中缺少字段"},
     };
     QString text = technical;
+    // The names documents have while they are staged are the program's own
+    // business: the clerk sees the name the document gets.
+    static const QRegularExpression staged(QRegularExpression::escape(TReceiveJournal::kStagedMark) + QStringLiteral("[0-9A-Za-z]+"));
+    text.remove(staged);
     // No raw control characters reach a message box (line breaks stay).
     for (QChar& c : text)
         if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
@@ -131,6 +151,9 @@ TBizImport::ListSpec TBizImport::ListOf(const QString& aDataType)
     // Unticked rows are removed by rowid, never by a key typed again.
     QString sql = k.listSql;
     sql.replace(QStringLiteral("select * from"), QStringLiteral("select rowid as kelvara_rowid, * from"));
+    // A row without a key names no record: it is neither offered nor received.
+    const qsizetype order = sql.indexOf(QStringLiteral(" Order by"), 0, Qt::CaseInsensitive);
+    sql.insert(order < 0 ? sql.size() : order, QStringLiteral(" where %1 is not null").arg(QuotedIdent(k.keyField)));
     return {sql, k.listIdField, k.field1, k.title1, k.field2, k.title2};
 }
 
@@ -139,6 +162,26 @@ void TBizImport::GetBizTables(const QString& aDataType)
     FBizTables = RecordKindOf(aDataType).mergeTables;
     FBizTables << "tjl_files"
                << "tjl_filesMapping";
+}
+
+QString TBizImport::HeldKind(SqliteDb& probe) const
+{
+    // The kinds whose records the database holds; the catalog counts only when
+    // nothing else is there, as every database carries it.
+    QStringList held;
+    for (const QString& type : AllDataTypes()) {
+        const QString table = RecordKindOf(type).mainTable;
+        if (!HasTable(probe, table))
+            continue;
+        TQuery any(&probe, QStringLiteral("select exists (select 1 from %1)").arg(QuotedIdent(table)));
+        any.Open();
+        if (any.Fields(0).AsInteger() > 0)
+            held << type;
+    }
+    const QString wanted = RecordKindOf(m_dataType).dataType;
+    if (held.isEmpty() || held.contains(wanted))
+        return held.isEmpty() ? QString() : wanted;
+    return held.first();
 }
 
 QString TBizImport::CheckIncomingDb(const QString& dbFile) const
@@ -159,6 +202,10 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
         if (!code.IsEmpty())
             return QStringLiteral("上报数据库中含有触发器或视图（%1），不是本程序制作的上报数据，已拒绝导入")
                 .arg(Column(code).join(QStringLiteral("，")).left(200));
+        // A package of another kind of records changes nothing here.
+        const QString held = HeldKind(probe);
+        if (!held.isEmpty() && held != RecordKindOf(m_dataType).dataType)
+            return QStringLiteral("此上报数据为%1数据，当前阶段接收%2数据").arg(RecordKindOf(held).kindName, RecordKindOf(m_dataType).kindName);
         for (const QString& t : {RecordKindOf(m_dataType).mainTable, QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
             if (!HasTable(probe, t))
                 return QStringLiteral("上报数据中没有表 %1，与当前阶段的数据不符").arg(t);
@@ -207,6 +254,7 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, const QString& aDataType)
     if (AttachDBFile(dbPath).isEmpty())
         return Fail(QStringLiteral("无法打开上报数据库"));
     FAttDBFile = dbPath;
+    m_lacksManifest = !HasTable(Db().UniConn, QStringLiteral("cling"), PackageSql::kManifestTable);
     GetBizTables(aDataType);
     return true;
 }
@@ -224,6 +272,7 @@ bool TBizImport::LoadDBFile(const QString& aDBFile, const QString& aDataType)
     if (AttachDBFile(aDBFile).isEmpty())
         return Fail(QStringLiteral("无法打开所选数据库"));
     FAttDBFile = aDBFile;
+    m_lacksManifest = false; // a database folder's documents are taken as they are
     GetBizTables(aDataType);
     return true;
 }
@@ -268,7 +317,7 @@ void TBizImport::CheckIncoming()
         if (incoming.isEmpty())
             throw EPackageError(QStringLiteral("上报数据缺少表 %1，无法导入").arg(table));
         for (const QString& c : live)
-            if (!incoming.contains(c, Qt::CaseInsensitive))
+            if (!incoming.contains(c, Qt::CaseInsensitive) && !ProgramColumns::IsOne(table, c))
                 throw EPackageError(QStringLiteral("上报数据的表 %1 缺少字段 %2，无法导入").arg(table, c));
     }
     TQuery q(&conn, QStringLiteral("select FileID, fext from cling.tjl_files"));
@@ -291,18 +340,50 @@ QString TBizImport::IncomingOwners() const
     return kind.DocOwnersOf(QStringLiteral("select %1 from cling.%2").arg(kind.keyField, kind.mainTable), QStringLiteral("cling."));
 }
 
+void TBizImport::DropRowsWithoutKeys()
+{
+    // A row with a NULL key or link names nothing and nothing names it; left in,
+    // one NULL in a list would make a test of "not in the list" keep every row.
+    SqliteDb& conn = Db().UniConn;
+    QStringList tables = FBizTables;
+    tables << RecordKindOf(m_dataType).childTables;
+    tables.removeDuplicates();
+    for (const QString& table : std::as_const(tables)) {
+        const QStringList keys = KeyColumnsOf(table);
+        const QStringList incoming = TableColumns(conn, QStringLiteral("cling"), table);
+        QStringList nulls;
+        for (const QString& k : keys)
+            if (incoming.contains(k, Qt::CaseInsensitive))
+                nulls << QuotedIdent(k) + QStringLiteral(" is null");
+        if (!nulls.isEmpty())
+            Exec(QStringLiteral("delete from cling.%1 where %2").arg(QuotedIdent(table), nulls.join(QStringLiteral(" or "))));
+    }
+}
+
+QString TBizImport::WithIncomingOwners() const { return QStringLiteral("with owner(id) as (%1) ").arg(IncomingOwners()); }
+
 void TBizImport::PruneIncoming()
 {
     // What arrives is the records left in the copy and exactly the rows they name.
+    // Every test is NOT EXISTS over rows with keys: NULL-safe by construction.
     const TRecordKind& kind = RecordKindOf(m_dataType);
+    DropRowsWithoutKeys();
     for (const QString& t : kind.childTables)
-        Exec(QStringLiteral("delete from cling.%1 where sbdwzzdcbId not in (select id from cling.%2)").arg(t, kind.mainTable));
+        Exec(QStringLiteral("delete from cling.%1 where not exists (select 1 from cling.%2 r where r.id = %1.sbdwzzdcbId)").arg(t, kind.mainTable));
     for (const QString& s : kind.pruneShared)
         Exec(s);
-    Exec(QStringLiteral("delete from cling.tjl_filesMapping where ID not in (%1)").arg(IncomingOwners()));
-    m_dangling = int(CountOf(QStringLiteral("select count(*) from cling.tjl_filesMapping where FileID not in (select FileID from cling.tjl_files)")));
-    Exec(QStringLiteral("delete from cling.tjl_filesMapping where FileID not in (select FileID from cling.tjl_files)"));
-    Exec(QStringLiteral("delete from cling.tjl_files where FileID not in (select FileID from cling.tjl_filesMapping)"));
+    Exec(WithIncomingOwners() + QStringLiteral("delete from cling.tjl_filesMapping where not exists (select 1 from owner where owner.id = "
+                                               "tjl_filesMapping.ID)"));
+    const QString noFile =
+        QStringLiteral("from cling.tjl_filesMapping where not exists (select 1 from cling.tjl_files f where f.FileID = tjl_filesMapping.FileID)");
+    m_dangling = int(CountOf(QStringLiteral("select count(*) ") + noFile));
+    Exec(QStringLiteral("delete ") + noFile);
+    Exec(QStringLiteral("delete from cling.tjl_files where not exists (select 1 from cling.tjl_filesMapping m where m.FileID = tjl_files.FileID)"));
+    // One row per document: a second row of the same id would stage the file twice
+    // and, dropped later as missing, take the first one's row with it.
+    if (CountOf(QStringLiteral("select count(*) - count(distinct FileID collate binary) from cling.tjl_files")) > 0)
+        Exec(
+            QStringLiteral("delete from cling.tjl_files where rowid not in (select min(rowid) from cling.tjl_files group by FileID collate binary)"));
 }
 
 void TBizImport::ReduceDocumentNames()
@@ -347,9 +428,9 @@ void TBizImport::CheckForeignDocuments()
 {
     // A document id the office already has belongs to a record the package brings
     // (and replaces), or the package would overwrite someone else's document.
-    TQuery q(&Db().UniConn, QStringLiteral("select m.FileID, m.ID from main.tjl_filesMapping m where m.FileID in (select FileID from "
-                                           "cling.tjl_files) and m.ID not in (%1) limit 3")
-                                .arg(IncomingOwners()));
+    TQuery q(&Db().UniConn, WithIncomingOwners() + QStringLiteral("select m.FileID, m.ID from main.tjl_filesMapping m where m.FileID in "
+                                                                  "(select FileID from cling.tjl_files) and not exists (select 1 from "
+                                                                  "owner where owner.id = m.ID) limit 3"));
     q.Open();
     if (q.IsEmpty())
         return;
@@ -377,7 +458,7 @@ QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
             s.entry = FZip.Locate(AttachStore::EntryName(s.id, s.fext));
             // One entry fills one document: ids that differ only in case do not share it.
             if (s.entry < 0 || usedEntries.contains(s.entry)) {
-                if (s.entry < 0 && m_manifest.contains(AttachStore::EntryName(s.id, s.fext).toLower()))
+                if (s.entry < 0 && ManifestEntry(AttachStore::EntryName(s.id, s.fext)))
                     m_manifestFailures << AttachStore::EntryName(s.id, s.fext); // listed, yet not in the archive
                 absent << s.id;
                 continue;
@@ -405,9 +486,11 @@ QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
     // own document of that kind is kept for a record it already has.
     Exec(QStringLiteral("drop table if exists temp.kelvara_missing"));
     Exec(QStringLiteral("create temp table kelvara_missing (FileID text, ID text, ftype text)"));
-    Statement add(conn, QStringLiteral("insert into temp.kelvara_missing select FileID, ID, ftype from cling.tjl_filesMapping where FileID = ?"));
-    Statement dropFile(conn, QStringLiteral("delete from cling.tjl_files where FileID = ?"));
-    Statement dropMap(conn, QStringLiteral("delete from cling.tjl_filesMapping where FileID = ?"));
+    // Exactly that id: a table declared to ignore case must not take its twin along.
+    Statement add(conn, QStringLiteral("insert into temp.kelvara_missing select FileID, ID, ftype from cling.tjl_filesMapping where FileID = ? "
+                                       "collate binary"));
+    Statement dropFile(conn, QStringLiteral("delete from cling.tjl_files where FileID = ? collate binary"));
+    Statement dropMap(conn, QStringLiteral("delete from cling.tjl_filesMapping where FileID = ? collate binary"));
     for (const QString& id : std::as_const(absent)) {
         for (Statement* st : {&add, &dropFile, &dropMap}) {
             st->Bind({id});
@@ -465,12 +548,26 @@ void TBizImport::CleanDuplicatedDataToSBDW(const QStringList&) { CleanDuplicates
 void TBizImport::MergeTables()
 {
     SqliteDb& conn = Db().UniConn;
+    bool filled = false;
     for (const QString& table : std::as_const(FBizTables)) {
         QStringList cols = TableColumns(conn, QStringLiteral("main"), table);
         if (cols.isEmpty())
             continue;
-        for (QString& c : cols)
+        // A column the program adds and fills itself may be missing from a package
+        // made elsewhere: it arrives empty and is filled by its rule below.
+        const QStringList incoming = TableColumns(conn, QStringLiteral("cling"), table);
+        QStringList values;
+        for (QString& c : cols) {
+            const bool lacking = !incoming.contains(c, Qt::CaseInsensitive) && ProgramColumns::IsOne(table, c);
+            filled = filled || lacking;
             c = QuotedIdent(c);
+            values << (lacking ? QStringLiteral("null") : c);
+        }
+        if (values != cols) {
+            conn.Exec(QStringLiteral("replace into main.%1 (%2) select %3 from cling.%1")
+                          .arg(table, cols.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
+            continue;
+        }
         if (table == QLatin1String("tjl_files")) {
             // The stored content column keeps the live value (empty in a new row).
             QStringList data;
@@ -489,15 +586,31 @@ void TBizImport::MergeTables()
         const QString list = cols.join(QLatin1Char(','));
         conn.Exec(QStringLiteral("replace into main.%1 (%2) select %2 from cling.%1").arg(table, list));
     }
+    // The codes follow the whole catalog tree: numbered again as the project
+    // workspace does when it opens.
+    if (filled)
+        ProgramColumns::Fill(conn);
 }
 
-int TBizImport::Receive(const QStringList& selected)
+int TBizImport::Receive(const QStringList& selected, bool dryRun)
 {
     if (selected.isEmpty())
         return 0;
-    const TFolderLock lock;
-    if (!lock.Held())
-        throw EPackageError(lock.Refusal());
+    // A receive changes the folder under its lock; a trial only reads.
+    std::optional<TFolderLock> lock;
+    if (!dryRun) {
+        lock.emplace();
+        if (!lock->Held())
+            throw EPackageError(lock->Refusal());
+    }
+    // A trial extracts the documents into a folder of its own (swept at start like
+    // any unpacked package) and merges in a transaction it rolls back.
+    std::unique_ptr<QTemporaryDir> trial;
+    if (dryRun) {
+        trial = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
+        if (!trial->isValid())
+            throw EPackageError(QStringLiteral("无法创建临时目录：%1").arg(trial->errorString()));
+    }
     m_deferredDeletes.clear();
     m_dangling = 0;
     m_reducedNames = 0;
@@ -508,6 +621,7 @@ int TBizImport::Receive(const QStringList& selected)
     TCancellable cancellable; // until the commit, stopping leaves nothing changed
     QStringList staged;
     QList<QPair<QString, QString>> moves;
+    QStringList createdFolders; // store folders this receive made: removed again when empty
     int missing = 0;
     try {
         QVector<Source> sources;
@@ -532,13 +646,16 @@ int TBizImport::Receive(const QStringList& selected)
             throw EPackageError(QStringLiteral("磁盘空间不足：附件共需 %1 MB").arg((needed + kDiskMargin) >> 20));
 
         // 1. The documents go into the store under names no row points at.
-        journal.Begin();
+        if (!dryRun)
+            journal.Begin();
         QVector<TZipReader::TExtractJob> extracts;
         QSet<QString> folders;
         for (const Source& s : std::as_const(sources)) {
-            const QString name = journal.StagedName(s.target);
+            const QString name = dryRun ? trial->filePath(QString::number(staged.size())) : journal.StagedName(s.target);
             const QString folder = QFileInfo(s.target).path();
-            if (!folders.contains(folder)) {
+            if (!dryRun && !folders.contains(folder)) {
+                if (!QFileInfo(folder).isDir())
+                    createdFolders << folder;
                 if (!QDir().mkpath(folder))
                     throw EPackageError(QStringLiteral("无法创建附件目录 %1").arg(folder));
                 folders.insert(folder);
@@ -547,6 +664,12 @@ int TBizImport::Receive(const QStringList& selected)
             moves.append({name, s.target});
             if (FzipFlag) {
                 extracts.append({s.entry, name, s.size, !m_manifest.isEmpty(), {}});
+                continue;
+            }
+            if (dryRun) {
+                QFile readable(s.file);
+                if (!readable.open(QIODevice::ReadOnly))
+                    throw EPackageError(QStringLiteral("无法读取附件 %1（%2）").arg(s.file, readable.errorString()));
                 continue;
             }
             if (!CopyToNewFile(s.file, name))
@@ -567,8 +690,8 @@ int TBizImport::Receive(const QStringList& selected)
         if (!m_manifest.isEmpty()) {
             for (qsizetype i = 0; i < extracts.size(); ++i) {
                 const QString entry = AttachStore::EntryName(sources.at(i).id, sources.at(i).fext);
-                const auto listed = m_manifest.constFind(entry.toLower());
-                if (listed == m_manifest.cend() || listed->first != sources.at(i).size ||
+                const QPair<qint64, QString>* listed = ManifestEntry(entry);
+                if (!listed || listed->first != sources.at(i).size ||
                     listed->second.compare(QString::fromLatin1(extracts.at(i).sha256.toHex()), Qt::CaseInsensitive) != 0)
                     m_manifestFailures << entry;
             }
@@ -576,6 +699,14 @@ int TBizImport::Receive(const QStringList& selected)
                 throw EPackageError(ManifestRefusal());
         }
         TProgress::ThrowIfCancelled();
+        if (dryRun) {
+            // The rows as the receive would write them, every constraint checked; undone.
+            Transaction trialMerge(conn);
+            CleanDuplicates();
+            MergeTables();
+            m_deferredDeletes.clear();
+            return missing;
+        }
         TReceiveJournal::SyncFileSystem(GetAttachRootPath(), staged);
 
         // 2. The rows and the journal of the file work commit together.
@@ -594,11 +725,15 @@ int TBizImport::Receive(const QStringList& selected)
         tr.Commit();
         TReceiveJournal::Step("committed");
     } catch (const EOperationCancelled&) {
-        journal.Abandon(staged);
+        if (!dryRun)
+            journal.Abandon(staged);
+        RemoveEmptyFolders(createdFolders);
         m_deferredDeletes.clear();
         throw EPackageCancelled(QStringLiteral("已取消接收，本地数据未作任何改动。"));
     } catch (const std::exception& e) {
-        journal.Abandon(staged);
+        if (!dryRun)
+            journal.Abandon(staged);
+        RemoveEmptyFolders(createdFolders);
         m_deferredDeletes.clear();
         throw EPackageError(kFailed + Explain(ErrorMessage(e)));
     }
@@ -696,12 +831,19 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, in
     const QString incomingKeys = QStringLiteral("select %1 from cling.%2").arg(key, kind.mainTable);
     const QHash<QString, QStringList> incoming = read(QStringLiteral("cling"), QString());
     const QHash<QString, QStringList> here = read(QStringLiteral("main"), QStringLiteral("where %1 in (%2)").arg(key, incomingKeys));
-    Statement order(conn, QStringLiteral("select %1 from cling.%2 order by rowid").arg(key, kind.mainTable));
+    // The local documents each record replaces (owner, type and id: one line each).
+    Statement docs(conn, QStringLiteral("select ID || '/' || ftype || '/' || FileID from main.tjl_filesMapping where ID in (%1)")
+                             .arg(kind.DocOwnersOf(QStringLiteral("?1"), QString())));
+    Statement order(conn, QStringLiteral("select %1 from cling.%2 where %1 is not null order by rowid").arg(key, kind.mainTable));
     while (order.Step()) {
         TIncomingState st;
         st.id = order.Text(0);
         const auto mine = here.constFind(st.id);
         if (mine != here.cend()) {
+            docs.Bind({st.id});
+            while (docs.Step())
+                st.replacedDocuments << docs.Text(0);
+            docs.Reset();
             const QStringList& theirs = incoming.value(st.id);
             for (qsizetype i = 0; i < theirs.size() && i < mine->size(); ++i)
                 st.differences += theirs.at(i) != mine->at(i) ? 1 : 0;
@@ -737,9 +879,24 @@ QString TBizImport::StateText(const TIncomingState& state)
     return QStringLiteral("相同");
 }
 
+const QPair<qint64, QString>* TBizImport::ManifestEntry(const QString& entry) const
+{
+    // The exact name; else the one listed name that differs only in letter case
+    // (two that differ only so are two documents, each found by its own name).
+    auto it = m_manifest.constFind(entry);
+    if (it == m_manifest.cend()) {
+        const QStringList alike = m_manifestByLower.value(entry.toLower());
+        if (alike.size() != 1)
+            return nullptr;
+        it = m_manifest.constFind(alike.first());
+    }
+    return it == m_manifest.cend() ? nullptr : &*it;
+}
+
 void TBizImport::LoadManifest()
 {
     m_manifest.clear();
+    m_manifestByLower.clear();
     if (!FzipFlag)
         return;
     TQuery has(&Db().UniConn, QStringLiteral("select count(*) from cling.sqlite_master where type = 'table' and name = ? collate nocase"));
@@ -748,8 +905,10 @@ void TBizImport::LoadManifest()
     if (has.Fields(0).AsInteger() == 0)
         return; // a package without one is received as before
     Statement q(Db().UniConn, QStringLiteral("select entry, size, sha256 from cling.%1").arg(PackageSql::kManifestTable));
-    while (q.Step())
-        m_manifest.insert(q.Text(0).toLower(), {q.Value(1).toLongLong(), q.Text(2)});
+    while (q.Step()) {
+        m_manifest.insert(q.Text(0), {q.Value(1).toLongLong(), q.Text(2)});
+        m_manifestByLower[q.Text(0).toLower()] << q.Text(0);
+    }
     if (m_manifest.isEmpty())
         m_manifest.insert(QString(), {-1, QString()}); // an empty list still asks for a check
 }
@@ -761,6 +920,13 @@ QString TBizImport::ManifestRefusal() const
     names = names.mid(0, 5);
     return QStringLiteral("上报数据中的附件与其清单不符（内容被改动或已损坏）：%1%2，已拒绝导入")
         .arg(names.join(QStringLiteral("，")), more > 0 ? QStringLiteral(" 等 %1 个").arg(names.size() + more) : QString());
+}
+
+void TBizImport::RemoveEmptyFolders(const QStringList& folders)
+{
+    // A refused receive leaves the store as it found it: no empty folders either.
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+        QDir().rmdir(*it);
 }
 
 int TBizImport::mergeAllData()

@@ -449,3 +449,126 @@ TEST_F(CliTest, ControlCharactersFromDataAreShownNotObeyed)
     EXPECT_TRUE(receive.out.startsWith("a\\x1B[2Jb\\rc.zip：未接收：")) << receive.out.toStdString();
     EXPECT_FALSE(receive.out.contains(QChar(0x1B)) || receive.out.contains('\r'));
 }
+
+TEST_F(CliTest, PackagesTravelBetweenAFolderOpenedInTheWindowAndOneOnlyTheCompanionTouched)
+{
+    // Opened in the project workspace: the hierarchy codes added and filled.
+    ProgramFolder window(Sample("lxps", 90));
+    Open(window);
+    dm->AddXmmlccdm();
+    dm->UpdateXmmlccdm();
+    dm.reset();
+    // Made by an earlier version and never opened in the window: without them.
+    ProgramFolder companion(Sample("lxps", 91));
+    companion.Exec("alter table tjl_xm drop column mlccdm");
+    companion.Exec("alter table sysgl_zjps_mljbxx drop column mlccdm");
+
+    const QString fromCompanion = packages.filePath("c.zip"), fromWindow = packages.filePath("w.zip");
+    CliRun run = RunCli({"--folder", companion.Path(), "make", "--kind", "project", "--out", fromCompanion, "--all"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(CountIn(companion.DbFile(), "select count(*) from pragma_table_info('tjl_xm') where name = 'mlccdm'"), 1)
+        << "the companion brings the folder to the program's schema";
+    run = RunCli({"--folder", window.Path(), "receive", fromCompanion});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    Open(window);
+    TBizExport().exportData(fromWindow, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+    run = RunCli({"--folder", companion.Path(), "receive", fromWindow});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+
+    // Packages of installations that never add the columns: received, the columns
+    // filled by the program's own rule (running the rule again changes nothing).
+    const struct {
+        const char* stage;
+        const char* table;
+        const char* kind;
+    } kinds[] = {{"lxps", "tjl_xm", "project"}, {"mlps", "sysgl_zjps_mljbxx", "catalog"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.stage);
+        ProgramFolder sender(Sample(k.stage, 96)), receiver(Sample(k.stage, 97));
+        const QString made = packages.filePath(QString("%1.zip").arg(k.stage));
+        ASSERT_EQ(RunCli({"--folder", sender.Path(), "make", "--kind", k.kind, "--out", made, "--all"}).status, 0);
+        auto files = Unpack(made);
+        Python("import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.execute('alter table %s drop column mlccdm' % sys.argv[2])\nc.commit()\n",
+               {files.last().second, k.table});
+        const QString lacking = packages.filePath(QString("%1-lacking.zip").arg(k.stage));
+        WriteZip(lacking, files);
+        run = RunCli({"--folder", receiver.Path(), "receive", lacking});
+        EXPECT_EQ(run.status, 0) << run.out.toStdString();
+        EXPECT_GT(CountIn(receiver.DbFile(), QString("select count(*) from %1 where mlccdm is not null").arg(k.table)), 0);
+        const QString filled = receiver.Fingerprint();
+        Open(receiver);
+        dm->UpdateXmmlccdm();
+        dm.reset();
+        EXPECT_EQ(receiver.Fingerprint(), filled);
+    }
+}
+
+TEST_F(CliTest, ADryRunMakesEveryCheckOfTheReceiveAndNamesTheRecords)
+{
+    const QString zip = MakePackage(92, "p.zip");
+    // One document changed after the package was made (its manifest kept), and
+    // the package of an installation that writes no manifest.
+    auto files = Unpack(zip);
+    {
+        QFile f(files.first().second);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+    }
+    const QString changed = packages.filePath("changed.zip");
+    WriteZip(changed, files);
+    files = Unpack(zip);
+    Python("import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.execute('drop table kelvara_manifest')\nc.commit()\n", {files.last().second});
+    const QString unlisted = packages.filePath("unlisted.zip");
+    WriteZip(unlisted, files);
+
+    ProgramFolder receiver(Sample("lxps", 93));
+    const QString fingerprint = receiver.Fingerprint();
+    const QStringList store = receiver.StoreFiles();
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry);
+        const CliRun run = RunCli(dry ? QStringList{"--folder", receiver.Path(), "receive", "--dry-run", changed}
+                                      : QStringList{"--folder", receiver.Path(), "receive", changed});
+        EXPECT_EQ(run.status, 1) << "the dry run refuses what the receive refuses";
+        EXPECT_TRUE(run.out.contains("清单不符")) << run.out.toStdString();
+    }
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+    EXPECT_EQ(receiver.StoreFiles(), store);
+
+    CliRun run = RunCli({"--folder", receiver.Path(), "receive", "--dry-run", unlisted});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("unlisted.zip：此上报数据没有附件清单，无法核对附件是否完整")) << run.out.toStdString();
+    const QString db = PackageDb(zip);
+    for (const QString& line : IdsIn(db, "select XMID || '  新增  ' || XMMC from tjl_xm"))
+        EXPECT_TRUE(run.out.contains(line)) << line.toStdString() << "\n" << run.out.toStdString();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+    EXPECT_TRUE(QDir(receiver.Path() + "db").entryList({".incoming*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+
+    // list: the ids and names that make --ids takes.
+    run = RunCli({"--folder", receiver.Path(), "list"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString total = lines.takeLast();
+    EXPECT_EQ(total, QString("共 %1 条项目。").arg(lines.size()));
+    lines.sort();
+    EXPECT_EQ(lines, IdsIn(receiver.DbFile(), "select XMID || '  ' || XMMC from tjl_xm"));
+    const QString two = lines[0].section("  ", 0, 0) + "," + lines[1].section("  ", 0, 0);
+    const QString made = packages.filePath("two.zip");
+    run = RunCli({"--folder", receiver.Path(), "make", "--kind", "project", "--ids", two, "--out", made});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(IdsIn(PackageDb(made), "select XMID from tjl_xm").join(','), two);
+    EXPECT_EQ(RunCli({"--folder", receiver.Path(), "list", "--kind", "nonsense"}).status, 2);
+}
+
+TEST_F(CliTest, APackageOfAnotherKindIsRefusedWithBothKindsNamed)
+{
+    const QString zip = MakePackage(94, "projects.zip");
+    ProgramFolder members(Sample("cycj", 95));
+    const QString fingerprint = members.Fingerprint();
+    const CliRun run = RunCli({"--folder", members.Path(), "receive", zip});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.startsWith("projects.zip：未接收：此上报数据为项目数据，当前阶段接收成员数据")) << run.out.toStdString();
+    EXPECT_EQ(members.Fingerprint(), fingerprint);
+    EXPECT_EQ(RunCli({"--folder", members.Path(), "undo"}).status, 1) << "no snapshot was taken";
+}

@@ -109,3 +109,72 @@ TEST_F(ImportFuzzTest, MutatedPackagesNeverBreakTheReceivingFolder)
     EXPECT_GT(refused, 0);
     RecordProperty("received", received);
 }
+
+TEST_F(ImportFuzzTest, NullKeysAndRandomTicksBringExactlyTheTickedRecords)
+{
+    const QString zip = MakeProjectPackage(83, out.filePath("p.zip"));
+    const auto entries = Unpack(zip);
+    // Columns that name rows; any of them may be NULL in a package made by hand.
+    const struct {
+        const char* table;
+        const char* column;
+    } keys[] = {{"tjl_filesMapping", "ID"}, {"tjl_filesMapping", "FileID"}, {"tjl_xmMapping", "DWID"}, {"tjl_xm", "XMID"}};
+    QRandomGenerator random(20261227);
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        // Some rows of some key columns set to NULL (tjl_xm's key is NOT NULL in
+        // the schema: its table is made again without the constraint first).
+        QString sql = "create table x2 as select * from tjl_xm; drop table tjl_xm; alter table x2 rename to tjl_xm;";
+        for (int n = 1 + int(random.bounded(4)); n > 0; --n) {
+            const auto& k = keys[random.bounded(int(std::size(keys)))];
+            sql += QString("update %1 set %2 = NULL where rowid % %3 = %4;").arg(k.table, k.column).arg(2 + random.bounded(4)).arg(random.bounded(2));
+        }
+        auto files = entries;
+        const QString db = out.filePath(QString("n%1.db").arg(i));
+        QFile::copy(files.last().second, db);
+        Python("import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()\n", {db, sql});
+        files.last().second = db;
+        const QString mutated = out.filePath(QString("n%1.zip").arg(i));
+        WriteZip(mutated, files);
+
+        ProgramFolder receiver("lxps", false);
+        Open(receiver);
+        QStringList ticked;
+        {
+            TBizImport imp;
+            ASSERT_TRUE(imp.LoadZipFile(mutated, "dtLXXM")) << imp.LastError().toStdString();
+            TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
+            QList<qint64> untick;
+            for (list.First(); !list.Eof(); list.Next()) {
+                EXPECT_FALSE(list.FieldByName("XMID").IsNull()) << "a row without a key is not offered";
+                if (random.bounded(2) == 0)
+                    untick << list.FieldByName("kelvara_rowid").AsInteger();
+                else
+                    ticked << list.FieldByName("XMID").AsString();
+            }
+            imp.DeleteUnselected(untick);
+            try {
+                imp.Receive({"*"});
+            } catch (const EPackageError& e) {
+                ADD_FAILURE() << e.Message().toStdString();
+            }
+        }
+        dm.reset();
+        ticked.sort();
+        const QString here = receiver.DbFile();
+        EXPECT_EQ(IdsIn(here, "select XMID from tjl_xm"), ticked);
+        // Documents only of the ticked projects and of the units the package links to them.
+        QString quoted = ticked.isEmpty() ? QString("''") : "'" + ticked.join("','") + "'";
+        const QStringList owners =
+            IdsIn(db, QString("select XMID from tjl_xm where XMID in (%1) union select DWID from tjl_xmMapping where XMID in (%1) "
+                              "and DWID is not null")
+                          .arg(quoted));
+        for (const QString& owner : IdsIn(here, "select distinct ID from tjl_filesMapping"))
+            EXPECT_TRUE(owners.contains(owner)) << owner.toStdString();
+        for (const auto& k : keys)
+            EXPECT_EQ(CountIn(here, QString("select count(*) from %1 where %2 is null").arg(k.table, k.column)), 0) << k.table << "." << k.column;
+        EXPECT_EQ(CountIn(here, "select count(*) from tjl_files where FileID not in (select FileID from tjl_filesMapping where FileID is not null)"),
+                  0);
+        ExpectSound(receiver);
+    }
+}

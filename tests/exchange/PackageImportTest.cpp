@@ -249,7 +249,7 @@ TEST_F(PackageImportTest, HostileAndBrokenPackagesChangeNothing)
         {"not a zip", out.filePath("junk.bin"), "dtLXXM", "zip", true},
         {"no database", zipOf("nodb", {{attachment, out.filePath("junk.bin")}}), "dtLXXM", "expData.db", true},
         {"database is junk", zipOf("junkdb", {{"expData.db", out.filePath("junk.bin")}}), "dtLXXM", "不是有效的数据库", true},
-        {"other kind", unitPackage, "dtLXXM", "tjl_xm", true},
+        {"other kind", unitPackage, "dtLXXM", "此上报数据为申报单位数据，当前阶段接收项目数据", true},
         {"zip bomb", zipOf("bomb", {{"expData.db", zeros.fileName()}}), "dtLXXM", "不是有效的数据库", true},
         {"traversal", zipOf("evil", {{"..\\..\\..\\evil", out.filePath("junk.bin")}, {"expData.db", evilDb}}), "dtLXXM", "不合法", false},
         {"missing column", zipOf("lacking", {{"expData.db", lackingDb}}), "dtLXXM", "BZ", false},

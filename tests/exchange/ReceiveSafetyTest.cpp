@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 class ReceiveSafetyTest : public PackageFixture {
@@ -233,44 +235,59 @@ TEST_F(ReceiveSafetyTest, OneOfThreeTickedBringsOnlyItsOwnRowsInEveryTable)
     TBizExport().exportData(zip, {QuotedStr(three[0]), QuotedStr(three[1]), QuotedStr(three[2])}, {});
     const QString unit = dm->GetFieldValue("tjl_xmMapping", "XMID = ?", "DWID", {three[1]});
     dm.reset();
+    // The same package with NULL keys where a NOT IN list would meet them: an
+    // unticked project's documents without an owner, a ticked project's mapping
+    // without a document, an unticked project's link without a unit.
+    const QString nullKeys = Variant(zip, "null-keys.zip",
+                                     QString("insert into tjl_filesMapping (ID, FileID, ftype) select NULL, FileID, '0199' from tjl_filesMapping "
+                                             "where ID = '%1';"
+                                             "insert into tjl_filesMapping (ID, FileID, ftype) values ('%2', NULL, '0198');"
+                                             "update tjl_xmMapping set DWID = NULL where XMID = '%3';")
+                                         .arg(three[0], three[1], three[2]));
 
-    ProgramFolder empty("lxps", false);
-    Open(empty);
-    TBizImport imp;
-    ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
-    TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
-    QList<qint64> untick;
-    for (list.First(); !list.Eof(); list.Next())
-        if (list.FieldByName("XMID").AsString() != three[1])
-            untick << list.FieldByName("kelvara_rowid").AsInteger();
-    ASSERT_EQ(untick.size(), 2);
-    imp.DeleteUnselected(untick);
-    EXPECT_EQ(imp.Receive({QuotedStr(three[1])}), 0);
-    dm.reset();
+    for (const QString& package : {zip, nullKeys}) {
+        SCOPED_TRACE(package.toStdString());
+        ProgramFolder empty("lxps", false);
+        Open(empty);
+        {
+            TBizImport imp;
+            ASSERT_TRUE(imp.LoadZipFile(package, "dtLXXM")) << imp.LastError().toStdString();
+            TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
+            QList<qint64> untick;
+            for (list.First(); !list.Eof(); list.Next())
+                if (list.FieldByName("XMID").AsString() != three[1])
+                    untick << list.FieldByName("kelvara_rowid").AsInteger();
+            ASSERT_EQ(untick.size(), 2);
+            imp.DeleteUnselected(untick);
+            EXPECT_EQ(imp.Receive({QuotedStr(three[1])}), 0);
+        }
+        dm.reset();
 
-    const QString sent = sender.DbFile(), here = empty.DbFile();
-    const QString owners = QString("'%1','%2'").arg(three[1], unit);
-    const struct {
-        const char* table;
-        const char* row; // what names a row
-        QString where;   // the rows the ticked project may bring
-    } tables[] = {
-        {"tjl_xm", "XMID", QString("XMID = '%1'").arg(three[1])},
-        {"tjl_xmMapping", "XMID || '/' || DWID", QString("XMID = '%1'").arg(three[1])},
-        {"tjl_dw", "DWID", QString("DWID = '%1'").arg(unit)},
-        {"tjl_filesMapping", "ID || '/' || FileID", QString("ID in (%1)").arg(owners)},
-        {"tjl_files", "FileID", QString("FileID in (select FileID from tjl_filesMapping where ID in (%1))").arg(owners)},
-    };
-    for (const auto& t : tables) {
-        SCOPED_TRACE(t.table);
-        const QString all = QString("select %1 from %2").arg(t.row, t.table);
-        EXPECT_EQ(IdsIn(here, all), IdsIn(sent, all + " where " + t.where));
+        const QString sent = sender.DbFile(), here = empty.DbFile();
+        const QString owners = QString("'%1','%2'").arg(three[1], unit);
+        const struct {
+            const char* table;
+            const char* row; // what names a row
+            QString where;   // the rows the ticked project may bring
+        } tables[] = {
+            {"tjl_xm", "XMID", QString("XMID = '%1'").arg(three[1])},
+            {"tjl_xmMapping", "XMID || '/' || DWID", QString("XMID = '%1'").arg(three[1])},
+            {"tjl_dw", "DWID", QString("DWID = '%1'").arg(unit)},
+            {"tjl_filesMapping", "ID || '/' || FileID", QString("ID in (%1)").arg(owners)},
+            {"tjl_files", "FileID", QString("FileID in (select FileID from tjl_filesMapping where ID in (%1))").arg(owners)},
+        };
+        for (const auto& t : tables) {
+            SCOPED_TRACE(t.table);
+            const QString all = QString("select %1 from %2").arg(t.row, t.table);
+            EXPECT_EQ(IdsIn(here, all), IdsIn(sent, all + " where " + t.where));
+            EXPECT_EQ(CountIn(here, QString("select count(*) from %1 where %2 is null").arg(t.table, t.row)), 0) << "no row without a key";
+        }
+        QStringList stored;
+        for (const QString& line : empty.StoreFiles())
+            stored << line.section(' ', 0, 0).section('/', 1).section('.', 0, 0);
+        stored.sort();
+        EXPECT_EQ(stored, IdsIn(here, "select FileID from tjl_files"));
     }
-    QStringList stored;
-    for (const QString& line : empty.StoreFiles())
-        stored << line.section(' ', 0, 0).section('/', 1).section('.', 0, 0);
-    stored.sort();
-    EXPECT_EQ(stored, IdsIn(here, "select FileID from tjl_files"));
 }
 
 TEST_F(ReceiveSafetyTest, AMissingIncomingDocumentKeepsTheLocalOne)
@@ -569,4 +586,105 @@ TEST_F(ReceiveSafetyTest, AWrongCrcInASmallEntryIsRefusedAndLeavesNoFile)
         EXPECT_TRUE(QDir(receiver.Path() + "db").entryList({".incoming*", ".receiving"}, QDir::Dirs | QDir::Files | QDir::Hidden).isEmpty());
     }
     EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+}
+
+TEST_F(ReceiveSafetyTest, RowTwinsAndCaseTwinsArriveWithTheirFilesAndRefusalsLeaveNoFolders)
+{
+    const QString good = MakePackage(75, "good.zip");
+    const QString db = PackageDb(good);
+    const QString project = IdsIn(db, "select XMID from tjl_xm order by XMID").first();
+    const QString fileId = IdsIn(db, QString("select FileID from tjl_filesMapping where ID = '%1' order by FileID").arg(project)).first();
+    const QString twin = fileId.toLower() != fileId ? fileId.toLower() : fileId.toUpper();
+    ASSERT_NE(twin, fileId);
+    const QString fext = IdsIn(db, QString("select fext from tjl_files where FileID = '%1'").arg(fileId)).first();
+    // A second document whose id differs from another's only in letter case, with
+    // its own entry and its own line in the manifest; and a document row twice.
+    const QByteArray content = "the twin is another document";
+    const QString twinFile = out.filePath("twin.bin");
+    {
+        QFile f(twinFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const QString twinEntry = twin.left(2) + "\\" + twin + fext;
+    auto files = Unpack(good);
+    Python("import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()\n",
+           {files.last().second, QString("insert into tjl_files (FileID, fname, fext) values ('%1', 'twin', '%2');"
+                                         "insert into tjl_filesMapping (ID, FileID, ftype) values ('%3', '%1', '0104');"
+                                         "insert into kelvara_manifest (entry, size, sha256) values ('%4', %5, '%6');"
+                                         "create table f2 as select * from tjl_files; drop table tjl_files; alter table f2 rename to tjl_files;"
+                                         "insert into tjl_files select * from tjl_files where FileID = '%7';")
+                                     .arg(twin, fext, project, twinEntry)
+                                     .arg(content.size())
+                                     .arg(QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()), fileId)});
+    files.prepend({twinEntry, twinFile});
+    const QString twins = out.filePath("twins.zip");
+    WriteZip(twins, files);
+
+    ProgramFolder empty("lxps", false);
+    Open(empty);
+    EXPECT_EQ(Receive(twins), QString());
+    dm.reset();
+    EXPECT_EQ(CountIn(empty.DbFile(), QString("select count(*) from tjl_files where FileID in ('%1', '%2')").arg(fileId, twin)), 2);
+    QStringList expected, stored;
+    for (const QString& id : IdsIn(empty.DbFile(), "select FileID || fext from tjl_files"))
+        expected << id.left(2) + "/" + id;
+    for (const QString& line : empty.StoreFiles())
+        stored << line.section(' ', 0, 0);
+    stored.sort();
+    EXPECT_EQ(stored, expected) << "every row has its file and every file its row";
+    EXPECT_TRUE(stored.contains(twin.left(2) + "/" + twin + fext));
+
+    // A refusal after the documents were staged leaves no folder it made behind.
+    ProgramFolder fresh("lxps", false);
+    const QStringList foldersBefore = QDir(fresh.Path() + "db/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    auto tamperedFiles = Unpack(good);
+    {
+        QFile f(tamperedFiles.first().second);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+    }
+    const QString tampered = out.filePath("tampered.zip");
+    WriteZip(tampered, tamperedFiles);
+    Open(fresh);
+    EXPECT_TRUE(Receive(tampered).contains("清单不符"));
+    dm.reset();
+    EXPECT_EQ(QDir(fresh.Path() + "db/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
+}
+
+TEST_F(ReceiveSafetyTest, SystemErrorsReachTheClerkInChineseWithoutStagingNames)
+{
+    const QString good = MakePackage(76, "good.zip");
+    ProgramFolder receiver(Sample("lxps", 77));
+    const QString fingerprint = receiver.Fingerprint();
+    const QStringList files = receiver.StoreFiles();
+    Open(receiver);
+    // The database cannot be written.
+    dm->UniConn.Exec("pragma query_only = 1");
+    const QString readOnly = Receive(good);
+    EXPECT_TRUE(readOnly.contains("数据库文件是只读的，无法写入（attempt to write a readonly database）")) << readOnly.toStdString();
+    dm->UniConn.Exec("pragma query_only = 0");
+
+    // A document larger than the files this process may write.
+    const QString big = out.filePath("big.bin");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 << 20, 'k'));
+    }
+    const QString withBig = Variant(good, "with-big.zip", {}, [&](QList<QPair<QString, QString>>& e) { e.first().second = big; });
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = rlim_t(2) << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QString tooLarge = Receive(withBig);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(tooLarge.contains("：文件过大（File too large）")) << tooLarge.toStdString();
+    EXPECT_FALSE(tooLarge.contains("kelvara-incoming")) << tooLarge.toStdString();
+    dm.reset();
+    EXPECT_EQ(receiver.Fingerprint(), fingerprint);
+    EXPECT_EQ(receiver.StoreFiles(), files);
 }

@@ -4,6 +4,7 @@
 #include "exchange/uDBMgr.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
+#include "ui/common/GridIndicator.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressWindow.h"
 
@@ -23,6 +24,12 @@ protected:
         TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
         dm.reset();
         return zip;
+    }
+    qint64 Count(const QString& sql)
+    {
+        TQuery q(&dm->UniConn, sql);
+        q.Open();
+        return q.Fields(0).AsInteger();
     }
 };
 } // namespace
@@ -213,6 +220,8 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
     QStringList texts = column(dlg);
     texts.sort();
     EXPECT_EQ(texts, (QStringList{"有变化（1 项）", "相同", "相同", "相同"}));
+    // The count is of what the ticked records replace: every record ticked here.
+    QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
     EXPECT_TRUE(dlg.lbPreview->text().startsWith("接收后将替换本地附件 ")) << dlg.lbPreview->text().toStdString();
     EXPECT_NE(dlg.lbPreview->text(), QString("接收后将替换本地附件 0 个。"));
 }
@@ -237,9 +246,9 @@ TEST_F(ImportDialogTest, AUnitAnotherLocalProjectStillLinksStaysWithItsDocuments
         const qint64 docs = CountIn(
             here,
             QString("select count(*) from tjl_filesMapping where ID in ('%1', '%2', '%3')").arg(s.a, intoShared ? s.a : s.u, intoShared ? s.a : s.v));
+        QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
         EXPECT_EQ(dlg.lbPreview->text(),
                   QString("接收后将替换本地附件 %1 个。").arg(docs) + (intoShared ? QString() : QString("将删除或替换本地承研单位 2 个。")));
-        QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
         QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
         ASSERT_FALSE(TMessageBox::Shown().isEmpty());
         EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
@@ -271,4 +280,73 @@ TEST_F(ImportDialogTest, TheFileFilterAndTheListColumnsAreAsDrawn)
     EXPECT_EQ(columns[1].caption, QString("主要承研单位"));
     EXPECT_EQ(columns[1].widthPx, 250);
     EXPECT_EQ(columns[2].caption, QString("与本地相比")) << "the comparison after the two list columns";
+}
+
+TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIsSaid)
+{
+    ProgramFolder sender(Sample("lxps", 46));
+    const QString zip = MakeProjectPackage(sender);
+    ProgramFolder receiver(Sample("lxps", 47));
+    Open(receiver);
+    {
+        TBizImport imp;
+        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM"));
+        imp.Receive({"*"});
+    }
+    // The local documents the ticked projects replace: their own and their units'.
+    const auto replaced = [&](const QStringList& ticked) {
+        const QString ids = ticked.isEmpty() ? QString("''") : "'" + ticked.join("','") + "'";
+        return QString("接收后将替换本地附件 %1 个。")
+            .arg(Count(QString("select count(*) from tjl_filesMapping where ID in (select XMID from tjl_xm where XMID in (%1) union "
+                               "select DWID from tjl_xmMapping where XMID in (%1))")
+                           .arg(ids)));
+    };
+    TDlg_ImpProjs dlg;
+    dlg.FsDataType = "dtLXXM";
+    dlg.show();
+    TFileDialog::QueueFileName(zip);
+    QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+    ASSERT_EQ(dlg.Qry_imp.RecordCount(), 4);
+    EXPECT_EQ(dlg.lbPreview->text(), replaced({})) << "nothing ticked, nothing replaced";
+    QStringList all;
+    for (int r = 0; r < 4; ++r)
+        all << dlg.Qry_imp.Value(r, "XMID").toString();
+    QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
+    EXPECT_EQ(dlg.lbPreview->text(), replaced(all));
+    // The first row's tick box, clicked off.
+    QHeaderView* indicator = dlg.DBGridEh_Imp->Indicator();
+    const QRect first(0, indicator->sectionViewportPosition(0), 20, indicator->sectionSize(0));
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, first.center());
+    QStringList left;
+    for (int r = 0; r < 4; ++r)
+        if (dlg.DBGridEh_Imp->IsRowSelected(r))
+            left << dlg.Qry_imp.Value(r, "XMID").toString();
+    ASSERT_EQ(left.size(), 3);
+    EXPECT_EQ(dlg.lbPreview->text(), replaced(left));
+    EXPECT_NE(replaced(left), replaced(all));
+    EXPECT_FALSE(dlg.lbPreview->text().contains("附件清单"));
+
+    // A package without the integrity manifest: the dialog says its documents cannot be checked.
+    auto files = Unpack(zip);
+    Python("import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.execute('drop table kelvara_manifest')\nc.commit()\n", {files.last().second});
+    const QString unlisted = out.filePath("unlisted.zip");
+    WriteZip(unlisted, files);
+    TFileDialog::QueueFileName(unlisted);
+    QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+    EXPECT_TRUE(dlg.lbPreview->text().contains("此上报数据没有附件清单，无法核对附件是否完整")) << dlg.lbPreview->text().toStdString();
+    EXPECT_TRUE(TMessageBox::Shown().isEmpty());
+    QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+
+    // A project package in the member stage: said so, nothing to tick.
+    TDlg_ImpProjs members;
+    members.FsDataType = "dtMLCY";
+    members.show();
+    TFileDialog::QueueFileName(zip);
+    QTest::mouseClick(members.bnFile, Qt::LeftButton);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1);
+    EXPECT_EQ(TMessageBox::Shown().last().text, QString("此上报数据为项目数据，当前阶段接收成员数据"));
+    EXPECT_FALSE(members.Qry_imp.Active());
+    members.myIdleHandler();
+    EXPECT_FALSE(members.OKBtn->isEnabled());
+    QTest::mouseClick(members.CancelBtn, Qt::LeftButton);
 }
