@@ -136,7 +136,7 @@ TEST_F(ReceiveCrashTest, ASecondProcessDuringAReceiveChangesNothingAndIsToldWhy)
     // The receive stops with every document staged, just before its commit.
     ProgramFolder folder{ProgramFolder::CopyOf{base}};
     QProcess receiver;
-    receiver.start(KELVARA_RECEIVE_CHILD, {folder.Path(), zip, "0", "--pause-at", "synced"});
+    receiver.start(KELVARA_RECEIVE_CHILD, {folder.Path(), zip, "0", "--pause-at", "sync"});
     ASSERT_TRUE(receiver.waitForStarted());
     while (!receiver.canReadLine())
         ASSERT_TRUE(receiver.waitForReadyRead(60000)) << receiver.readAllStandardError().toStdString();

@@ -59,6 +59,8 @@ protected:
             imp.Receive({"*"});
         } catch (const EPackageError& e) {
             return e.Message();
+        } catch (const EReceivedUnfinished& e) {
+            return e.Message();
         }
         lastDangling = imp.DanglingMappings();
         return {};

@@ -74,7 +74,7 @@ TEST_F(PropertyGridTest, EditorsWriteTheRecordAndFollowIt)
 
     grid.SetRowText("name", "一个很长很长的项目名称");
     EXPECT_EQ(table.GetState(), TMemTable::State::Edit);
-    EXPECT_EQ(table.FieldByName("name").AsString(), QString("一个很长很长的项")) << "max length 8";
+    EXPECT_EQ(table.FieldByName("name").AsString(), QString("一个很长很长的项目名称")) << "over its limit of 8 but never cut";
     grid.SetRowText("dept", "<空>");
     EXPECT_TRUE(table.FieldByName("dept").IsNull());
     grid.SetRowText("y2", "");
