@@ -195,10 +195,10 @@ QString TDlg_ImpProjs::OpenList()
     try {
         // Each incoming record next to the local one: new, changed or identical.
         int replaced = 0;
-        m_replacedUnits = 0;
-        for (const TBizImport::TIncomingState& st : FImp->Preview(replaced, &m_replacedUnits)) {
+        for (const TBizImport::TIncomingState& st : FImp->Preview(replaced)) {
             m_states.insert(st.id, TBizImport::StateText(st));
             m_replaced.insert(st.id, st.replacedDocuments);
+            m_replacedUnits.insert(st.id, st.replacedUnits);
         }
         Qry_imp.Open();
         ShowPreview();
@@ -217,14 +217,18 @@ void TDlg_ImpProjs::ShowPreview()
     // What the ticked records replace: each local document once, however many
     // ticked records share its owner (a unit of two projects).
     const QString idField = TBizImport::ListOf(FsDataType).idField;
-    QSet<QString> replaced;
+    QSet<QString> replaced, units;
     for (int r = 0; r < Qry_imp.RecordCount(); ++r)
-        if (DBGridEh_Imp->IsRowSelected(r))
-            for (const QString& doc : m_replaced.value(Qry_imp.Value(r, idField).toString()))
+        if (DBGridEh_Imp->IsRowSelected(r)) {
+            const QString id = Qry_imp.Value(r, idField).toString();
+            for (const QString& doc : m_replaced.value(id))
                 replaced.insert(doc);
+            for (const QString& unit : m_replacedUnits.value(id))
+                units.insert(unit);
+        }
     QString text = QStringLiteral("接收后将替换本地附件 %1 个。").arg(replaced.size());
-    if (m_replacedUnits > 0)
-        text += QStringLiteral("将删除或替换本地承研单位 %1 个。").arg(m_replacedUnits);
+    if (!units.isEmpty())
+        text += QStringLiteral("将删除或替换本地承研单位 %1 个。").arg(units.size());
     if (FImp && FImp->LacksManifest())
         text += QLatin1Char('\n') + TBizImport::LacksManifestText();
     lbPreview->setText(text);

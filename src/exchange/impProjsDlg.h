@@ -48,9 +48,9 @@ public:
     QPushButton* CancelBtn;
     QMenu* PopupMenu1;
     TMemTable Qry_imp;
-    QHash<QString, QString> m_states;       // incoming id → "新增" / "有变化（n 项）" / "相同"
-    QHash<QString, QStringList> m_replaced; // incoming id → the local documents it replaces
-    int m_replacedUnits = 0;                // local units the receive removes or replaces
+    QHash<QString, QString> m_states;            // incoming id → "新增" / "有变化（n 项）" / "相同"
+    QHash<QString, QStringList> m_replaced;      // incoming id → the local documents it replaces
+    QHash<QString, QStringList> m_replacedUnits; // incoming id → the local units it removes or replaces
     std::unique_ptr<TBizImport> FImp;
     int MissingDocuments() const { return m_missing; }
 

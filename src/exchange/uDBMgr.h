@@ -140,6 +140,7 @@ public:
         Kind kind = New;
         int differences = 0;
         QStringList replacedDocuments; // the local documents its receive replaces
+        QStringList replacedUnits;     // the local units its receive removes or replaces (projects)
     };
     QList<TIncomingState> Preview(int& replacedDocuments, int* replacedUnits = nullptr) const;
     // "新增" / "有变化（n 项）" / "相同".

@@ -832,18 +832,45 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, in
     const QHash<QString, QStringList> incoming = read(QStringLiteral("cling"), QString());
     const QHash<QString, QStringList> here = read(QStringLiteral("main"), QStringLiteral("where %1 in (%2)").arg(key, incomingKeys));
     // The local documents each record replaces (owner, type and id: one line each).
+    // The documents and units a receive would remove, by the rules CleanDuplicates follows.
+    const QString dups = QStringLiteral("select %1 from main.%2 where %1 in (%3)").arg(key, kind.mainTable, incomingKeys);
+    // A project replaces the local units of its own (here or in the package) that
+    // the receive removes; any other kind replaces the owners it always takes along.
+    QSet<QString> removedUnits;
+    if (kind.duplicatesTakeLinkedUnits) {
+        Statement q(conn, ReplacedUnits(dups));
+        while (q.Step())
+            removedUnits.insert(q.Text(0));
+    }
     Statement docs(conn, QStringLiteral("select ID || '/' || ftype || '/' || FileID from main.tjl_filesMapping where ID in (%1)")
-                             .arg(kind.DocOwnersOf(QStringLiteral("?1"), QString())));
+                             .arg(kind.duplicatesTakeLinkedUnits ? QStringLiteral("?1") : kind.DocOwnersOf(QStringLiteral("?1"), QString())));
+    // (Only a project package carries the project–unit links.)
+    std::optional<Statement> unitsOf;
+    if (kind.duplicatesTakeLinkedUnits)
+        unitsOf.emplace(conn, QStringLiteral("select DWID from main.tjl_xmMapping where XMID = ?1 and DWID is not null union "
+                                             "select DWID from cling.tjl_xmMapping where XMID = ?1 and DWID is not null"));
+    const auto addDocuments = [&docs](const QString& owner, QStringList& list) {
+        docs.Bind({owner});
+        while (docs.Step())
+            list << docs.Text(0);
+        docs.Reset();
+    };
     Statement order(conn, QStringLiteral("select %1 from cling.%2 where %1 is not null order by rowid").arg(key, kind.mainTable));
     while (order.Step()) {
         TIncomingState st;
         st.id = order.Text(0);
         const auto mine = here.constFind(st.id);
         if (mine != here.cend()) {
-            docs.Bind({st.id});
-            while (docs.Step())
-                st.replacedDocuments << docs.Text(0);
-            docs.Reset();
+            addDocuments(st.id, st.replacedDocuments);
+            if (kind.duplicatesTakeLinkedUnits) {
+                unitsOf->Bind({st.id});
+                while (unitsOf->Step())
+                    if (removedUnits.contains(unitsOf->Text(0)))
+                        st.replacedUnits << unitsOf->Text(0);
+                unitsOf->Reset();
+                for (const QString& unit : std::as_const(st.replacedUnits))
+                    addDocuments(unit, st.replacedDocuments);
+            }
             const QStringList& theirs = incoming.value(st.id);
             for (qsizetype i = 0; i < theirs.size() && i < mine->size(); ++i)
                 st.differences += theirs.at(i) != mine->at(i) ? 1 : 0;
@@ -851,8 +878,6 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, in
         }
         states << st;
     }
-    // The documents and units a receive would remove, by the rules CleanDuplicates follows.
-    const QString dups = QStringLiteral("select %1 from main.%2 where %1 in (%3)").arg(key, kind.mainTable, incomingKeys);
     const QString owners =
         kind.duplicatesTakeLinkedUnits ? dups + QStringLiteral(" union ") + ReplacedUnits(dups) : kind.DocOwnersOf(dups, QString());
     TQuery replaced(&conn, QStringLiteral("select count(*) from main.tjl_filesMapping where ID in (%1)").arg(owners));

@@ -63,8 +63,8 @@ TEST_F(DbOptTest, RunSQLErrorStyles)
     EXPECT_EQ(walked.size(), outer.RecordCount());
     EXPECT_EQ(outer.SQL(), QString("select XMID from tjl_xm order by XMID"));
 
-    EXPECT_TRUE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)"));
-    EXPECT_FALSE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD mlccdm VARCHAR(50)")) << "an existing column fails quietly";
+    EXPECT_TRUE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD kelvara_extra VARCHAR(50)"));
+    EXPECT_FALSE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD kelvara_extra VARCHAR(50)")) << "an existing column fails quietly";
 }
 
 TEST_F(DbOptTest, RunSQLsFailingMidwayCommitsNothing)

@@ -296,10 +296,13 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
     // The local documents the ticked projects replace: their own and their units'.
     const auto replaced = [&](const QStringList& ticked) {
         const QString ids = ticked.isEmpty() ? QString("''") : "'" + ticked.join("','") + "'";
+        // The package brings every unit again, so each unit of a ticked project is replaced.
+        const qint64 units = Count(QString("select count(distinct DWID) from tjl_xmMapping where XMID in (%1)").arg(ids));
         return QString("接收后将替换本地附件 %1 个。")
-            .arg(Count(QString("select count(*) from tjl_filesMapping where ID in (select XMID from tjl_xm where XMID in (%1) union "
-                               "select DWID from tjl_xmMapping where XMID in (%1))")
-                           .arg(ids)));
+                   .arg(Count(QString("select count(*) from tjl_filesMapping where ID in (select XMID from tjl_xm where XMID in (%1) union "
+                                      "select DWID from tjl_xmMapping where XMID in (%1))")
+                                  .arg(ids))) +
+               (units > 0 ? QString("将删除或替换本地承研单位 %1 个。").arg(units) : QString());
     };
     TDlg_ImpProjs dlg;
     dlg.FsDataType = "dtLXXM";
