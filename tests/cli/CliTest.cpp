@@ -572,3 +572,24 @@ TEST_F(CliTest, APackageOfAnotherKindIsRefusedWithBothKindsNamed)
     EXPECT_EQ(members.Fingerprint(), fingerprint);
     EXPECT_EQ(RunCli({"--folder", members.Path(), "undo"}).status, 1) << "no snapshot was taken";
 }
+
+TEST_F(CliTest, UndoRefusesToThrowAwayLaterWorkUnlessForced)
+{
+    const QString zip = MakePackage(87, "p.zip");
+    ProgramFolder receiver(Sample("lxps", 88));
+    const QString before = receiver.Fingerprint();
+    ASSERT_EQ(RunCli({"--folder", receiver.Path(), "receive", zip}).status, 0);
+    // A clerk's edit after the receive.
+    receiver.Exec("update tjl_xm set XMMC = XMMC || '（后改）'");
+    const QString later = receiver.Fingerprint();
+
+    CliRun run = RunCli({"--folder", receiver.Path(), "undo"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("该操作之后所做的修改也将一并撤销")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--force")) << run.err.toStdString();
+    EXPECT_EQ(receiver.Fingerprint(), later) << "nothing undone";
+
+    run = RunCli({"--folder", receiver.Path(), "undo", "--force"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(receiver.Fingerprint(), before);
+}
