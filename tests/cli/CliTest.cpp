@@ -88,8 +88,9 @@ TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(run.out.contains(ids[i] + "  相同")) << run.out.toStdString();
 
-    // The receive is undone: the database and the store as before it.
-    run = RunCli({"--folder", receiver.Path(), "undo"});
+    // The receive is undone (the edit after it too, as asked): the database and
+    // the store as before it.
+    run = RunCli({"--folder", receiver.Path(), "undo", "--force"});
     EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("已撤销：接收上报数据 p.zip（")) << run.out.toStdString();
     EXPECT_EQ(receiver.Fingerprint(), fingerprint);

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -698,7 +699,10 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     const QString title = TSnapshots::OfProgram(dm->UniConn).List().first().Title();
     QAction* undo = r.findChild<QAction*>("ActUndo");
     QTableView* view = r.DBGridEh_projs->View();
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(0, 2)).center());
+    // The event the window system sends for a right-click on a row.
+    const QPoint onRow = view->visualRect(view->model()->index(0, 2)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onRow, view->viewport()->mapToGlobal(onRow));
+    QApplication::sendEvent(view->viewport(), &rightClick);
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr) << "the list's menu opens";
     EXPECT_TRUE(popup->actions().contains(undo));
@@ -714,12 +718,13 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
 
     // A clerk's later edit to a project the package did not bring: the question says
     // it goes too, No is the default, and No keeps everything.
-    const int own = dm->Sets.MemTblEh_projs.RowOfKey(Value("select XMID from tjl_xm where XMID not in (?, ?, ?) limit 1", {sent[0], sent[1], sent[2]}));
+    const int own =
+        dm->Sets.MemTblEh_projs.RowOfKey(Value("select XMID from tjl_xm where XMID not in (?, ?, ?) limit 1", {sent[0], sent[1], sent[2]}));
     ASSERT_GE(own, 0);
     dm->Sets.MemTblEh_projs.SetRecNo(own);
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TDlg_Proj&>(d);
-        QTest::keyClicks(static_cast<QLineEdit*>(dlg.DBVertGridEh_proj->Editor("XMMC")), "（后改）");
+        QTest::keyClicks(static_cast<QLineEdit*>(dlg.DBVertGridEh_proj->Editor("XMMC")), " later");
         QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
     });
     r.ActProj_ViewExecute();
