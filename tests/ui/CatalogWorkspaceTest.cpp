@@ -171,12 +171,12 @@ TEST_F(CatalogWorkspaceTest, CheckMessagesInOrderAndTheDuplicateRule)
                      {ids[0]});
     dm->UniConn.Exec("update sysgl_zjps_mljbxx set mljf = 0 where id = ?", {ids[0]});
     w.RefreshData();
-    EXPECT_EQ(w.DataVerfiy(), hasDocs ? QString() : "[" + name + "] 缺少导入文档\r") << "zero budget passes, the duplicate rule is mended";
+    EXPECT_EQ(w.DataVerify(), hasDocs ? QString() : "[" + name + "] 缺少导入文档\r") << "zero budget passes, the duplicate rule is mended";
 
     // Empty fields are reported in their order, and nothing else.
     dm->UniConn.Exec("update sysgl_zjps_mljbxx set yjly = null, sbdw = '', mljf = null, fgbm = null where id = ?", {ids[0]});
     w.RefreshData();
-    EXPECT_EQ(w.DataVerfiy(), "[" + name + "] 目录 研究领域不能为空,申报单位不能为空,目录经费不能为空,分管部门不能为空\r");
+    EXPECT_EQ(w.DataVerify(), "[" + name + "] 目录 研究领域不能为空,申报单位不能为空,目录经费不能为空,分管部门不能为空\r");
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
     w.ActProj_ExpExecute();
@@ -187,7 +187,7 @@ TEST_F(CatalogWorkspaceTest, CheckMessagesInOrderAndTheDuplicateRule)
     // This entry's own unit and name twice: a duplicate.
     dm->UniConn.Exec("update sysgl_zjps_mljbxx set yjly = '01', sbdw = '同一单位', mlmc = '同名目录', mljf = 10, fgbm = '01' where id = ?", {ids[0]});
     w.RefreshData();
-    EXPECT_TRUE(w.DataVerfiy().startsWith("[同名目录] 存在重复\r")) << w.DataVerfiy().toStdString();
+    EXPECT_TRUE(w.DataVerify().startsWith("[同名目录] 存在重复\r")) << w.DataVerify().toStdString();
     Q_UNUSED(t);
 }
 
@@ -198,7 +198,7 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
     // Two complete entries of the sample, with their checklist documents.
     const QStringList ids = TickLeaves(w, 2);
     ASSERT_EQ(ids.size(), 2);
-    ASSERT_EQ(w.DataVerfiy(), QString());
+    ASSERT_EQ(w.DataVerify(), QString());
     const qint64 docs = Count("select count(*) from tjl_filesMapping where ID = ?", {ids[0]});
     ASSERT_GT(docs, 0);
 

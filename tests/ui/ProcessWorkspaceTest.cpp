@@ -170,6 +170,39 @@ TEST_F(ProcessWorkspaceTest, ChangeDateEmptyTypedPickedAndRequired)
     EXPECT_TRUE(w.dtpBgsj->Calendar() == nullptr || !w.dtpBgsj->Calendar()->isVisible()) << "the calendar closes with the choice";
 }
 
+// "1899-12-30", the date older data holds for none, is no date: it shows empty,
+// counts as missing in the check, and typed it is refused.
+TEST_F(ProcessWorkspaceTest, TheZeroChangeDateIsNoDate)
+{
+    ProgramFolder folder(Sample("ktbg", 116));
+    TFrmProjectProcess& w = OpenWorkspace(folder, 800);
+    const QStringList complete = Complete(true);
+    ASSERT_GE(complete.size(), 2);
+    auto name = [&](const QString& id) { return dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "xmmc", {id}); };
+    for (const QString& id : complete.mid(0, 2))
+        w.ClearBgxxData(id, TFrmProjectProcess::kChangeType);
+    // No change at all but the zero date; and a full change whose date is the zero date.
+    const QString noChange = complete[0], undated = complete[1];
+    ASSERT_FALSE(dm->AttachFile(undated, MakeFile("变更.pdf"), "9009").isEmpty());
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgsj = '1899-12-30' where id = ?", {noChange});
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgr = '孙九', bgsj = '1899-12-30 00:00:00', bgsm = '延期' where id = ?", {undated});
+    w.RefreshXMData(undated);
+    EXPECT_EQ(w.dtpBgsj->text(), "");
+    TMemTable& t = *w.MemTblEh_xmkt_c;
+    for (const QString& id : {noChange, undated})
+        w.DBGridEh_projs->SetRowSelected(t.RowOfKey(id), true);
+    w.findChild<QAction*>("ActProjs_review")->trigger();
+    EXPECT_EQ(Texts().last(), "以下项目存在错误，请进行修改完善！\r[" + name(undated) + "] 缺少变更信息\r");
+
+    // Typed, it is refused and not stored.
+    w.RefreshXMData(undated);
+    w.dtpBgsj->clear();
+    QTest::keyClicks(w.dtpBgsj, "1899-12-30");
+    QTest::mouseClick(w.btnSaveBgxx, Qt::LeftButton);
+    EXPECT_EQ(Texts().last(), "“1899-12-30”不是有效的日期，请按“年-月-日”输入，例如 2026-06-01。");
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgsj", {undated}), "1899-12-30 00:00:00");
+}
+
 TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
 {
     ProgramFolder folder(Sample("ktbg", 112));

@@ -586,6 +586,52 @@ TEST_F(ProjectWorkspaceTest, CatalogAndUnitFilters)
     EXPECT_EQ(projs.RecordCount(), shown) << "an empty unit name leaves the list";
 }
 
+// Enter on a row of the catalog tree or the unit list filters the projects as a
+// double-click on it does; on a project it opens the project.
+TEST_F(ProjectWorkspaceTest, EnterOnARowDoesWhatADoubleClickDoes)
+{
+    ProgramFolder folder(Sample("lxps", 17));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
+    const int all = projs.RecordCount();
+    projs.SetRecNo(0);
+    TMemTable& tree = dm->Sets.MemTblEh_catalog;
+    TMemTable& units = dm->Sets.MemTblEh_jwdw;
+    const int leaf = tree.RowOfKey(projs.FieldByName("SSML").AsString());
+    ASSERT_TRUE(units.Locate("dwmc", projs.FieldByName("ZYCDDW").AsString()));
+    const int unit = units.RecNo();
+    struct List {
+        const char* name;
+        QAbstractItemView* view;
+        std::function<void()> choose;
+    };
+    for (const List& l : {List{"catalog tree", w.DBGridEh_catalog, [&] { tree.SetRecNo(leaf); }},
+                          List{"unit list", w.DBGridEh_dw->View(), [&] { units.SetRecNo(unit); }}}) {
+        SCOPED_TRACE(l.name);
+        const auto rowCentre = [&] {
+            l.choose();
+            l.view->scrollTo(l.view->currentIndex());
+            return l.view->visualRect(l.view->currentIndex()).center();
+        };
+        w.ActDw_ShowAllProjsExecute();
+        const QPoint centre = rowCentre();
+        QTest::mouseClick(l.view->viewport(), Qt::LeftButton, {}, centre); // a double-click's first press
+        QTest::mouseDClick(l.view->viewport(), Qt::LeftButton, {}, centre);
+        const int filtered = projs.RecordCount();
+        EXPECT_LT(filtered, all) << "the double-click filters";
+        w.ActDw_ShowAllProjsExecute();
+        QTest::mouseClick(l.view->viewport(), Qt::LeftButton, {}, rowCentre());
+        l.view->setFocus();
+        QTest::keyClick(l.view, Qt::Key_Return);
+        EXPECT_EQ(projs.RecordCount(), filtered) << "Enter filters as the double-click does";
+    }
+    w.ActDw_ShowAllProjsExecute();
+    TModal::Queue([](QDialog& d) { static_cast<TDlg_Proj&>(d).CancelBtnClick(); });
+    w.DBGridEh_projs->View()->setFocus();
+    QTest::keyClick(w.DBGridEh_projs->View(), Qt::Key_Return);
+    EXPECT_EQ(TModal::Pending(), 0) << "Enter opened the project";
+}
+
 TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
 {
     ProgramFolder folder(Sample("lxps", 16));

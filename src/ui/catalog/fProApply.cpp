@@ -10,7 +10,6 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
@@ -134,14 +133,6 @@ void TFrmProApply::RefreshXtzd()
 
 bool TFrmProApply::HasRows() const { return MemTblEh_xmml_c->Active() && MemTblEh_xmml_c->RecordCount() > 0; }
 
-void TFrmProApply::chkboxSelectClick()
-{
-    if (DBGridEh_projs->SelectAllBox()->isChecked())
-        DBGridEh_projs->SelectAll();
-    else
-        DBGridEh_projs->ClearSelection();
-}
-
 void TFrmProApply::OpenEditor(const QString& id)
 {
     {
@@ -173,7 +164,7 @@ void TFrmProApply::ActDw_delExecute()
     RefreshData();
 }
 
-QString TFrmProApply::DataVerfiy()
+QString TFrmProApply::DataVerify()
 {
     TMemTable& t = *MemTblEh_xmml_c;
     const TControlsDisabled still(t);
@@ -208,7 +199,7 @@ QString TFrmProApply::DataVerfiy()
 bool TFrmProApply::Guard()
 {
     return Flows->SelectionChecked(QStringLiteral("没有选中的目录！"), QStringLiteral("以下目录存在错误，请进行修改完善！\r"),
-                                   [this] { return DataVerfiy(); });
+                                   [this] { return DataVerify(); });
 }
 
 void TFrmProApply::ActProjs_reviewExecute()

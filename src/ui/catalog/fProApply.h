@@ -24,7 +24,7 @@ public:
     void RefreshData();
     void RefreshXtzd();
     // The check of the selected entries: the first failing entry's text, or empty.
-    QString DataVerfiy();
+    QString DataVerify();
 
     void ActDw_newExecute();
     void ActDw_ViewExecute();
@@ -37,7 +37,6 @@ public:
     void ActVerifyDBExecute() { Guard(); }
     void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
     void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
-    void chkboxSelectClick();
 
     QToolBar* ActionToolBar1;
     QLineEdit* edt_ProjName;

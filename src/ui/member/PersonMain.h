@@ -27,7 +27,7 @@ public:
     void FormCreate();
     void RefreshRyxx();
     // This stage has no completeness rules: nothing to report.
-    QString DataVerfiy() { return {}; }
+    QString DataVerify() { return {}; }
 
     void ActProj_ViewExecute();
     void ActDw_newExecute();
@@ -36,7 +36,7 @@ public:
     void ActProjs_reviewExecute();
     void ActProj_ExpExecute() { Flows->MakePackage(); }
     void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActVerifyDBExecute() { DataVerfiy(); }
+    void ActVerifyDBExecute() { DataVerify(); }
     void ActSelectAllExecute() { Flows->SelectAll(); }
     void ActClearSelectedExecute() { Flows->ClearSelection(); }
 

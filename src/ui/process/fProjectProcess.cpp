@@ -27,6 +27,11 @@
 
 const QString TFrmProjectProcess::kChangeType = QStringLiteral("9009");
 
+namespace {
+// A stored change date ("2026-03-04", with or without a time); a null date for none.
+QDate StoredChangeDate(const QString& stored) { return TDateField::Parse(stored.left(10)); }
+} // namespace
+
 TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
     : TWorkspaceWindow(QStringLiteral("过程报告"), parent), MemTblEh_xmkt_c(std::make_unique<TMemTable>())
 {
@@ -211,8 +216,7 @@ void TFrmProjectProcess::UniDS_xmkt_cDataChange()
     const TMemTable& t = *MemTblEh_xmkt_c;
     const bool row = !id.isEmpty();
     // No date, and the zero date of older data, show empty.
-    const QDate date = row ? TDateField::Parse(t.FieldByName(QStringLiteral("bgsj")).AsString().left(10)) : QDate();
-    dtpBgsj->setDate(date.isValid() && date.year() > 1899 ? date : QDate());
+    dtpBgsj->setDate(row ? StoredChangeDate(t.FieldByName(QStringLiteral("bgsj")).AsString()) : QDate());
     edtBgr->setText(row ? t.FieldByName(QStringLiteral("bgr")).AsString() : QString());
     edtBgnr->setText(row ? t.FieldByName(QStringLiteral("bgsm")).AsString() : QString());
     edtBgr->home(false); // a long value shows its start
@@ -318,9 +322,9 @@ QString TFrmProjectProcess::DataVerify()
         TQuery change = DatabaseOpt->RunSQL(QStringLiteral("select bgr,bgsj,bgsm from sysgl_jhys_tgxmjbxx where ID=? "), {id});
         if (!change.Active() || change.IsEmpty())
             continue;
-        int empty = 0;
-        for (int f = 0; f < 3; ++f)
-            empty += change.Fields(f).AsString().isEmpty() ? 1 : 0;
+        // The zero date older data holds for none counts as no date.
+        const int empty = (change.Fields(0).AsString().isEmpty() ? 1 : 0) + (StoredChangeDate(change.Fields(1).AsString()).isNull() ? 1 : 0) +
+                          (change.Fields(2).AsString().isEmpty() ? 1 : 0);
         if (hasChangeDocument && empty > 0)
             problems += QStringLiteral("[") + name + QStringLiteral("] 缺少变更信息\r");
         else if (!hasChangeDocument && empty < 3)

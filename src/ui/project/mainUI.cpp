@@ -18,7 +18,6 @@
 #include "ui/common/TreeGrid.h"
 #include "ui/common/WindowFit.h"
 
-#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,8 +28,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TmainFrm* mainFrm = nullptr;
-
 namespace {
 
 bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
@@ -39,7 +36,6 @@ bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
 TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申报"), parent)
 {
     setObjectName(QStringLiteral("TmainFrm"));
-    mainFrm = this;
     BuildActions();
     BuildLayout();
     TWorkspaceSetup setup;
@@ -52,11 +48,7 @@ TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申
         FormCreate();
 }
 
-TmainFrm::~TmainFrm()
-{
-    if (mainFrm == this)
-        mainFrm = nullptr;
-}
+TmainFrm::~TmainFrm() = default;
 
 void TmainFrm::BuildActions()
 {
@@ -227,7 +219,7 @@ void TmainFrm::DBGridEh_catalogDblClick()
     q.Close();
     // The entry and every entry below it: its code as a prefix, taken literally.
     DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ? escape '\\'"), {TSqlRunner::LikePrefix(mlccdm)});
-    m_ownFilter = true;
+    FOwnFilter = true;
 }
 
 void TmainFrm::DBGridEh_dwDblClick()
@@ -241,13 +233,13 @@ void TmainFrm::DBGridEh_dwDblClick()
     // The projects of this unit, and of no other whose name merely starts alike or
     // matches its name as a pattern.
     DatabaseOpt->FilterProjsBySQL(QStringLiteral("ZYCDDW = ?"), {dwmc});
-    m_ownFilter = true;
+    FOwnFilter = true;
 }
 
 void TmainFrm::ActDw_ShowAllProjsExecute()
 {
     DatabaseOpt->FilterProjsBySQL(QString());
-    m_ownFilter = false;
+    FOwnFilter = false;
 }
 
 void TmainFrm::DBGridEh_projsDblClick()
@@ -262,14 +254,6 @@ void TmainFrm::PopupMenu_projsPopup()
     const TMemTable& t = DatabaseOpt->Sets.MemTblEh_projs;
     if (t.Active() && !t.IsEmpty() && t.RecNo() >= 0)
         ActProj_View->setText(QStringLiteral("查看 %1").arg(t.FieldByName(QStringLiteral("XMMC")).AsString()));
-}
-
-void TmainFrm::chkboxSelectClick()
-{
-    if (DBGridEh_projs->SelectAllBox()->isChecked())
-        DBGridEh_projs->SelectAll();
-    else
-        DBGridEh_projs->ClearSelection();
 }
 
 void TmainFrm::ActProj_NewExecute()

@@ -29,7 +29,6 @@ public:
     void DBGridEh_dwDblClick();
     void DBGridEh_projsDblClick();
     void PopupMenu_projsPopup();
-    void chkboxSelectClick();
     void ActDw_newExecute();
     void ActDw_ViewExecute();
     void ActDw_delExecute();
@@ -75,7 +74,7 @@ protected:
 
 protected:
     // The project list narrowed to a catalog entry or a unit (double-click).
-    bool OwnFilterActive() const override { return m_ownFilter; }
+    bool OwnFilterActive() const override { return FOwnFilter; }
     void ClearOwnFilter() override { ActDw_ShowAllProjsExecute(); }
 
 private:
@@ -83,8 +82,5 @@ private:
     void BuildLayout();
     void BuildProjectGrid();
     void AfterReceive();
-    bool m_ownFilter = false;
+    bool FOwnFilter = false;
 };
-
-// The one project application workspace of the run (null when none).
-extern TmainFrm* mainFrm;

@@ -32,7 +32,7 @@ public:
     // The four certificate lists follow the current unit.
     void UniDS_dwxx_cDataChange();
     // This stage has no completeness rules: nothing to report.
-    QString DataVerfiy() { return {}; }
+    QString DataVerify() { return {}; }
 
     void ActDw_newExecute();
     void ActDw_ViewExecute();
@@ -40,7 +40,7 @@ public:
     void ActProjs_reviewExecute();
     void ActProj_ExpExecute() { Flows->MakePackage(); }
     void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActVerifyDBExecute() { DataVerfiy(); }
+    void ActVerifyDBExecute() { DataVerify(); }
     void ActSelectAllExecute() { Flows->SelectAll(); }
     void ActClearSelectedExecute() { Flows->ClearSelection(); }
 
