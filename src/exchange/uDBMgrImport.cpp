@@ -542,7 +542,7 @@ void TBizImport::CleanDuplicates()
 void TBizImport::MergeTables()
 {
     SqliteDb& conn = Db().UniConn;
-    const bool numbers = RecordKindOf(m_dataType).numbersCatalogCodes;
+    const bool numbers = RecordKindOf(FDataType).numbersCatalogCodes;
     bool filled = false;
     for (const QString& table : std::as_const(FBizTables)) {
         QStringList cols = TableColumns(conn, QStringLiteral("main"), table);
