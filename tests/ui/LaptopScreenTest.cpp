@@ -2,6 +2,7 @@
 // that is 1093 × 614 logical pixels. Run by its own CTest entry with the offscreen
 // platform configured to that screen (tests/support/laptop-screen.json); skipped
 // on any other screen.
+#include "TriggerAction.h"
 #include "WaitFor.h"
 #include "WorkspaceFixture.h"
 #include "ui/catalog/fProApply.h"
@@ -142,7 +143,7 @@ TEST_F(LaptopProject, TheProjectListShowsTenRowsAndTheEditorsFit)
         ExpectFits(d, "laptop-project-editor.png");
         static_cast<TDlg_Proj&>(d).CancelBtnClick();
     });
-    win->ActProj_ViewExecute();
+    TriggerAction(*win, "ActProj_View");
 }
 
 TEST_F(LaptopProject, TheUnitEditorOfOpenProjectsShowsItsDocuments)
@@ -163,7 +164,7 @@ TEST_F(LaptopProject, TheUnitEditorOfOpenProjectsShowsItsDocuments)
         EXPECT_LE(docs->visualRect(docs->model()->index(last, 1)).bottom(), docs->viewport()->height());
         dlg.CancelBtnClick();
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
 }
 
 TEST_F(LaptopCatalog, TheCatalogListShowsTenRows) { EXPECT_GE(RowsShown("mlps", &TFrmProApply::DBGridEh_projs, "laptop-catalog.png"), 10.0); }
@@ -185,7 +186,7 @@ TEST_F(LaptopUnit, TheUnitListShowsTenRowsAndTheEditorFits)
         ExpectFits(d, "laptop-unit-editor.png");
         d.reject();
     });
-    win->ActDw_ViewExecute();
+    TriggerAction(*win, "ActDw_View");
 }
 
 // Every window and dialog of every stage, each opened the way the clerk opens it.
