@@ -10,6 +10,7 @@
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/DropDownForm.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
@@ -628,6 +629,35 @@ TEST_F(ProjectWorkspaceTest, EnterOnARowDoesWhatADoubleClickDoes)
     w.DBGridEh_projs->View()->setFocus();
     QTest::keyClick(w.DBGridEh_projs->View(), Qt::Key_Return);
     EXPECT_EQ(TModal::Pending(), 0) << "Enter opened the project";
+}
+
+// A picker opened and cancelled changes nothing: the editor closes without asking.
+TEST_F(ProjectWorkspaceTest, ACancelledPickChangesNothing)
+{
+    ProgramFolder folder(Sample("lxps", 18));
+    TmainFrm& w = OpenWorkspace(folder);
+    for (const char* field : {"SSML", "ZYCDDW"}) {
+        SCOPED_TRACE(field);
+        const int asked = int(TMessageBox::Shown().size());
+        TModal::Queue([field](QDialog& d) {
+            auto* edit = d.findChild<QLineEdit*>(QString("editor_%1").arg(field));
+            ASSERT_TRUE(edit);
+            QToolButton* open = nullptr;
+            for (QToolButton* b : edit->findChildren<QToolButton*>())
+                if (b->defaultAction() && b->defaultAction()->objectName() == "editButton")
+                    open = b;
+            ASSERT_TRUE(open);
+            QTest::mouseClick(open, Qt::LeftButton);
+            auto* form = TDropDownForm::GetGlobalRef(field == QString("SSML") ? "TDDFKyml" : "TDDFCddw");
+            ASSERT_TRUE(form->IsOpen());
+            QTest::mouseClick(form->CancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(form->IsOpen());
+            QTest::mouseClick(static_cast<TDlg_Proj&>(d).CancelBtn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << "closed without a question";
+        });
+        w.ActProj_NewExecute();
+        EXPECT_EQ(int(TMessageBox::Shown().size()), asked) << "nothing to save";
+    }
 }
 
 TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
