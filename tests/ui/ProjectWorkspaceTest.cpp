@@ -655,7 +655,7 @@ TEST_F(ProjectWorkspaceTest, ACancelledPickChangesNothing)
             QTest::mouseClick(static_cast<TDlg_Proj&>(d).CancelBtn, Qt::LeftButton);
             EXPECT_FALSE(d.isVisible()) << "closed without a question";
         });
-        w.ActProj_NewExecute();
+        TriggerAction(w, "ActProj_New");
         EXPECT_EQ(int(TMessageBox::Shown().size()), asked) << "nothing to save";
     }
 }
