@@ -32,7 +32,7 @@ const QString kCompareField = QStringLiteral("kelvara_compare");
 TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>())
 {
     setWindowTitle(QStringLiteral("接收上报数据..."));
-    setFixedSize(614, 454);
+    setFixedSize(740, 454); // the review's columns side by side, how each record compares included
     // A window of fixed size offers no maximise button.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -1,4 +1,5 @@
 // The process report workspace, driven as a clerk would.
+#include "TriggerAction.h"
 #include "WorkspaceFixture.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
@@ -207,7 +208,7 @@ TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
 {
     ProgramFolder folder(Sample("ktbg", 112));
     TFrmProjectProcess& w = OpenWorkspace(folder, 800);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts(), QStringList{"没有选中任何项目！"});
     QStringList complete = Complete(true);
     ASSERT_GE(complete.size(), 3);
@@ -232,7 +233,7 @@ TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
     EXPECT_TRUE(problems.contains("[" + name(complete[1]) + "] 缺少更变文件\r"));
     EXPECT_TRUE(problems.contains("[" + name(incomplete[0]) + "] 缺少导入文档\r"));
     EXPECT_FALSE(problems.contains("[" + name(incomplete[0]) + "] 缺少更变文件"));
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     EXPECT_TRUE(Texts().last().startsWith("以下项目存在错误，请进行修改完善！\r"));
 
     // The size rule at the boundary, on the current project's first checklist row.
@@ -281,7 +282,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     for (const QString& id : sound)
         w.DBGridEh_projs->SetRowSelected(t.RowOfKey(id), true);
     ASSERT_EQ(w.DataVerify(), QString());
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QString review = GetExpPath() + w.strJDML + "评审-2026-12-12[10：30]/";
     ASSERT_TRUE(QFile::exists(review + w.strJDML + "评审列表.xls")) << Texts().join("|").toStdString();
     const QStringList subs = QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -292,7 +293,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
 
     const QString zip = out.filePath("过程.zip");
     TFileDialog::QueueFileName(zip);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 0);
 
@@ -310,7 +311,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     };
     const qint64 projectsBefore = Count("select count(*) from sysgl_jhys_tgxmjbxx");
     QueueReceive(zip, "dtTGXM");
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after a receive";
     ASSERT_GE(r.MemTblEh_xmkt_c->RowOfKey(sound[2]), 0);
@@ -320,7 +321,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     EXPECT_EQ(Count("select count(*) from sysgl_jhys_tgxmjbxx"), projectsBefore);
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after an undo";
     QueueReceive(zip, "dtTGXM");
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {sound[2]}), "周八");
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ? and ftype = '9009'", {sound[2]}), 1);

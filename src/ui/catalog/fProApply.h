@@ -20,23 +20,11 @@ public:
     explicit TFrmProApply(QWidget* parent = nullptr);
     ~TFrmProApply() override;
 
-    void FormCreate();
+    void FormCreate() override;
     void RefreshData();
     void RefreshXtzd();
     // The check of the selected entries: the first failing entry's text, or empty.
     QString DataVerify();
-
-    void ActDw_newExecute();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void ActProjs_reviewExecute();
-    void ActProj_ExpExecute() { Flows->MakePackage(); }
-    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActSelectAllExecute() { Flows->SelectAll(); }
-    void ActClearSelectedExecute() { Flows->ClearSelection(); }
-    void ActVerifyDBExecute() { Guard(); }
-    void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
-    void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
 
     QToolBar* ActionToolBar1;
     QLineEdit* edt_ProjName;
@@ -44,15 +32,19 @@ public:
     QMenu* PopupMenu_projs;
     std::unique_ptr<TMemTable> MemTblEh_xmml_c;
 
-    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected, *ActVerifyDB,
-        *ActRelease_Files, *ActRepaire_DECfiles;
+    QAction *ActDw_new, *ActDw_View, *ActDw_del;
+
+protected:
+    void VerifyData() override { Guard(); }
+    void ExportReviewFolder() override;
 
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrid();
+    void ActDw_ViewExecute();
+    void ActDw_delExecute();
     // Something selected and every selected entry sound; otherwise says why: false.
     bool Guard();
-    bool HasRows() const;
     void OpenEditor(const QString& id);
 };

@@ -43,8 +43,6 @@ TfrmPersonMain::TfrmPersonMain(QWidget* parent)
     setup.deleteBusy = QStringLiteral("删除选定项目成员...");
     setup.deleteDone = QStringLiteral("已删除 %1 个目录成员！");
     InitWorkspace(setup);
-    if (DatabaseOpt)
-        FormCreate();
 }
 
 TfrmPersonMain::~TfrmPersonMain()
@@ -56,21 +54,22 @@ TfrmPersonMain::~TfrmPersonMain()
 void TfrmPersonMain::BuildActions()
 {
     ActProj_View = AddAction("ActProj_View", "显示目录(&U)", "view-list-tree", [this] { ActProj_ViewExecute(); });
-    ActDw_new = AddAction("ActDw_new", "新增项目组成员(&Z)", "contact-new", [this] { ActDw_newExecute(); });
+    ActDw_new = AddAction("ActDw_new", "新增项目组成员(&Z)", "contact-new", [this] { OpenEditor(QString()); });
     ActDw_View = AddAction("ActDw_View", "修改项目组成员(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
     ActDw_del = AddAction("ActDw_del", "删除项目组成员(&X)", "edit-delete", [this] { ActDw_delExecute(); });
-    ActProjs_review = AddAction("ActProjs_review", "导出成员信息(&T)", "folder-new", [this] { ActProjs_reviewExecute(); });
-    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&W)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
+    AddSharedActions({{TSharedAction::ReviewFolder, 'T', "导出成员信息"},
+                      {TSharedAction::MakePackage, 'W'},
+                      {TSharedAction::ReceivePackage, 'V'},
+                      {TSharedAction::SelectAll},
+                      {TSharedAction::ClearSelection},
+                      {TSharedAction::VerifyData}});
 }
 
 void TfrmPersonMain::BuildLayout()
 {
-    ActionToolBar1 =
-        BuildToolBar("ActionToolBar1", {ActProj_View, ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp, nullptr, ActProj_Imp});
+    const auto s = [this](TSharedAction a) { return Shared(a); };
+    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActProj_View, ActDw_new, ActDw_View, ActDw_del, s(TSharedAction::ReviewFolder), nullptr,
+                                                     s(TSharedAction::MakePackage), nullptr, s(TSharedAction::ReceivePackage)});
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
@@ -80,18 +79,16 @@ void TfrmPersonMain::BuildLayout()
     DBGridEh_ml->setObjectName(QStringLiteral("DBGridEh_ml"));
     (new QVBoxLayout(GroupBox_ml))->addWidget(DBGridEh_ml);
     auto* members = new QGroupBox(QStringLiteral("项目组成员"), Splitter1);
-    auto* right = new QVBoxLayout(members);
-    edt_ProjName = MakeTitleLine(members);
-    DBGridEh1 = new TDataGrid(members);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    right->addWidget(edt_ProjName);
-    right->addWidget(DBGridEh1, 1);
+    QWidget* list = MakeListPane(members, edt_ProjName, DBGridEh1, "DBGridEh1");
+    list->layout()->setContentsMargins(0, 0, 0, 0); // the group box's own margins
+    (new QVBoxLayout(members))->addWidget(list);
     Splitter1->addWidget(GroupBox_ml);
     Splitter1->addWidget(members);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({249, 1096});
     setCentralWidget(Splitter1);
-    PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
+    PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection),
+                            s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder)});
     connect(DBGridEh1, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
 }
 
@@ -130,17 +127,7 @@ void TfrmPersonMain::FormCreate()
     BuildGrids();
 }
 
-void TfrmPersonMain::RefreshRyxx()
-{
-    try {
-        MemTblEh_Ryxx_c->Close();
-        MemTblEh_Ryxx_c->Open();
-    } catch (const EDatabaseError& e) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取项目组成员：") + e.Message());
-    }
-}
-
-bool TfrmPersonMain::HasRows() const { return MemTblEh_Ryxx_c->Active() && MemTblEh_Ryxx_c->RecordCount() > 0; }
+void TfrmPersonMain::RefreshRyxx() { ReloadTable(*MemTblEh_Ryxx_c, QStringLiteral("项目组成员"), TReload::Reopen); }
 
 void TfrmPersonMain::ActProj_ViewExecute()
 {
@@ -161,34 +148,24 @@ void TfrmPersonMain::OpenEditor(const QString& id)
     RefreshRyxx();
 }
 
-void TfrmPersonMain::ActDw_newExecute() { OpenEditor(QString()); }
-
 void TfrmPersonMain::ActDw_ViewExecute()
 {
-    if (!HasRows() || MemTblEh_Ryxx_c->RecNo() < 0) {
+    if (!HasCurrentRecord()) {
         TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有项目成员"));
         return;
     }
-    OpenEditor(MemTblEh_Ryxx_c->FieldByName(QStringLiteral("id")).AsString());
+    OpenEditor(CurrentKey());
 }
 
 void TfrmPersonMain::ActDw_delExecute()
 {
-    if (!HasRows())
+    if (!HasRecords())
         TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何成员！"));
     Flows->DeleteSelected();
     RefreshRyxx();
 }
 
-bool TfrmPersonMain::SelectionGuard(const QString& none)
-{
-    if (DBGridEh1->SelectedCount() > 0)
-        return true;
-    TMessageBox::Information(this, QStringLiteral("提示"), none);
-    return false;
-}
-
-void TfrmPersonMain::ActProjs_reviewExecute()
+void TfrmPersonMain::ExportReviewFolder()
 {
     TReviewFolderSpec spec;
     spec.folderPrefix = QStringLiteral("成员采集");

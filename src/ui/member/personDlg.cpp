@@ -130,7 +130,11 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     layout->addLayout(buttons);
 
     connect(edtRylx, &QComboBox::currentTextChanged, this, [this] { edtRylxChange(); });
-    connect(DBVertGridEh_ssml, &TPropertyGrid::dropDownClosed, this, [this](const QString&, bool) { DBVertGridEh_ssmlRows0CloseDropDownForm(); });
+    // A cancelled pick changes nothing.
+    connect(DBVertGridEh_ssml, &TPropertyGrid::dropDownClosed, this, [this](const QString&, bool ok) {
+        if (ok)
+            DBVertGridEh_ssmlRows0CloseDropDownForm();
+    });
     connect(btnOk, &QPushButton::clicked, this, &TfrmPersonDlg::btnOkClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmPersonDlg::btnCloseClick);
     FInputs.Watch({cmbSSml, edtXm, edtRylx, edtSfzh, edtLxfs, edtZc, edtXl, edtNl, edtZy, edtTyshxydm});

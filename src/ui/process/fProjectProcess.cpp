@@ -44,10 +44,8 @@ TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
     setup.guard = [this] { return Guard(); };
     setup.clearSelectionAfterPackage = true;
     // A receive or an undo changes the projects: the list shows them as they are now.
-    setup.afterReceive = [this] { RefreshXMData(CurrentId()); };
+    setup.afterReceive = [this] { RefreshXMData(CurrentKey()); };
     InitWorkspace(setup);
-    if (DatabaseOpt)
-        FormCreate();
 }
 
 TFrmProjectProcess::~TFrmProjectProcess()
@@ -58,31 +56,26 @@ TFrmProjectProcess::~TFrmProjectProcess()
 
 void TFrmProjectProcess::BuildActions()
 {
-    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&Y)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&Z)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProjs_review = AddAction("ActProjs_review", "导出项目文档(&X)", "folder-new", [this] { ActProjs_reviewExecute(); });
-    ActRefreshDB = AddAction("ActRefreshDB", "刷新文件导入状态", "view-refresh", [this] { ActRefreshDBExecute(); });
+    AddSharedActions({{TSharedAction::ReceivePackage, 'Y'},
+                      {TSharedAction::MakePackage, 'Z'},
+                      {TSharedAction::ReviewFolder, 'X', "导出项目文档"},
+                      {TSharedAction::SelectAll},
+                      {TSharedAction::ClearSelection},
+                      {TSharedAction::ReleaseFiles},
+                      {TSharedAction::RepairDecFiles}});
+    ActRefreshDB = AddAction("ActRefreshDB", "刷新文件导入状态", "view-refresh", [this] { RefreshXMData(CurrentKey()); });
     ActRefreshDB->setVisible(false);
-    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActRelease_Files = AddAction("ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
-    ActRepaire_DECfiles = AddAction("ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
 }
 
 void TFrmProjectProcess::BuildLayout()
 {
-    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActProj_Imp, ActProj_Exp, ActProjs_review, ActRefreshDB});
+    const auto s = [this](TSharedAction a) { return Shared(a); };
+    ActionToolBar1 = BuildToolBar("ActionToolBar1",
+                                  {s(TSharedAction::ReceivePackage), s(TSharedAction::MakePackage), s(TSharedAction::ReviewFolder), ActRefreshDB});
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
-    auto* top = new QWidget(Splitter1);
-    auto* topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(2, 2, 2, 2);
-    edt_ProjName = MakeTitleLine(top);
-    DBGridEh_projs = new TDataGrid(top);
-    DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
-    topLayout->addWidget(edt_ProjName);
-    topLayout->addWidget(DBGridEh_projs, 1);
+    QWidget* top = MakeListPane(Splitter1, edt_ProjName, DBGridEh_projs, "DBGridEh_projs");
 
     grbStep = new QGroupBox(Splitter1);
     grbStep->setObjectName(QStringLiteral("grbStep"));
@@ -141,7 +134,8 @@ void TFrmProjectProcess::BuildLayout()
     new TRecordSplit(Splitter1, DBGridEh_projs);
     setCentralWidget(Splitter1);
 
-    PopupMenu_projs = BuildMenu({ActSelectAll, ActClearSelected, nullptr, ActProjs_review, nullptr, ActRelease_Files, ActRepaire_DECfiles});
+    PopupMenu_projs = BuildMenu({s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection), nullptr, s(TSharedAction::ReviewFolder), nullptr,
+                                 s(TSharedAction::ReleaseFiles), s(TSharedAction::RepairDecFiles)});
     connect(chkIsChange, &QCheckBox::clicked, this, [this] { chkIsChangeClick(); });
     connect(btnSaveBgxx, &QPushButton::clicked, this, [this] { btnSaveBgxxClick(); });
     connect(btnClearBgxx, &QPushButton::clicked, this, [this] { btnClearBgxxClick(); });
@@ -162,12 +156,10 @@ void TFrmProjectProcess::BuildGrid()
 void TFrmProjectProcess::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    strJDML = dm.g_jdname();
-    strJDML.remove(QStringLiteral("评审"));
-    strJDML.remove(QStringLiteral("阶段"));
+    strJDML = StageShortName();
     QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
-    setWindowTitle(QStringLiteral("Corvessa科研") + strJDML + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd() + QStringLiteral(".05.08)"));
+    SetStageTitle(QStringLiteral("军内项目v"));
     edt_ProjName->setText(WorkspaceLists::ProcessTitle(dm));
     grbStep->setTitle(stage + QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)"));
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -181,21 +173,10 @@ void TFrmProjectProcess::FormCreate()
         RefreshXMData(QString());
 }
 
-QString TFrmProjectProcess::CurrentId() const
-{
-    const TMemTable& t = *MemTblEh_xmkt_c;
-    return t.Active() && t.RecNo() >= 0 ? t.FieldByName(QStringLiteral("id")).AsString() : QString();
-}
-
 void TFrmProjectProcess::RefreshXMData(const QString& id)
 {
-    try {
-        MemTblEh_xmkt_c->Close();
-        MemTblEh_xmkt_c->Open();
-    } catch (const EDatabaseError& e) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取项目：") + e.Message());
+    if (!ReloadTable(*MemTblEh_xmkt_c, QStringLiteral("项目"), TReload::Reopen))
         return;
-    }
     if (!id.isEmpty())
         MemTblEh_xmkt_c->Locate(QStringLiteral("id"), id);
     UniDS_xmkt_cDataChange();
@@ -212,7 +193,7 @@ void TFrmProjectProcess::UniDS_xmkt_cDataChange()
     if (m_filling)
         return;
     m_filling = true;
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     const TMemTable& t = *MemTblEh_xmkt_c;
     const bool row = !id.isEmpty();
     // No date, and the zero date of older data, show empty.
@@ -242,7 +223,7 @@ void TFrmProjectProcess::SetBgxxEnabled(bool enabled)
 
 void TFrmProjectProcess::chkIsChangeClick()
 {
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     if (id.isEmpty())
         return;
     SetBgxxEnabled(chkIsChange->isChecked());
@@ -260,7 +241,7 @@ void TFrmProjectProcess::chkIsChangeClick()
 
 void TFrmProjectProcess::btnSaveBgxxClick()
 {
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     if (id.isEmpty() || !LengthLimit::CheckAll(grbChange))
         return;
     if (edtBgr->text().isEmpty()) {
@@ -290,7 +271,7 @@ void TFrmProjectProcess::btnSaveBgxxClick()
 
 void TFrmProjectProcess::btnClearBgxxClick()
 {
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     if (id.isEmpty())
         return;
     ClearBgxxData(id, kChangeType);
@@ -312,10 +293,7 @@ QString TFrmProjectProcess::DataVerify()
         const QString id = t.Value(row, QStringLiteral("id")).toString();
         const QString name = t.Value(row, QStringLiteral("xmmc")).toString();
         const bool hasChangeDocument = ChangeDocuments(id) > 0;
-        TQuery docs = DatabaseOpt->RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from "
-                                                         "tjl_filesMapping where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
-                                          {id});
-        if (docs.Active() && docs.FieldByName(QStringLiteral("sl")).AsString() != docs.FieldByName(QStringLiteral("bzsl")).AsString()) {
+        if (!DocumentsComplete(id)) {
             problems += QStringLiteral("[") + name + QStringLiteral("] 缺少导入文档\r");
             continue;
         }
@@ -339,7 +317,7 @@ bool TFrmProjectProcess::Guard()
                                    [this] { return DataVerify(); });
 }
 
-void TFrmProjectProcess::ActProjs_reviewExecute()
+void TFrmProjectProcess::ExportReviewFolder()
 {
     TReviewFolderSpec spec;
     spec.folderPrefix = strJDML + QStringLiteral("评审");

@@ -10,7 +10,7 @@
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/Shell.h"
-#include "ui/common/StageWindow.h"
+#include "ui/common/WorkspaceWindow.h"
 
 #include <QDir>
 
@@ -35,7 +35,7 @@ void TmainFrm::ActProj_xlsExecute()
         TShell::OpenOrTell(this, file);
 }
 
-void TmainFrm::ActProjs_reviewExecute()
+void TmainFrm::ExportReviewFolder()
 {
     if (!WorkYearUsable(this, QStringLiteral("导出评审项目")))
         return;
