@@ -36,15 +36,13 @@ public:
 
 protected:
     void VerifyData() override { Guard(); }
-    void ExportReviewFolder() override;
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrid();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
     // Something selected and every selected entry sound; otherwise says why: false.
     bool Guard();
-    void OpenEditor(const QString& id);
 };

@@ -40,16 +40,12 @@ public:
     QAction *ActProj_View, *ActDw_new, *ActDw_View, *ActDw_del;
 
 protected:
-    // This stage has no completeness rules: nothing to check.
-    void VerifyData() override {}
-    void ExportReviewFolder() override;
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrids();
     void ActProj_ViewExecute();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void OpenEditor(const QString& id);
 };
