@@ -34,15 +34,14 @@ public:
 
     QAction *ActDw_new, *ActDw_View, *ActDw_del;
 
-protected:
-    void VerifyData() override { Guard(); }
-    bool ReviewFolder(TReviewFolderSpec& spec) override;
-    void EditRecord(const QString& id) override;
-
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrid();
     // Something selected and every selected entry sound; otherwise says why: false.
     bool Guard();
+    // The workspace's hooks.
+    void VerifyData() override { Guard(); }
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };

@@ -39,13 +39,13 @@ public:
 
     QAction *ActProj_View, *ActDw_new, *ActDw_View, *ActDw_del;
 
-protected:
-    bool ReviewFolder(TReviewFolderSpec& spec) override;
-    void EditRecord(const QString& id) override;
-
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrids();
+    // Shows or hides the catalog pane.
     void ActProj_ViewExecute();
+    // The workspace's hooks.
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };

@@ -50,10 +50,6 @@ public:
 
     QAction *ActDw_new, *ActDw_View, *ActDw_del;
 
-protected:
-    bool ReviewFolder(TReviewFolderSpec& spec) override;
-    void EditRecord(const QString& id) override;
-
 private:
     void BuildActions();
     void BuildLayout();
@@ -61,4 +57,7 @@ private:
     // Copies of a unit's certificate scans into the four sub-folders of its folder.
     static void ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
                                        const QString& stamp);
+    // The workspace's hooks.
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };
