@@ -339,9 +339,7 @@ protected:
     }
     void Trigger(const char* action)
     {
-        QAction* a = win->findChild<QAction*>(QString::fromLatin1(action));
-        ASSERT_TRUE(a) << action;
-        a->trigger();
+        TriggerAction(*win, QString::fromLatin1(action));
         EXPECT_EQ(TModal::Pending(), 0) << action << " opened no window";
     }
 };

@@ -254,7 +254,7 @@ TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)
     // The disk of the temporary folder is full: the database copy cannot be made.
     SetFreeSpaceForTesting(4096);
     TFileDialog::QueueFileName(zip);
-    make->trigger();
+    TriggerAction(w, "ActProj_Exp");
     SetFreeSpaceForTesting(-1);
     EXPECT_TRUE(Texts().last().startsWith("上报数据制作失败：无法制作数据库副本：")) << Texts().join("|").toStdString();
     EXPECT_TRUE(Texts().last().contains("磁盘空间不足")) << Texts().last().toStdString();
@@ -262,13 +262,13 @@ TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)
     // Into the program's own folder: refused, the live database untouched.
     const QString fingerprint = sender.Fingerprint();
     TFileDialog::QueueFileName(GetAppPath() + "db/drovik.db");
-    make->trigger();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_TRUE(Texts().last().contains("程序的数据目录")) << Texts().last().toStdString();
     EXPECT_EQ(sender.Fingerprint(), fingerprint);
     EXPECT_TRUE(QDir(GetAppPath() + "db").entryList({"drovik.db.*"}, QDir::Files | QDir::Hidden).isEmpty());
     // And then it works.
     TFileDialog::QueueFileName(zip);
-    make->trigger();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_TRUE(QFile::exists(zip));
 }

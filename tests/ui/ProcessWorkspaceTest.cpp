@@ -192,7 +192,7 @@ TEST_F(ProcessWorkspaceTest, TheZeroChangeDateIsNoDate)
     TMemTable& t = *w.MemTblEh_xmkt_c;
     for (const QString& id : {noChange, undated})
         w.DBGridEh_projs->SetRowSelected(t.RowOfKey(id), true);
-    w.findChild<QAction*>("ActProjs_review")->trigger();
+    TriggerAction(w, "ActProjs_review");
     EXPECT_EQ(Texts().last(), "以下项目存在错误，请进行修改完善！\r[" + name(undated) + "] 缺少变更信息\r");
 
     // Typed, it is refused and not stored.
@@ -317,7 +317,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     ASSERT_GE(r.MemTblEh_xmkt_c->RowOfKey(sound[2]), 0);
     // Undone and received again: the list follows each time.
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    r.findChild<QAction*>("ActUndo")->trigger();
+    TriggerAction(r, "ActUndo");
     EXPECT_EQ(Count("select count(*) from sysgl_jhys_tgxmjbxx"), projectsBefore);
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after an undo";
     QueueReceive(zip, "dtTGXM");

@@ -711,7 +711,7 @@ TEST_F(ProjectWorkspaceTest, MakingAPackageCanBeCancelledAndLeavesNothing)
     TFileDialog::QueueFileName(zip);
     {
         const TProgressCanceller cancel(w);
-        WindowAction(w, "ActProj_Exp")->trigger();
+        TriggerAction(w, "ActProj_Exp");
     }
     EXPECT_EQ(Texts(), QStringList{"已取消制作上报数据，没有写出任何文件。"});
     EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information);

@@ -246,7 +246,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
     TMessageBox::QueueAnswer(QMessageBox::Yes); // it asks first
-    w.findChild<QAction*>("ActRepaire_DECfiles")->trigger();
+    TriggerAction(w, "ActRepaire_DECfiles");
     EXPECT_EQ(ReadAll(localDoc), "LOCAL DOCUMENT");
     EXPECT_EQ(ReadAll(receiver.Path() + "db/files/DE/DEC_DEADBEEF-LOCAL.pdf"), "FROM THE PACKAGE");
     ASSERT_FALSE(Texts().isEmpty());
@@ -256,7 +256,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
     TMessageBox::QueueAnswer(QMessageBox::Yes); // it asks first
-    w.findChild<QAction*>("ActRelease_Files")->trigger();
+    TriggerAction(w, "ActRelease_Files");
     EXPECT_EQ(ReadAll(receiver.Path() + "db/files/EX/EX000002.exe"), "MZ");
     EXPECT_EQ(ReadAll(localDoc), "LOCAL DOCUMENT");
 

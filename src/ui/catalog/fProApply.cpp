@@ -28,15 +28,13 @@ TFrmProApply::TFrmProApply(QWidget* parent) : TWorkspaceWindow(QStringLiteral("�
     MemTblEh_xmml_c = std::make_unique<TMemTable>();
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_projs;
-    setup.dataType = QStringLiteral("dtML");
-    setup.guard = [this] { return Guard(); };
-    setup.clearSelectionAfterPackage = true;
-    setup.afterReceive = [this] { RefreshData(); };
-    setup.deleteQuestion = QStringLiteral("是否删除选中的 %1 个目录？");
-    setup.deleteDone = QStringLiteral("已删除 %1 个目录！");
-    InitWorkspace(setup);
+    InitWorkspace({.grid = DBGridEh_projs,
+                   .dataType = QStringLiteral("dtML"),
+                   .guard = [this] { return Guard(); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshData(); },
+                   .deleteQuestion = QStringLiteral("是否删除选中的 %1 个目录？"),
+                   .deleteDone = QStringLiteral("已删除 %1 个目录！")});
 }
 
 TFrmProApply::~TFrmProApply()
@@ -47,9 +45,15 @@ TFrmProApply::~TFrmProApply()
 
 void TFrmProApply::BuildActions()
 {
-    ActDw_new = AddAction("ActDw_new", "新增科研目录(&Z)", "document-new", [this] { OpenEditor(QString()); });
-    ActDw_View = AddAction("ActDw_View", "修改科研目录(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
-    ActDw_del = AddAction("ActDw_del", "删除科研目录(&X)", "edit-delete", [this] { ActDw_delExecute(); });
+    const QString none = QStringLiteral("没有选中任何目录！");
+    ActDw_new = AddAction("ActDw_new", "新增科研目录(&Z)", "document-new", [this] { EditRecord(QString()); });
+    ActDw_View = AddAction("ActDw_View", "修改科研目录(&Y)", "document-open", [this, none] { EditCurrentRecord(none); });
+    ActDw_del = AddAction("ActDw_del", "删除科研目录(&X)", "edit-delete", [this, none] {
+        if (!RecordsOrSay(none))
+            return;
+        Flows->DeleteSelected();
+        RefreshData();
+    });
     AddSharedActions({{TSharedAction::ReviewFolder, 'U', "导出评审目录"},
                       {TSharedAction::MakePackage, 'W'},
                       {TSharedAction::ReceivePackage, 'V'},
@@ -71,7 +75,7 @@ void TFrmProApply::BuildLayout()
     PopupMenu_projs = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection),
                                  s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder), nullptr, s(TSharedAction::ReleaseFiles),
                                  s(TSharedAction::RepairDecFiles)});
-    connect(DBGridEh_projs, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
+    connect(DBGridEh_projs, &TDataGrid::rowDoubleClicked, ActDw_View, &QAction::trigger);
 }
 
 void TFrmProApply::BuildGrid()
@@ -111,32 +115,13 @@ void TFrmProApply::RefreshXtzd()
     }
 }
 
-void TFrmProApply::OpenEditor(const QString& id)
+void TFrmProApply::EditRecord(const QString& id)
 {
     {
         TFrmProApplyEdit dlg(this);
         dlg.init(id);
         TModal::Exec(dlg);
     }
-    RefreshData();
-}
-
-void TFrmProApply::ActDw_ViewExecute()
-{
-    if (!HasCurrentRecord()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何目录！"));
-        return;
-    }
-    OpenEditor(CurrentKey());
-}
-
-void TFrmProApply::ActDw_delExecute()
-{
-    if (!HasRecords()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何目录！"));
-        return;
-    }
-    Flows->DeleteSelected();
     RefreshData();
 }
 
@@ -175,18 +160,16 @@ bool TFrmProApply::Guard()
                                    [this] { return DataVerify(); });
 }
 
-void TFrmProApply::ExportReviewFolder()
+bool TFrmProApply::ReviewFolder(TReviewFolderSpec& spec)
 {
-    TReviewFolderSpec spec;
-    spec.folderPrefix = QStringLiteral("评审目录");
-    spec.workbookName = QStringLiteral("评审目录列表.xls");
-    spec.nameField = QStringLiteral("mlmc");
-    spec.busyText = QStringLiteral("导出评审目录...");
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        // The catalog layout names each entry itself: the name column stays out.
-        const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
-        exporter.SetTitleName(edt_ProjName->text());
-        exporter.MlExportToExcel();
-    };
-    Flows->ExportReviewFolder(spec);
+    spec = {.folderPrefix = QStringLiteral("评审目录"),
+            .workbookName = QStringLiteral("评审目录列表.xls"),
+            .nameField = QStringLiteral("mlmc"),
+            .busyText = QStringLiteral("导出评审目录..."),
+            .writeWorkbook = [this](TDBGridEhToExcel& exporter) {
+                // The catalog layout names each entry itself: the name column stays out.
+                const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
+                exporter.MlExportToExcel();
+            }};
+    return true;
 }

@@ -34,17 +34,14 @@ public:
 
     QAction *ActDw_new, *ActDw_View, *ActDw_del;
 
-protected:
-    void VerifyData() override { Guard(); }
-    void ExportReviewFolder() override;
-
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrid();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
     // Something selected and every selected entry sound; otherwise says why: false.
     bool Guard();
-    void OpenEditor(const QString& id);
+    // The workspace's hooks.
+    void VerifyData() override { Guard(); }
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };

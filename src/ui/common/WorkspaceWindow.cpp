@@ -123,7 +123,31 @@ void TWorkspaceWindow::AddSharedActions(std::initializer_list<TSharedActionUse> 
 
 QAction* TWorkspaceWindow::Shared(TSharedAction action) const { return m_shared.at(action); }
 
-void TWorkspaceWindow::VerifyData() { Flows->VerifyData(); }
+void TWorkspaceWindow::ExportReviewFolder()
+{
+    TReviewFolderSpec spec;
+    if (!ReviewFolder(spec))
+        return;
+    spec.title = m_titleLine ? m_titleLine->text() : QString();
+    Flows->ExportReviewFolder(spec);
+}
+
+void TWorkspaceWindow::EditCurrentRecord(const QString& none)
+{
+    if (!HasCurrentRecord()) {
+        TMessageBox::Information(this, QStringLiteral("提示"), none);
+        return;
+    }
+    EditRecord(CurrentKey());
+}
+
+bool TWorkspaceWindow::RecordsOrSay(const QString& none)
+{
+    if (HasRecords())
+        return true;
+    TMessageBox::Information(this, QStringLiteral("提示"), none);
+    return false;
+}
 
 void TWorkspaceWindow::UpdateSharedActions()
 {
@@ -209,6 +233,7 @@ QLineEdit* TWorkspaceWindow::MakeTitleLine(QWidget* parent)
     title.setPointSize(16);
     title.setBold(true);
     line->setFont(title);
+    m_titleLine = line;
     return line;
 }
 

@@ -79,9 +79,22 @@ protected:
     void InitWorkspace(TWorkspaceSetup setup);
     // Loads what the stage shows from the open database.
     virtual void FormCreate() {}
-    // The handlers of the shared actions whose work is the stage's own.
-    virtual void VerifyData();
-    virtual void ExportReviewFolder() {}
+    // "数据校验": the stage's own check; a stage without completeness rules checks nothing.
+    virtual void VerifyData() {}
+    // The review folder of the selected records: the stage fills in its layout;
+    // false (after saying why) when it cannot be made now.
+    virtual bool ReviewFolder(TReviewFolderSpec& spec)
+    {
+        Q_UNUSED(spec);
+        return false;
+    }
+    // The stages that edit a record in a dialog of their own: the dialog on the
+    // record (an empty id: a new one), after which the stage shows the result.
+    virtual void EditRecord(const QString& id) { Q_UNUSED(id); }
+    // The current record in its dialog; without one, says none.
+    void EditCurrentRecord(const QString& none);
+    // Records are there to delete; otherwise says none: false.
+    bool RecordsOrSay(const QString& none);
 
     QAction* AddAction(const char* name, const char* caption, const char* icon, std::function<void()> handler);
     // The tool bar along the top; a null item is a separator.
@@ -130,6 +143,8 @@ protected:
 private:
     void ShowSummary();
     void UpdateSharedActions();
+    void ExportReviewFolder();
+    QLineEdit* m_titleLine = nullptr;
     TIdleUpdater* m_idle = nullptr;
     std::map<TSharedAction, QAction*> m_shared;
     std::vector<QAction*> m_onSelection;

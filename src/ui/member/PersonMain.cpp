@@ -33,16 +33,14 @@ TfrmPersonMain::TfrmPersonMain(QWidget* parent)
     setObjectName(QStringLiteral("TfrmPersonMain"));
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh1;
-    setup.dataType = QStringLiteral("dtMLCY");
-    setup.guard = [this] { return SelectionGuard(QStringLiteral("没有选中的成员！")); };
-    setup.clearSelectionAfterPackage = true;
-    setup.afterReceive = [this] { RefreshRyxx(); };
-    setup.deleteQuestion = QStringLiteral("是否删除选中的 %1 个成员？");
-    setup.deleteBusy = QStringLiteral("删除选定项目成员...");
-    setup.deleteDone = QStringLiteral("已删除 %1 个目录成员！");
-    InitWorkspace(setup);
+    InitWorkspace({.grid = DBGridEh1,
+                   .dataType = QStringLiteral("dtMLCY"),
+                   .guard = [this] { return SelectionGuard(QStringLiteral("没有选中的成员！")); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshRyxx(); },
+                   .deleteQuestion = QStringLiteral("是否删除选中的 %1 个成员？"),
+                   .deleteBusy = QStringLiteral("删除选定项目成员..."),
+                   .deleteDone = QStringLiteral("已删除 %1 个目录成员！")});
 }
 
 TfrmPersonMain::~TfrmPersonMain()
@@ -54,9 +52,13 @@ TfrmPersonMain::~TfrmPersonMain()
 void TfrmPersonMain::BuildActions()
 {
     ActProj_View = AddAction("ActProj_View", "显示目录(&U)", "view-list-tree", [this] { ActProj_ViewExecute(); });
-    ActDw_new = AddAction("ActDw_new", "新增项目组成员(&Z)", "contact-new", [this] { OpenEditor(QString()); });
-    ActDw_View = AddAction("ActDw_View", "修改项目组成员(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
-    ActDw_del = AddAction("ActDw_del", "删除项目组成员(&X)", "edit-delete", [this] { ActDw_delExecute(); });
+    ActDw_new = AddAction("ActDw_new", "新增项目组成员(&Z)", "contact-new", [this] { EditRecord(QString()); });
+    ActDw_View = AddAction("ActDw_View", "修改项目组成员(&Y)", "document-open", [this] { EditCurrentRecord(QStringLiteral("没有项目成员")); });
+    ActDw_del = AddAction("ActDw_del", "删除项目组成员(&X)", "edit-delete", [this] {
+        RecordsOrSay(QStringLiteral("没有选中任何成员！")); // said; the delete then finds nothing ticked
+        Flows->DeleteSelected();
+        RefreshRyxx();
+    });
     AddSharedActions({{TSharedAction::ReviewFolder, 'T', "导出成员信息"},
                       {TSharedAction::MakePackage, 'W'},
                       {TSharedAction::ReceivePackage, 'V'},
@@ -89,7 +91,7 @@ void TfrmPersonMain::BuildLayout()
     setCentralWidget(Splitter1);
     PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection),
                             s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder)});
-    connect(DBGridEh1, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
+    connect(DBGridEh1, &TDataGrid::rowDoubleClicked, ActDw_View, &QAction::trigger);
 }
 
 void TfrmPersonMain::BuildGrids()
@@ -138,7 +140,7 @@ void TfrmPersonMain::ActProj_ViewExecute()
             h->setVisible(show);
 }
 
-void TfrmPersonMain::OpenEditor(const QString& id)
+void TfrmPersonMain::EditRecord(const QString& id)
 {
     {
         TfrmPersonDlg dlg;
@@ -148,44 +150,22 @@ void TfrmPersonMain::OpenEditor(const QString& id)
     RefreshRyxx();
 }
 
-void TfrmPersonMain::ActDw_ViewExecute()
+bool TfrmPersonMain::ReviewFolder(TReviewFolderSpec& spec)
 {
-    if (!HasCurrentRecord()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有项目成员"));
-        return;
-    }
-    OpenEditor(CurrentKey());
-}
-
-void TfrmPersonMain::ActDw_delExecute()
-{
-    if (!HasRecords())
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何成员！"));
-    Flows->DeleteSelected();
-    RefreshRyxx();
-}
-
-void TfrmPersonMain::ExportReviewFolder()
-{
-    TReviewFolderSpec spec;
-    spec.folderPrefix = QStringLiteral("成员采集");
-    spec.workbookName = QStringLiteral("成员采集列表.xls");
-    spec.nameField = QStringLiteral("name");
-    spec.busyText = QStringLiteral("导出成员采集信息...");
-    spec.folderOnlyWithDocuments = true;
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        exporter.SetTitleName(edt_ProjName->text());
-        exporter.XmcyExportToExcel();
-    };
-    spec.documents = [](const QString& id) {
-        QVector<TReviewDocument> docs;
-        for (const auto& [type, label] : kScanLabels)
-            if (DatabaseOpt->hasFile(id, QString::fromLatin1(type)))
-                docs.append({QString::fromLatin1(type), QString::fromUtf8(label)});
-        return docs;
-    };
+    spec = {.folderPrefix = QStringLiteral("成员采集"),
+            .workbookName = QStringLiteral("成员采集列表.xls"),
+            .nameField = QStringLiteral("name"),
+            .busyText = QStringLiteral("导出成员采集信息..."),
+            .writeWorkbook = [](TDBGridEhToExcel& exporter) { exporter.XmcyExportToExcel(); },
+            .documents =
+                [](const QString& id) {
+                    QVector<TReviewDocument> docs;
+                    for (const auto& [type, label] : kScanLabels)
+                        if (DatabaseOpt->hasFile(id, QString::fromLatin1(type)))
+                            docs.append({QString::fromLatin1(type), QString::fromUtf8(label)});
+                    return docs;
+                },
+            .folderOnlyWithDocuments = true};
     // The review folder has its own word for an empty selection.
-    if (!SelectionGuard(QStringLiteral("没有选中的项目成员")))
-        return;
-    Flows->ExportReviewFolder(spec);
+    return SelectionGuard(QStringLiteral("没有选中的项目成员"));
 }

@@ -39,17 +39,13 @@ public:
 
     QAction *ActProj_View, *ActDw_new, *ActDw_View, *ActDw_del;
 
-protected:
-    // This stage has no completeness rules: nothing to check.
-    void VerifyData() override {}
-    void ExportReviewFolder() override;
-
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrids();
+    // Shows or hides the catalog pane.
     void ActProj_ViewExecute();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void OpenEditor(const QString& id);
+    // The workspace's hooks.
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };

@@ -38,14 +38,12 @@ TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
     setObjectName(QStringLiteral("TFrmProjectProcess"));
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_projs;
-    setup.dataType = QStringLiteral("dtTGXM");
-    setup.guard = [this] { return Guard(); };
-    setup.clearSelectionAfterPackage = true;
     // A receive or an undo changes the projects: the list shows them as they are now.
-    setup.afterReceive = [this] { RefreshXMData(CurrentKey()); };
-    InitWorkspace(setup);
+    InitWorkspace({.grid = DBGridEh_projs,
+                   .dataType = QStringLiteral("dtTGXM"),
+                   .guard = [this] { return Guard(); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshXMData(CurrentKey()); }});
 }
 
 TFrmProjectProcess::~TFrmProjectProcess()
@@ -317,18 +315,16 @@ bool TFrmProjectProcess::Guard()
                                    [this] { return DataVerify(); });
 }
 
-void TFrmProjectProcess::ExportReviewFolder()
+bool TFrmProjectProcess::ReviewFolder(TReviewFolderSpec& spec)
 {
-    TReviewFolderSpec spec;
-    spec.folderPrefix = strJDML + QStringLiteral("评审");
-    spec.workbookName = strJDML + QStringLiteral("评审列表.xls");
-    spec.nameField = QStringLiteral("xmmc");
-    spec.busyText = QStringLiteral("导出") + strJDML + QStringLiteral("评审...");
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        // The process layout names each project itself: the name column stays out.
-        const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
-        exporter.SetTitleName(edt_ProjName->text());
-        exporter.JdExportToExcel();
-    };
-    Flows->ExportReviewFolder(spec);
+    spec = {.folderPrefix = strJDML + QStringLiteral("评审"),
+            .workbookName = strJDML + QStringLiteral("评审列表.xls"),
+            .nameField = QStringLiteral("xmmc"),
+            .busyText = QStringLiteral("导出") + strJDML + QStringLiteral("评审..."),
+            .writeWorkbook = [this](TDBGridEhToExcel& exporter) {
+                // The process layout names each project itself: the name column stays out.
+                const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
+                exporter.JdExportToExcel();
+            }};
+    return true;
 }

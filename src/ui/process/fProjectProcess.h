@@ -59,7 +59,7 @@ public:
     QAction* ActRefreshDB;
 
 protected:
-    void ExportReviewFolder() override;
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
 
 private:
     void BuildActions();

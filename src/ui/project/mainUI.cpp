@@ -38,12 +38,10 @@ TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申
     setObjectName(QStringLiteral("TmainFrm"));
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_projs;
-    setup.dataType = QStringLiteral("dtLXXM");
-    setup.ownCheck = [this] { return VerifyDB(); };
-    setup.afterReceive = [this] { AfterReceive(); };
-    InitWorkspace(setup);
+    InitWorkspace({.grid = DBGridEh_projs,
+                   .dataType = QStringLiteral("dtLXXM"),
+                   .ownCheck = [this] { return VerifyDB(); },
+                   .afterReceive = [this] { AfterReceive(); }});
 }
 
 TmainFrm::~TmainFrm() = default;

@@ -52,7 +52,8 @@ public:
 protected:
     // Enables the editors' and the list's actions by what the grids hold.
     void UpdateActions() override;
-    void ExportReviewFolder() override;
+    void VerifyData() override { Flows->VerifyData(); }
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
 
     // The project list narrowed to a catalog entry or a unit (double-click).
     bool OwnFilterActive() const override { return FOwnFilter; }

@@ -50,16 +50,14 @@ TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent)
     setObjectName(QStringLiteral("TfrmOrganizationMain"));
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_Dwxx;
-    setup.dataType = QStringLiteral("dtSBDW");
-    setup.guard = [this] { return SelectionGuard(QStringLiteral("没有选中的单位！")); };
-    setup.clearSelectionAfterPackage = true;
-    setup.afterReceive = [this] { RefreshData(); };
-    setup.deleteQuestion = QStringLiteral("是否删除选中的 %1 个申报单位？");
-    setup.deleteBusy = QStringLiteral("删除选定申报单位...");
-    setup.deleteDone = QStringLiteral("已删除 %1 个申报单位！");
-    InitWorkspace(setup);
+    InitWorkspace({.grid = DBGridEh_Dwxx,
+                   .dataType = QStringLiteral("dtSBDW"),
+                   .guard = [this] { return SelectionGuard(QStringLiteral("没有选中的单位！")); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshData(); },
+                   .deleteQuestion = QStringLiteral("是否删除选中的 %1 个申报单位？"),
+                   .deleteBusy = QStringLiteral("删除选定申报单位..."),
+                   .deleteDone = QStringLiteral("已删除 %1 个申报单位！")});
 }
 
 TfrmOrganizationMain::~TfrmOrganizationMain()
@@ -72,9 +70,14 @@ TfrmOrganizationMain::~TfrmOrganizationMain()
 
 void TfrmOrganizationMain::BuildActions()
 {
-    ActDw_new = AddAction("ActDw_new", "新增申报单位(&X)", "contact-new", [this] { OpenEditor(QString()); });
-    ActDw_View = AddAction("ActDw_View", "修改申报单位(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
-    ActDw_del = AddAction("ActDw_del", "删除申报单位(&Z)", "edit-delete", [this] { ActDw_delExecute(); });
+    ActDw_new = AddAction("ActDw_new", "新增申报单位(&X)", "contact-new", [this] { EditRecord(QString()); });
+    ActDw_View = AddAction("ActDw_View", "修改申报单位(&Y)", "document-open", [this] { EditCurrentRecord(kNoUnits); });
+    ActDw_del = AddAction("ActDw_del", "删除申报单位(&Z)", "edit-delete", [this] {
+        if (!RecordsOrSay(kNoUnits))
+            return;
+        Flows->DeleteSelected();
+        UniDS_dwxx_cDataChange();
+    });
     AddSharedActions({{TSharedAction::ReviewFolder, 'U', "导出申报单位信息"},
                       {TSharedAction::MakePackage, 'W'},
                       {TSharedAction::ReceivePackage, 'V'},
@@ -124,7 +127,7 @@ void TfrmOrganizationMain::BuildLayout()
     setCentralWidget(central);
     PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection),
                             s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder)});
-    connect(DBGridEh_Dwxx, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
+    connect(DBGridEh_Dwxx, &TDataGrid::rowDoubleClicked, ActDw_View, &QAction::trigger);
 }
 
 void TfrmOrganizationMain::BuildGrids()
@@ -187,7 +190,7 @@ void TfrmOrganizationMain::UniDS_dwxx_cDataChange()
     }
 }
 
-void TfrmOrganizationMain::OpenEditor(const QString& id)
+void TfrmOrganizationMain::EditRecord(const QString& id)
 {
     {
         TfrmOrganizationDlg dlg;
@@ -195,25 +198,6 @@ void TfrmOrganizationMain::OpenEditor(const QString& id)
         TModal::Exec(dlg);
     }
     RefreshData();
-}
-
-void TfrmOrganizationMain::ActDw_ViewExecute()
-{
-    if (!HasCurrentRecord()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), kNoUnits);
-        return;
-    }
-    OpenEditor(CurrentKey());
-}
-
-void TfrmOrganizationMain::ActDw_delExecute()
-{
-    if (!HasRecords()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), kNoUnits);
-        return;
-    }
-    Flows->DeleteSelected();
-    UniDS_dwxx_cDataChange();
 }
 
 void TfrmOrganizationMain::ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
@@ -241,18 +225,14 @@ void TfrmOrganizationMain::ExportCertificateScans(TReviewFolder& review, const Q
     }
 }
 
-void TfrmOrganizationMain::ExportReviewFolder()
+bool TfrmOrganizationMain::ReviewFolder(TReviewFolderSpec& spec)
 {
-    TReviewFolderSpec spec;
-    spec.folderPrefix = QStringLiteral("单位采集");
-    spec.workbookName = QStringLiteral("单位采集列表.xls");
-    spec.nameField = QStringLiteral("dwmc");
-    spec.busyText = QStringLiteral("导出申报单位...");
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        exporter.SetTitleName(edt_ProjName->text());
-        WorkspaceLists::ExportUnits(exporter);
-    };
-    spec.documents = UnitDocuments;
-    spec.moreDocuments = ExportCertificateScans;
-    Flows->ExportReviewFolder(spec);
+    spec = {.folderPrefix = QStringLiteral("单位采集"),
+            .workbookName = QStringLiteral("单位采集列表.xls"),
+            .nameField = QStringLiteral("dwmc"),
+            .busyText = QStringLiteral("导出申报单位..."),
+            .writeWorkbook = WorkspaceLists::ExportUnits,
+            .documents = UnitDocuments,
+            .moreDocuments = ExportCertificateScans};
+    return true;
 }

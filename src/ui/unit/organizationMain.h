@@ -50,19 +50,14 @@ public:
 
     QAction *ActDw_new, *ActDw_View, *ActDw_del;
 
-protected:
-    // This stage has no completeness rules: nothing to check.
-    void VerifyData() override {}
-    void ExportReviewFolder() override;
-
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrids();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void OpenEditor(const QString& id);
     // Copies of a unit's certificate scans into the four sub-folders of its folder.
     static void ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
                                        const QString& stamp);
+    // The workspace's hooks.
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };
