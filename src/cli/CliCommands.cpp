@@ -106,7 +106,7 @@ QString Help()
         const char* usage;
         const char* text; // lines separated by "\n"
     } commands[] = {
-        {"verify", "数据校验；发现问题时写出“数据问题”报告，退出码为 1"},
+        {"verify", "数据校验；发现问题时写出“数据问题”报告，退出码为 1；\n只有警告（身份证号、统一社会信用代码校验未通过）时退出码为 4"},
         {"receive [--dry-run] 文件或目录...", "接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n每个文件全部接收或全部不接收；--dry-run "
                                               "做接收时的全部检查，\n只列出将发生的变化，不作改动"},
         {"undo [--force]", "撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状；之后又有修改时须加 --force"},
@@ -136,7 +136,8 @@ QString Help()
     }
     lines << QString() << QStringLiteral("“--” 之后的参数都当作文件名，即使以“-”开头。") << QString() << QStringLiteral("退出码：")
           << QStringLiteral("  0 成功") << QStringLiteral("  1 有问题或有文件未能接收") << QStringLiteral("  2 用法错误或无法打开数据库")
-          << QStringLiteral("  3 数据正被另一个程序使用（接收/撤销进行中），未作任何改动");
+          << QStringLiteral("  3 数据正被另一个程序使用（接收/撤销进行中），未作任何改动")
+          << QStringLiteral("  4 数据校验只发现警告（不影响制作上报数据）");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -150,17 +151,21 @@ int Verify()
     dm.DataModuleCreate();
     if (RecordKindOf(DataTypeOfStage(dm.g_jdKey())).cleanOrphans)
         dm.CleanAloneData();
-    const QString report = dm.VerifyDB();
+    TVerifyCounts counts;
+    const QString report = dm.VerifyDB(&counts);
     if (report.isEmpty()) {
         Print(QStringLiteral("数据校验完成，没有发现问题。"));
         return 0;
     }
-    Print(QStringLiteral("数据校验发现问题，报告：%1").arg(QDir::toNativeSeparators(report)));
+    if (counts.errors > 0)
+        Print(QStringLiteral("数据校验发现问题，报告：%1").arg(QDir::toNativeSeparators(report)));
+    else
+        Print(QStringLiteral("数据校验只发现 %1 条警告（不影响制作上报数据），报告：%2").arg(counts.warnings).arg(QDir::toNativeSeparators(report)));
     QFile f(report);
     if (f.open(QIODevice::ReadOnly))
         for (const QString& line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             Print(Shown(line));
-    return 1;
+    return counts.errors > 0 ? 1 : kWarningsOnly;
 }
 
 int Receive(const QStringList& packages, bool dryRun)

@@ -9,8 +9,12 @@ namespace Cli {
 // The exit status of a command that would change the folder while another
 // process is changing it (nothing was done; try again later).
 constexpr int kFolderBusy = 3;
+// The exit status of a data check that found warnings only (identifiers that
+// fail their check): nothing stops a package.
+constexpr int kWarningsOnly = 4;
 
-// The data verification report; 1 when it has findings.
+// The data verification report; 1 when it has errors, kWarningsOnly when it has
+// warnings only.
 int Verify();
 // Each package (or every .zip / .xmData file of a folder given) received whole,
 // as the review dialog does with every record ticked; one line each and a

@@ -1,6 +1,7 @@
 #include "Maintenance.h"
 
 #include "AttachStore.h"
+#include "IdentifierFindings.h"
 #include "ProgramColumns.h"
 #include "ReceiveJournal.h"
 #include "SharedSets.h"
@@ -79,7 +80,7 @@ TStoreParts StoreByName(const QString& root)
 
 } // namespace
 
-QString TMaintenance::VerifyDB()
+QString TMaintenance::VerifyDB(TVerifyCounts* counts)
 {
     // The check removes store files without rows and rows without files: no other
     // process may be half-way through putting files in place meanwhile.
@@ -111,7 +112,7 @@ QString TMaintenance::VerifyDB()
         {"SELECT XMMC, ZYCDDW FROM tjl_xm WHERE xmid IN (SELECT ID FROM temp.kelvara_dup_types)", "[需重新导入附件]，项目名称：%1；第一承研单位：%2",
          "XMMC", "ZYCDDW"},
     };
-    const qint64 steps = qint64(std::size(rules)) + 2;
+    const qint64 steps = qint64(std::size(rules)) + 3;
     qint64 step = 0;
     for (const auto& rule : rules) {
         TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
@@ -135,7 +136,19 @@ QString TMaintenance::VerifyDB()
     TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
     FindDupFtypeFiles(findings, QStringLiteral("temp.kelvara_dup_types"));
     m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
-    return WriteProblemReport(findings);
+    TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
+    const QStringList warnings = TIdentifierFindings(m_sql).Warnings();
+    if (counts)
+        *counts = {int(findings.size()), int(warnings.size())};
+    return WriteProblemReport(findings + warnings);
+}
+
+QString TMaintenance::VerifyIdentifiers(TVerifyCounts* counts)
+{
+    const QStringList warnings = TIdentifierFindings(m_sql).Warnings();
+    if (counts)
+        *counts = {0, int(warnings.size())};
+    return WriteProblemReport(warnings);
 }
 
 QString TMaintenance::WriteProblemReport(const QStringList& findings)

@@ -21,11 +21,23 @@ using TFilesByName = QHash<QString, TFoundFile>;
 // The store's files, found in parts walked at once; each name is in one part only.
 using TStoreParts = QList<TFilesByName>;
 
+// What a data check found: errors stop a package, warnings (identifiers that
+// fail their check) are for the clerk to look at.
+struct TVerifyCounts {
+    int errors = 0;
+    int warnings = 0;
+};
+
 class TMaintenance {
 public:
     TMaintenance(SqliteDb& db, TSqlRunner& sql, TSharedSets& sets) : m_db(db), m_sql(sql), m_sets(sets) {}
 
-    QString VerifyDB();
+    // The data check: the report of its findings (errors first, then the warning
+    // lines), empty when there are none; counts, when given, receives how many of each.
+    QString VerifyDB(TVerifyCounts* counts = nullptr);
+    // The identifier check alone, for the stages whose records carry identifiers
+    // but no completeness rules: the report of its warnings, empty when none.
+    QString VerifyIdentifiers(TVerifyCounts* counts = nullptr);
     // The data problem report "数据问题<stamp>.txt" in the export folder (UTF-8, CR LF
     // line ends); empty when there is nothing to report.
     QString WriteProblemReport(const QStringList& findings);

@@ -79,7 +79,8 @@ public:
     static void BlobField2File(const QByteArray& aField, const QString& aFilename) { TDocumentStore::BlobField2File(aField, aFilename); }
 
     // Maintenance and verification.
-    QString VerifyDB() { return m_maint.VerifyDB(); }
+    QString VerifyDB(TVerifyCounts* counts = nullptr) { return m_maint.VerifyDB(counts); }
+    QString VerifyIdentifiers(TVerifyCounts* counts = nullptr) { return m_maint.VerifyIdentifiers(counts); }
     QString WriteProblemReport(const QStringList& findings) { return m_maint.WriteProblemReport(findings); }
     QStringList CheckFiles() { return m_maint.CheckFiles(); }
     void FindDupFtypeFiles(QStringList& aList) { m_maint.FindDupFtypeFiles(aList); }

@@ -408,6 +408,40 @@ TEST_F(CliTest, EveryFileAndFolderTheCompanionMakesIsItsUsersAlone)
     EXPECT_FALSE(run.err.contains("已为您建立数据目录")) << "said once";
 }
 
+TEST_F(CliTest, VerifyTellsIdentifierWarningsFromErrors)
+{
+    // A member folder is sound: its identifiers pass their check.
+    ProgramFolder members(Sample("cycj", 89));
+    CliRun run = RunCli({"--folder", members.Path(), "verify"});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    EXPECT_EQ(run.out, "数据校验完成，没有发现问题。\n");
+
+    // Wrong identifiers of an organisation and a member: warnings only, status 4.
+    members.Exec("update sysgl_sbdwxx_sbdwzzdcb set dwmc = '试验单位', tyshxydm = '91350100M000100Y44' "
+                 "where rowid = (select min(rowid) from sysgl_sbdwxx_sbdwzzdcb)");
+    members.Exec("update sysgl_sbdwxx_xmzcy set name = '王试', sfzh = '110105190002290017', tyshxydm = '91350100I000100Y43' "
+                 "where rowid = (select min(rowid) from sysgl_sbdwxx_xmzcy)");
+    run = RunCli({"--folder", members.Path(), "verify"});
+    EXPECT_EQ(run.status, 4) << run.out.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("数据校验只发现 3 条警告（不影响制作上报数据），报告：")) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList{"[警告：统一社会信用代码校验位不符]，单位名称：试验单位；统一社会信用代码：91350100M000100Y44",
+                                         "[警告：身份证号出生日期 19000229 不存在]，成员姓名：王试；身份证号：110105190002290017",
+                                         "[警告：统一社会信用代码第9位“I”不是允许的字符]，成员姓名：王试；统一社会信用代码：91350100I000100Y43"}));
+    EXPECT_TRUE(run.out.contains(QDir::toNativeSeparators(members.Path() + "export/数据问题"))) << "the report names them too";
+
+    // Errors with the warnings: status 1, the warning still listed.
+    ProgramFolder projects(Sample("lxps", 87)); // its verification has findings
+    projects.Exec("update tjl_dw set dwmc = '试验单位', tyshxydm = '91512081MA62K0260F' where rowid = (select min(rowid) from tjl_dw)");
+    run = RunCli({"--folder", projects.Path(), "verify"});
+    EXPECT_EQ(run.status, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith("数据校验发现问题，报告：")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith("\n[警告：统一社会信用代码校验位不符]，单位名称：试验单位；统一社会信用代码：91512081MA62K0260F\n"))
+        << run.out.toStdString();
+    EXPECT_TRUE(RunCli({"--help"}).out.contains("  4 数据校验只发现警告（不影响制作上报数据）"));
+}
+
 TEST_F(CliTest, ControlCharactersFromDataAreShownNotObeyed)
 {
     ProgramFolder folder(Sample("lxps", 87)); // its verification has findings

@@ -1,4 +1,5 @@
 #include "ProgramFolder.h"
+#include "db/IdentifierFindings.h"
 #include "db/Query.h"
 #include "db/dbOpt.h"
 
@@ -94,4 +95,46 @@ TEST(SampleDb, OpenModeYearAndSizes)
     q.Open();
     const QString id = q.Fields(0).AsString();
     EXPECT_GE(QFileInfo(folder.Path() + "db/files/" + id.left(2) + "/" + id + ".pdf").size(), 5 * 1024);
+}
+
+TEST(SampleDb, IdentifiersPassTheirCheckUnlessWrongOnesAreAskedFor)
+{
+    const struct {
+        const char* stage;
+        bool wrong;
+        QStringList failing;
+    } cases[] = {
+        {"lxps", false, {}},
+        {"cycj", false, {}},
+        {"lxps", true, {"tjl_dw.tyshxydm#1"}},
+        // Members take their organisation's code in turn: the first and the third
+        // have the first organisation's wrong one.
+        {"cycj",
+         true,
+         {"sysgl_sbdwxx_sbdwzzdcb.tyshxydm#1", "sysgl_sbdwxx_xmzcy.sfzh#1", "sysgl_sbdwxx_xmzcy.tyshxydm#1", "sysgl_sbdwxx_xmzcy.tyshxydm#3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + (c.wrong ? " wrong" : ""));
+        SampleOptions o = ProgramFolder::Small(c.stage);
+        o.wrongIdentifiers = c.wrong;
+        ProgramFolder folder(o);
+        SqliteDb db;
+        db.Open(folder.DbFile());
+        QStringList failing;
+        int checked = 0;
+        for (const TIdentifierColumn& col : IdentifierColumns()) {
+            const QString name = QString("%1.%2").arg(col.table, col.column);
+            TQuery q(&db, QString("select rowid, %1 from %2 order by rowid").arg(col.column, col.table));
+            q.Open();
+            for (; !q.Eof(); q.Next(), ++checked) {
+                const TIdentifierVerdict v = TIdentifierCheck::Check(col.kind, q.Fields(1).AsString());
+                if (!v.IsValid()) {
+                    failing << name + "#" + q.Fields(0).AsString();
+                    EXPECT_EQ(v.reason, "校验位不符") << name.toStdString();
+                }
+            }
+        }
+        EXPECT_GE(checked, 3);
+        EXPECT_EQ(failing, c.failing);
+    }
 }

@@ -716,6 +716,37 @@ TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
     EXPECT_TRUE(TFileDialog::Shown().isEmpty());
 }
 
+TEST_F(ProjectWorkspaceTest, DataCheckWarnsOfWrongCreditCodesAndAPackageIsStillMade)
+{
+    ProgramFolder folder(Sample("lxps", 21));
+    // The sample leaves some projects short of documents; without them it is sound.
+    folder.Exec("delete from tjl_xm where XMID not in (select ID from tjl_filesMapping where ftype in "
+                "(select wdid from sysgl_gcgl_jdwdzjb) group by ID having count(*) >= 3)");
+    folder.Exec("update tjl_dw set tyshxydm = '91350100M000100Y44' where rowid = (select min(rowid) from tjl_dw)");
+    TmainFrm& w = OpenWorkspace(folder);
+    const QString unit = Value("select dwmc from tjl_dw order by rowid limit 1");
+
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    TriggerAction(w, "ActVerifyDB");
+    EXPECT_EQ(Texts(), QStringList{"数据校验完毕，有 1 条警告：身份证号或统一社会信用代码未通过校验，可能有输入错误。\n"
+                                   "警告不影响制作上报数据。是否立即查看？"});
+    const QStringList reports = QDir(folder.Path() + "export").entryList({"数据问题*.txt"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(folder.Path() + "export/" + reports.first());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(report.readAll()),
+              "[警告：统一社会信用代码校验位不符]，单位名称：" + unit + "；统一社会信用代码：91350100M000100Y44\r\n");
+
+    // A warning stops nothing: the package is made with the code as it is.
+    TMessageBox::Reset();
+    TriggerAction(w, "ActSelectAll");
+    const QString zip = out.filePath("上报数据.zip");
+    TFileDialog::QueueFileName(zip);
+    TriggerAction(w, "ActProj_Exp");
+    EXPECT_EQ(Texts(), QStringList{"上报数据制作完毕！"});
+    EXPECT_EQ(IdsIn(PackageDb(zip), "select count(*) from tjl_dw where tyshxydm = '91350100M000100Y44'"), QStringList{"1"});
+}
+
 TEST_F(ProjectWorkspaceTest, MakingAPackageCanBeCancelledAndLeavesNothing)
 {
     ProgramFolder sender(Sample("lxps", 19));

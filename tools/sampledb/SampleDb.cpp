@@ -1,6 +1,7 @@
 #include "SampleDb.h"
 #include "SampleDocuments.h"
 
+#include "app/IdentifierCheck.h"
 #include "db/SchemaResource.h"
 #include "db/SqliteDb.h"
 
@@ -97,7 +98,8 @@ private:
     QString Id(bool hyphens = true);
     QString Person() { return Pick(kSurnames) + Pick(kGiven); }
     QString Phone() { return QStringLiteral("1%1%2").arg(3 + Rand(6)).arg(Rand(1000000000), 9, 10, QLatin1Char('0')); }
-    QString CreditCode();
+    // A valid credit code; wrong: its check character is wrong.
+    QString CreditCode(bool wrong = false);
     QString Date(int yearOffset, int month, int day) const;
     void Insert(const QString& table, const QStringList& cols, const QVariantList& values);
     void Dict(const QString& table, const QStringList& cols, const Rows& rows);
@@ -136,13 +138,23 @@ QString Generator::Id(bool hyphens)
     return hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-' + hex.mid(20);
 }
 
-QString Generator::CreditCode()
+// The identifier with its last (check) character replaced by another one.
+QString WrongCheck(QString valid)
+{
+    valid.back() = valid.back() == QLatin1Char('1') ? QLatin1Char('2') : QLatin1Char('1');
+    return valid;
+}
+
+QString Generator::CreditCode(bool wrong)
 {
     static const QString chars = QStringLiteral("0123456789ABCDEFGHJKLMNPQRTUWXY");
     QString code = QStringLiteral("91%1").arg(110000 + Rand(540000));
+    // As many draws as characters, the last one replaced by the check character:
+    // the rest of the sample stays the same for a seed.
     while (code.size() < 18)
         code += chars.at(Rand(int(chars.size())));
-    return code;
+    code.back() = TIdentifierCheck::CreditCodeCheckCharacter(code);
+    return wrong ? WrongCheck(code) : code;
 }
 
 QString Generator::Date(int yearOffset, int month, int day) const
@@ -408,7 +420,7 @@ void Generator::Projects()
         QString name = Pick(kCities) + Pick(kUnitKinds);
         if (unitNames.contains(name))
             name += QStringLiteral("（%1分部）").arg(i + 1);
-        const QString code = CreditCode();
+        const QString code = CreditCode(m_o.wrongIdentifiers && i == 0);
         const QString cwdm = QStringLiteral("CW%1").arg(100000 + i);
         Insert("tjl_dw", unitCols,
                {id, cwdm, name, kDwjb.at(Rand(int(kDwjb.size()))).at(0), kDwlb.at(Rand(int(kDwlb.size()))).at(0),
@@ -535,7 +547,7 @@ void Generator::Organisations()
     for (int i = 0; i < m_o.organisations; ++i) {
         const QString id = Id(false);
         const QString name = Pick(kCities) + Pick(kUnitKinds);
-        const QString code = CreditCode();
+        const QString code = CreditCode(m_o.wrongIdentifiers && i == 0);
         m_orgCodes << code;
         const bool docs = m_o.stage == QLatin1String("dwcj");
         const QString fileName = docs ? name + QStringLiteral("资质调查表") : QString();
@@ -604,12 +616,15 @@ void Generator::Members()
         const QString id = Id(false);
         const QString name = Person();
         const int age = 26 + Rand(34);
-        const QString sfzh =
+        QString sfzh =
             QStringLiteral("%1%2%3%4")
                 .arg(110101 + Rand(500000))
                 .arg(m_o.year.toInt() - age)
                 .arg(QStringLiteral("0%1").arg(1 + Rand(9)))
                 .arg(QStringLiteral("%1").arg(10 + Rand(18)) + QString::number(Rand(1000)).rightJustified(3, '0') + QString::number(Rand(10)));
+        sfzh.back() = TIdentifierCheck::ResidentIdCheckCharacter(sfzh);
+        if (m_o.wrongIdentifiers && i == 0)
+            sfzh = WrongCheck(sfzh);
         QStringList files;
         for (const QString& s : scanNames)
             files << name + s;

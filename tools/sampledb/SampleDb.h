@@ -23,6 +23,9 @@ struct SampleOptions {
     // worst case of deflate); true: a clerk's mix of compressed PDFs (60 %), JPEG
     // scans (30 %) and Word documents (10 %) of typical sizes.
     bool realDocuments = false;
+    // true: the first unit, organisation and member carry a wrong check character
+    // in their identifiers, so the warnings of the data check can be seen.
+    bool wrongIdentifiers = false;
     unsigned seed = 20261212;
 };
 

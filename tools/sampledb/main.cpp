@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     const QCommandLineOption attachKiB("attach-kib", "size of each attachment in KiB", "n");
     const QCommandLineOption seed("seed", "random seed", "n");
     const QCommandLineOption real("real-documents", "documents as a clerk has them (compressed PDFs, JPEG scans, Word files)");
-    p.addOptions({stage, year, open, empty, projects, units, catalog, members, orgs, attachments, attachKiB, seed, real});
+    const QCommandLineOption wrong("wrong-identifiers", "the first unit, organisation and member get a wrong check character");
+    p.addOptions({stage, year, open, empty, projects, units, catalog, members, orgs, attachments, attachKiB, seed, real, wrong});
     p.process(app);
     if (p.positionalArguments().size() != 1)
         p.showHelp(2);
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     number(attachments, o.attachments);
     number(attachKiB, o.attachKiB);
     o.realDocuments = p.isSet(real);
+    o.wrongIdentifiers = p.isSet(wrong);
     int s = int(o.seed);
     number(seed, s);
     o.seed = unsigned(s);

@@ -139,12 +139,32 @@ void TWorkspaceFlows::VerifyData()
         return;
     CleanOrphans();
     QString report;
+    TVerifyCounts counts;
     {
         TProgressWindow progress(m.window, QStringLiteral("数据校验"));
-        report = DatabaseOpt->VerifyDB();
+        report = DatabaseOpt->VerifyDB(&counts);
     }
-    if (VerificationPrompt(report))
+    if (counts.errors == 0 && counts.warnings > 0)
+        WarningsPrompt(report, counts.warnings);
+    else if (VerificationPrompt(report))
         TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("数据校验完毕！"));
+}
+
+void TWorkspaceFlows::VerifyIdentifiers()
+{
+    TVerifyCounts counts;
+    const QString report = DatabaseOpt->VerifyIdentifiers(&counts);
+    if (counts.warnings > 0)
+        WarningsPrompt(report, counts.warnings);
+}
+
+void TWorkspaceFlows::WarningsPrompt(const QString& path, int warnings)
+{
+    if (TMessageBox::Offer(m.window, QStringLiteral("提示"),
+                           QStringLiteral("数据校验完毕，有 %1 条警告：身份证号或统一社会信用代码未通过校验，可能有输入错误。\n"
+                                          "警告不影响制作上报数据。是否立即查看？")
+                               .arg(warnings)))
+        TShell::OpenOrTell(m.window, path);
 }
 
 void TWorkspaceFlows::ReleaseFiles()

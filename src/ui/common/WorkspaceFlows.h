@@ -85,6 +85,8 @@ public:
     // A report at path: asks to open it, refreshes the shared sets, and returns false
     // (the running operation stops). No report: true.
     bool VerificationPrompt(const QString& path);
+    // A report of warnings only: offers to open it; nothing stops.
+    void WarningsPrompt(const QString& path, int warnings);
     // The orphan clean-up, where the record kind has one.
     void CleanOrphans();
     // Clean-up and own check before a package or review folder; false stops it.
@@ -93,6 +95,9 @@ public:
     // selected says none; problems found by check say header + the problems.
     bool SelectionChecked(const QString& none, const QString& header, const std::function<QString()>& check);
     void VerifyData();
+    // "数据校验" of the stages without completeness rules: only identifiers that
+    // fail their check are told (a clean check stays silent there).
+    void VerifyIdentifiers();
     void ReleaseFiles();
     void RepairDecFiles();
     void MakePackage();

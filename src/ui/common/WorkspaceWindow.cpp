@@ -70,6 +70,8 @@ TWorkspaceWindow::TWorkspaceWindow(const QString& workspaceName, QWidget* parent
 
 TWorkspaceWindow::~TWorkspaceWindow() { TRecordEditor::SetWorkspacePaneHook(nullptr); }
 
+void TWorkspaceWindow::VerifyData() { Flows->VerifyIdentifiers(); }
+
 void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
 {
     setup.window = this;

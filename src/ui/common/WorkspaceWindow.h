@@ -94,8 +94,9 @@ protected:
     void InitWorkspace(TWorkspaceSetup setup);
     // Loads what the stage shows from the open database.
     virtual void FormCreate() {}
-    // "数据校验": the stage's own check; a stage without completeness rules checks nothing.
-    virtual void VerifyData() {}
+    // "数据校验": the stage's own check; a stage without completeness rules checks
+    // only the identifiers its records carry.
+    virtual void VerifyData();
     // The review folder of the selected records: the stage fills in its layout;
     // false (after saying why) when it cannot be made now.
     virtual bool ReviewFolder(TReviewFolderSpec& spec)
