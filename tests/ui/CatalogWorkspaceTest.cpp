@@ -3,7 +3,6 @@
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/catalog/fProApply.h"
 #include "ui/catalog/fProApplyEdit.h"
 #include "ui/common/DataGrid.h"
@@ -12,6 +11,7 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/PropertyGrid.h"
+#include "ui/common/impProjsDlg.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -224,7 +224,7 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
 
     ProgramFolder receiver(Sample("mlps", 95));
     TFrmProApply& r = OpenWorkspace(receiver);
-    QueueReceive(zip, "dtML");
+    QueueReceive(zip, ERecordKind::Catalog);
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");
     for (const QString& id : ids) {

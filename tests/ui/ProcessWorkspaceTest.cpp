@@ -3,13 +3,13 @@
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DateField.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
+#include "ui/common/impProjsDlg.h"
 #include "ui/process/fProjectProcess.h"
 
 #include <QAction>
@@ -276,7 +276,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
         return true;
     };
     const qint64 projectsBefore = Count("select count(*) from sysgl_jhys_tgxmjbxx");
-    QueueReceive(zip, "dtTGXM");
+    QueueReceive(zip, ERecordKind::ProcessProjects);
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after a receive";
@@ -286,7 +286,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     r.findChild<QAction*>("ActUndo")->trigger();
     EXPECT_EQ(Count("select count(*) from sysgl_jhys_tgxmjbxx"), projectsBefore);
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after an undo";
-    QueueReceive(zip, "dtTGXM");
+    QueueReceive(zip, ERecordKind::ProcessProjects);
     r.ActProj_ImpExecute();
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {sound[2]}), "周八");

@@ -32,7 +32,7 @@ TFrmProApply::TFrmProApply(QWidget* parent) : TWorkspaceWindow(QStringLiteral("ç
     BuildLayout();
     TWorkspaceSetup setup;
     setup.grid = DBGridEh_projs;
-    setup.dataType = QStringLiteral("dtML");
+    setup.kind = ERecordKind::Catalog;
     setup.guard = [this] { return Guard(); };
     setup.clearSelectionAfterPackage = true;
     setup.afterReceive = [this] { RefreshData(); };

@@ -35,7 +35,7 @@ TfrmPersonMain::TfrmPersonMain(QWidget* parent)
     BuildLayout();
     TWorkspaceSetup setup;
     setup.grid = DBGridEh1;
-    setup.dataType = QStringLiteral("dtMLCY");
+    setup.kind = ERecordKind::Members;
     setup.guard = [this] { return SelectionGuard(QStringLiteral("没有选中的成员！")); };
     setup.clearSelectionAfterPackage = true;
     setup.afterReceive = [this] { RefreshRyxx(); };

@@ -35,7 +35,7 @@ TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
     BuildLayout();
     TWorkspaceSetup setup;
     setup.grid = DBGridEh_projs;
-    setup.dataType = QStringLiteral("dtTGXM");
+    setup.kind = ERecordKind::ProcessProjects;
     setup.guard = [this] { return Guard(); };
     setup.clearSelectionAfterPackage = true;
     // A receive or an undo changes the projects: the list shows them as they are now.

@@ -44,7 +44,7 @@ TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申
     BuildLayout();
     TWorkspaceSetup setup;
     setup.grid = DBGridEh_projs;
-    setup.dataType = QStringLiteral("dtLXXM");
+    setup.kind = ERecordKind::Projects;
     setup.ownCheck = [this] { return VerifyDB(); };
     setup.afterReceive = [this] { AfterReceive(); };
     InitWorkspace(setup);

@@ -52,7 +52,7 @@ TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent)
     BuildLayout();
     TWorkspaceSetup setup;
     setup.grid = DBGridEh_Dwxx;
-    setup.dataType = QStringLiteral("dtSBDW");
+    setup.kind = ERecordKind::Units;
     setup.guard = [this] { return SelectionGuard(); };
     setup.clearSelectionAfterPackage = true;
     setup.afterReceive = [this] { RefreshData(); };
