@@ -79,16 +79,6 @@ void TBizDB::UnAttachDB()
     FAttDB.clear();
 }
 
-QString TBizDB::GetBizFieldsName(const QString& aTbl_Name) const
-{
-    TQuery q = Db().RunSQL(QStringLiteral("select * from %1 where 1>2").arg(aTbl_Name));
-    QStringList names;
-    for (const auto& d : q.FieldDefs())
-        names << d.name;
-    q.Close();
-    return names.join(QLatin1Char(','));
-}
-
 // ---------------------------------------------------------------- TBizExport
 
 void TBizExport::Compress()

@@ -50,8 +50,6 @@ public:
     QString AttachDBFile(const QString& aDBFile);
     QString AttachError() const { return FAttachError; }
     void UnAttachDB();
-    // The live table's column names, comma separated, in table order.
-    QString GetBizFieldsName(const QString& aTbl_Name) const;
     QString AttachedAlias() const { return FAttDB; }
 
 protected:
@@ -101,11 +99,11 @@ public:
     // views, a kind of another stage. Nothing of the live database changes.
     bool LoadZipFile(const QString& aZipFile, ERecordKind aDataType);
     bool LoadDBFile(const QString& aDBFile, ERecordKind aDataType);
-    QString LastError() const { return m_lastError; }
+    QString LastError() const { return FLastError; }
     bool Loaded() const { return !FAttDB.isEmpty(); }
     void GetBizTables(ERecordKind aDataType);
     const QStringList& bizTables() const { return FBizTables; }
-    ERecordKind DataType() const { return m_dataType; }
+    ERecordKind DataType() const { return FDataType; }
 
     // The incoming list of the data type: its statement (with the row's "rowid"),
     // id column and its two shown columns.
@@ -148,25 +146,16 @@ public:
     // "新增" / "有变化（n 项）" / "相同".
     static QString StateText(const TIncomingState& state);
     // A package without the integrity manifest: its documents cannot be checked.
-    bool LacksManifest() const { return Loaded() && m_lacksManifest; }
+    bool LacksManifest() const { return Loaded() && FLacksManifest; }
     static QString LacksManifestText() { return QStringLiteral("此上报数据没有附件清单，无法核对附件是否完整"); }
     // Mapping rows of the last receive that named documents the package lacks.
-    int DanglingMappings() const { return m_dangling; }
+    int DanglingMappings() const { return FDangling; }
     // Document names of the last receive that came with a folder, a drive or a
     // parent reference and were reduced to their file name; one of them as it came.
-    int ReducedNames() const { return m_reducedNames; }
-    QString ReducedExample() const { return m_reducedExample; }
+    int ReducedNames() const { return FReducedNames; }
+    QString ReducedExample() const { return FReducedExample; }
     // "上报数据中有 n 个文件名带有路径…" for the receive's message; empty when none.
     QString ReducedNamesNote() const;
-
-    // Duplicate cleaning of the five kinds, inside Receive's transaction: local
-    // copies of the incoming records go now, their store files only once the
-    // transaction has committed. The incoming records are what the copy holds.
-    void CleanDuplicatedData(const QStringList& selected);
-    void CleanDuplicatedDataToML(const QStringList& selected);
-    void CleanDuplicatedDataToTGXM(const QStringList& selected);
-    void CleanDuplicatedDataToMLCY(const QStringList& selected);
-    void CleanDuplicatedDataToSBDW(const QStringList& selected);
 
     // The Chinese explanation of a technical failure text (the technical text
     // follows in brackets), without control characters.
@@ -186,6 +175,9 @@ private:
     static void RemoveEmptyFolders(const QStringList& folders);
     void CheckForeignDocuments();
     void ReduceDocumentNames();
+    // Duplicate cleaning of the kind, inside Receive's transaction: local copies of
+    // the incoming records go now, their store files only once the transaction has
+    // committed. The incoming records are what the copy holds.
     void CleanDuplicates();
     struct Source {
         QString id, fext, target;
@@ -206,15 +198,15 @@ private:
     TZipReader FZip;
     QString FAttDBFile;
     bool FzipFlag = true;
-    ERecordKind m_dataType = ERecordKind::Projects;
-    QString m_lastError;
-    std::unique_ptr<QTemporaryDir> m_unpacked;
-    QStringList m_deferredDeletes; // store files of replaced local documents
-    int m_dangling = 0;
-    int m_reducedNames = 0;
-    QString m_reducedExample;
-    QHash<QString, QPair<qint64, QString>> m_manifest;
-    QHash<QString, QStringList> m_manifestByLower;
-    bool m_lacksManifest = false;
-    QStringList m_manifestFailures;
+    ERecordKind FDataType = ERecordKind::Projects;
+    QString FLastError;
+    std::unique_ptr<QTemporaryDir> FUnpacked;
+    QStringList FDeferredDeletes; // store files of replaced local documents
+    int FDangling = 0;
+    int FReducedNames = 0;
+    QString FReducedExample;
+    QHash<QString, QPair<qint64, QString>> FManifest;
+    QHash<QString, QStringList> FManifestByLower;
+    bool FLacksManifest = false;
+    QStringList FManifestFailures;
 };

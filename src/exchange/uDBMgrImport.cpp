@@ -81,7 +81,7 @@ TBizImport::~TBizImport() { FZip.Close(); }
 
 bool TBizImport::Fail(const QString& message)
 {
-    m_lastError = Explain(message);
+    FLastError = Explain(message);
     FAttDBFile.clear();
     UnAttachDB();
     return false;
@@ -179,7 +179,7 @@ std::optional<ERecordKind> TBizImport::HeldKind(SqliteDb& probe) const
     }
     if (held.isEmpty())
         return std::nullopt;
-    return held.contains(m_dataType) ? m_dataType : held.first();
+    return held.contains(FDataType) ? FDataType : held.first();
 }
 
 QString TBizImport::CheckIncomingDb(const QString& dbFile) const
@@ -202,9 +202,9 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
                 .arg(Column(code).join(QStringLiteral("，")).left(200));
         // A package of another kind of records changes nothing here.
         const std::optional<ERecordKind> held = HeldKind(probe);
-        if (held && *held != m_dataType)
-            return QStringLiteral("此上报数据为%1数据，当前阶段接收%2数据").arg(RecordKindOf(*held).kindName, RecordKindOf(m_dataType).kindName);
-        for (const QString& t : {RecordKindOf(m_dataType).mainTable, QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
+        if (held && *held != FDataType)
+            return QStringLiteral("此上报数据为%1数据，当前阶段接收%2数据").arg(RecordKindOf(*held).kindName, RecordKindOf(FDataType).kindName);
+        for (const QString& t : {RecordKindOf(FDataType).mainTable, QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
             if (!HasTable(probe, t))
                 return QStringLiteral("上报数据中没有表 %1，与当前阶段的数据不符").arg(t);
     } catch (const EDatabaseError& e) {
@@ -215,8 +215,8 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
 
 bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
 {
-    m_lastError.clear();
-    m_dataType = aDataType;
+    FLastError.clear();
+    FDataType = aDataType;
     if (!QFileInfo(aZipFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
     QString dbPath;
@@ -235,11 +235,11 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
             return Fail(QStringLiteral("上报数据中的 expData.db 不是有效的数据库文件"));
         if (stated > 0 && stated != declared)
             return Fail(QStringLiteral("上报数据中的 expData.db 大小与其文件头不符，可能已损坏或被改动，已拒绝导入"));
-        m_unpacked = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
-        if (!m_unpacked->isValid())
-            return Fail(QStringLiteral("无法创建临时目录：%1").arg(m_unpacked->errorString()));
-        dbPath = m_unpacked->filePath(QStringLiteral("expData.db"));
-        if (FreeSpace(m_unpacked->path()) < declared + kDiskMargin)
+        FUnpacked = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
+        if (!FUnpacked->isValid())
+            return Fail(QStringLiteral("无法创建临时目录：%1").arg(FUnpacked->errorString()));
+        dbPath = FUnpacked->filePath(QStringLiteral("expData.db"));
+        if (FreeSpace(FUnpacked->path()) < declared + kDiskMargin)
             return Fail(QStringLiteral("磁盘空间不足，无法解开上报数据（需要 %1 MB）").arg((declared + kDiskMargin) >> 20));
         FZip.Extract(idx, dbPath, declared);
     } catch (const EZipError& e) {
@@ -252,15 +252,15 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     if (AttachDBFile(dbPath).isEmpty())
         return Fail(QStringLiteral("无法打开上报数据库"));
     FAttDBFile = dbPath;
-    m_lacksManifest = !HasTable(Db().UniConn, QStringLiteral("cling"), PackageSql::kManifestTable);
+    FLacksManifest = !HasTable(Db().UniConn, QStringLiteral("cling"), PackageSql::kManifestTable);
     GetBizTables(aDataType);
     return true;
 }
 
 bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
 {
-    m_lastError.clear();
-    m_dataType = aDataType;
+    FLastError.clear();
+    FDataType = aDataType;
     if (!QFileInfo(aDBFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aDBFile));
     FZip.Close();
@@ -270,7 +270,7 @@ bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
     if (AttachDBFile(aDBFile).isEmpty())
         return Fail(QStringLiteral("无法打开所选数据库"));
     FAttDBFile = aDBFile;
-    m_lacksManifest = false; // a database folder's documents are taken as they are
+    FLacksManifest = false; // a database folder's documents are taken as they are
     GetBizTables(aDataType);
     return true;
 }
@@ -279,7 +279,7 @@ void TBizImport::DeleteUnselected(const QList<qint64>& rowids)
 {
     if (rowids.isEmpty() || !Loaded())
         return;
-    const TRecordKind& kind = RecordKindOf(m_dataType);
+    const TRecordKind& kind = RecordKindOf(FDataType);
     SqliteDb& conn = Db().UniConn;
     try {
         Transaction tr(conn);
@@ -334,7 +334,7 @@ void TBizImport::CheckIncoming()
 
 QString TBizImport::IncomingOwners() const
 {
-    const TRecordKind& kind = RecordKindOf(m_dataType);
+    const TRecordKind& kind = RecordKindOf(FDataType);
     return kind.DocOwnersOf(QStringLiteral("select %1 from cling.%2").arg(kind.keyField, kind.mainTable), QStringLiteral("cling."));
 }
 
@@ -344,7 +344,7 @@ void TBizImport::DropRowsWithoutKeys()
     // one NULL in a list would make a test of "not in the list" keep every row.
     SqliteDb& conn = Db().UniConn;
     QStringList tables = FBizTables;
-    tables << RecordKindOf(m_dataType).childTables;
+    tables << RecordKindOf(FDataType).childTables;
     tables.removeDuplicates();
     for (const QString& table : std::as_const(tables)) {
         const QStringList keys = KeyColumnsOf(table);
@@ -364,7 +364,7 @@ void TBizImport::PruneIncoming()
 {
     // What arrives is the records left in the copy and exactly the rows they name.
     // Every test is NOT EXISTS over rows with keys: NULL-safe by construction.
-    const TRecordKind& kind = RecordKindOf(m_dataType);
+    const TRecordKind& kind = RecordKindOf(FDataType);
     DropRowsWithoutKeys();
     for (const QString& t : kind.childTables)
         Exec(QStringLiteral("delete from cling.%1 where not exists (select 1 from cling.%2 r where r.id = %1.sbdwzzdcbId)").arg(t, kind.mainTable));
@@ -374,7 +374,7 @@ void TBizImport::PruneIncoming()
                                                "tjl_filesMapping.ID)"));
     const QString noFile =
         QStringLiteral("from cling.tjl_filesMapping where not exists (select 1 from cling.tjl_files f where f.FileID = tjl_filesMapping.FileID)");
-    m_dangling = int(CountOf(QStringLiteral("select count(*) ") + noFile));
+    FDangling = int(CountOf(QStringLiteral("select count(*) ") + noFile));
     Exec(QStringLiteral("delete ") + noFile);
     Exec(QStringLiteral("delete from cling.tjl_files where not exists (select 1 from cling.tjl_filesMapping m where m.FileID = tjl_files.FileID)"));
     // One row per document: a second row of the same id would stage the file twice
@@ -408,8 +408,8 @@ void TBizImport::ReduceDocumentNames()
                 if (DocumentNames::IsPlainName(value))
                     continue;
                 changes.append({q.Value(0).toLongLong(), DocumentNames::LastComponent(value)});
-                if (m_reducedExample.isEmpty())
-                    m_reducedExample = value.left(80);
+                if (FReducedExample.isEmpty())
+                    FReducedExample = value.left(80);
             }
         }
         Statement update(conn, QStringLiteral("update cling.%1 set %2 = ? where rowid = ?").arg(table, QuotedIdent(column)));
@@ -418,7 +418,7 @@ void TBizImport::ReduceDocumentNames()
             update.Step();
             update.Reset();
         }
-        m_reducedNames += int(changes.size());
+        FReducedNames += int(changes.size());
     }
 }
 
@@ -457,7 +457,7 @@ QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
             // One entry fills one document: ids that differ only in case do not share it.
             if (s.entry < 0 || usedEntries.contains(s.entry)) {
                 if (s.entry < 0 && ManifestEntry(AttachStore::EntryName(s.id, s.fext)))
-                    m_manifestFailures << AttachStore::EntryName(s.id, s.fext); // listed, yet not in the archive
+                    FManifestFailures << AttachStore::EntryName(s.id, s.fext); // listed, yet not in the archive
                 absent << s.id;
                 continue;
             }
@@ -502,7 +502,7 @@ QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
 
 void TBizImport::CleanDuplicates()
 {
-    const TRecordKind& kind = RecordKindOf(m_dataType);
+    const TRecordKind& kind = RecordKindOf(FDataType);
     SqliteDb& conn = Db().UniConn;
     // The local copies of the incoming records, and every owner of their documents.
     Exec(QStringLiteral("drop table if exists temp.kelvara_dup"));
@@ -525,7 +525,7 @@ void TBizImport::CleanDuplicates()
     for (; !q.Eof(); q.Next()) {
         const QString path = AttachStore::FilePathOrEmpty(GetAttachRootPath(), q.Fields(0).AsString(), q.Fields(1).AsString());
         if (!path.isEmpty())
-            m_deferredDeletes << path;
+            FDeferredDeletes << path;
     }
     Exec(QStringLiteral("delete from main.tjl_files where FileID in (%1)").arg(replaced));
     Exec(QStringLiteral("delete from main.tjl_filesMapping where ID in (select id from temp.kelvara_owner) and not exists "
@@ -536,12 +536,6 @@ void TBizImport::CleanDuplicates()
         Exec(QStringLiteral("delete from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
     Exec(QStringLiteral("delete from main.%1 where %2 in (select id from temp.kelvara_dup)").arg(kind.mainTable, kind.keyField));
 }
-
-void TBizImport::CleanDuplicatedData(const QStringList&) { CleanDuplicates(); }
-void TBizImport::CleanDuplicatedDataToML(const QStringList&) { CleanDuplicates(); }
-void TBizImport::CleanDuplicatedDataToTGXM(const QStringList&) { CleanDuplicates(); }
-void TBizImport::CleanDuplicatedDataToMLCY(const QStringList&) { CleanDuplicates(); }
-void TBizImport::CleanDuplicatedDataToSBDW(const QStringList&) { CleanDuplicates(); }
 
 void TBizImport::MergeTables()
 {
@@ -609,11 +603,11 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         if (!trial->isValid())
             throw EPackageError(QStringLiteral("无法创建临时目录：%1").arg(trial->errorString()));
     }
-    m_deferredDeletes.clear();
-    m_dangling = 0;
-    m_reducedNames = 0;
-    m_reducedExample.clear();
-    m_manifestFailures.clear();
+    FDeferredDeletes.clear();
+    FDangling = 0;
+    FReducedNames = 0;
+    FReducedExample.clear();
+    FManifestFailures.clear();
     SqliteDb& conn = Db().UniConn;
     TReceiveJournal journal(conn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
     TCancellable cancellable; // until the commit, stopping leaves nothing changed
@@ -637,7 +631,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         qint64 needed = 0;
         for (const Source& s : std::as_const(sources))
             needed += s.size;
-        if (!m_manifestFailures.isEmpty())
+        if (!FManifestFailures.isEmpty())
             throw EPackageError(ManifestRefusal());
         QDir().mkpath(GetAttachRootPath());
         if (FreeSpace(GetAttachRootPath()) < needed + kDiskMargin)
@@ -661,7 +655,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
             staged << name;
             moves.append({name, s.target});
             if (FzipFlag) {
-                extracts.append({s.entry, name, s.size, !m_manifest.isEmpty(), {}});
+                extracts.append({s.entry, name, s.size, !FManifest.isEmpty(), {}});
                 continue;
             }
             if (dryRun) {
@@ -685,15 +679,15 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
             });
         }
         // Every document the package lists must arrive as it was sent.
-        if (!m_manifest.isEmpty()) {
+        if (!FManifest.isEmpty()) {
             for (qsizetype i = 0; i < extracts.size(); ++i) {
                 const QString entry = AttachStore::EntryName(sources.at(i).id, sources.at(i).fext);
                 const QPair<qint64, QString>* listed = ManifestEntry(entry);
                 if (!listed || listed->first != sources.at(i).size ||
                     listed->second.compare(QString::fromLatin1(extracts.at(i).sha256.toHex()), Qt::CaseInsensitive) != 0)
-                    m_manifestFailures << entry;
+                    FManifestFailures << entry;
             }
-            if (!m_manifestFailures.isEmpty())
+            if (!FManifestFailures.isEmpty())
                 throw EPackageError(ManifestRefusal());
         }
         TProgress::ThrowIfCancelled();
@@ -702,7 +696,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
             Transaction trialMerge(conn);
             CleanDuplicates();
             MergeTables();
-            m_deferredDeletes.clear();
+            FDeferredDeletes.clear();
             return missing;
         }
         TReceiveJournal::SyncFileSystem(GetAttachRootPath(), staged);
@@ -715,7 +709,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         for (const auto& m : std::as_const(moves))
             targets.insert(m.second);
         QStringList deletes;
-        for (const QString& old : std::as_const(m_deferredDeletes))
+        for (const QString& old : std::as_const(FDeferredDeletes))
             if (!targets.contains(old))
                 deletes << old;
         journal.Record(moves, deletes);
@@ -726,13 +720,13 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         if (!dryRun)
             journal.Abandon(staged);
         RemoveEmptyFolders(createdFolders);
-        m_deferredDeletes.clear();
+        FDeferredDeletes.clear();
         throw EPackageCancelled(QStringLiteral("已取消接收，本地数据未作任何改动。"));
     } catch (const std::exception& e) {
         if (!dryRun)
             journal.Abandon(staged);
         RemoveEmptyFolders(createdFolders);
-        m_deferredDeletes.clear();
+        FDeferredDeletes.clear();
         throw EPackageError(kFailed + Explain(ErrorMessage(e)));
     }
     // 3. After the commit: the files into place, the replaced ones away. The
@@ -741,7 +735,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
     try {
         journal.Finish();
     } catch (const std::exception& e) {
-        m_deferredDeletes.clear();
+        FDeferredDeletes.clear();
         int pending = 0;
         for (const auto& m : std::as_const(moves))
             pending += QFileInfo::exists(m.first) ? 1 : 0;
@@ -749,7 +743,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         throw EReceivedUnfinished(pending > 0 ? QStringLiteral("已接收；有 %1 个附件尚未就位，将在下次启动时完成（%2）").arg(pending).arg(reason)
                                               : QStringLiteral("已接收；收尾工作未能完成，将在下次启动时完成（%1）").arg(reason));
     }
-    m_deferredDeletes.clear();
+    FDeferredDeletes.clear();
     return missing;
 }
 
@@ -761,7 +755,7 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, in
     QList<TIncomingState> states;
     if (!Loaded())
         return states;
-    const TRecordKind& kind = RecordKindOf(m_dataType);
+    const TRecordKind& kind = RecordKindOf(FDataType);
     SqliteDb& conn = Db().UniConn;
     const QStringList local = TableColumns(conn, QStringLiteral("main"), kind.mainTable);
     QStringList cols;
@@ -906,20 +900,20 @@ const QPair<qint64, QString>* TBizImport::ManifestEntry(const QString& entry) co
 {
     // The exact name; else the one listed name that differs only in letter case
     // (two that differ only so are two documents, each found by its own name).
-    auto it = m_manifest.constFind(entry);
-    if (it == m_manifest.cend()) {
-        const QStringList alike = m_manifestByLower.value(entry.toLower());
+    auto it = FManifest.constFind(entry);
+    if (it == FManifest.cend()) {
+        const QStringList alike = FManifestByLower.value(entry.toLower());
         if (alike.size() != 1)
             return nullptr;
-        it = m_manifest.constFind(alike.first());
+        it = FManifest.constFind(alike.first());
     }
-    return it == m_manifest.cend() ? nullptr : &*it;
+    return it == FManifest.cend() ? nullptr : &*it;
 }
 
 void TBizImport::LoadManifest()
 {
-    m_manifest.clear();
-    m_manifestByLower.clear();
+    FManifest.clear();
+    FManifestByLower.clear();
     if (!FzipFlag)
         return;
     TQuery has(&Db().UniConn, QStringLiteral("select count(*) from cling.sqlite_master where type = 'table' and name = ? collate nocase"));
@@ -929,16 +923,16 @@ void TBizImport::LoadManifest()
         return; // a package without one is received as before
     Statement q(Db().UniConn, QStringLiteral("select entry, size, sha256 from cling.%1").arg(PackageSql::kManifestTable));
     while (q.Step()) {
-        m_manifest.insert(q.Text(0), {q.Value(1).toLongLong(), q.Text(2)});
-        m_manifestByLower[q.Text(0).toLower()] << q.Text(0);
+        FManifest.insert(q.Text(0), {q.Value(1).toLongLong(), q.Text(2)});
+        FManifestByLower[q.Text(0).toLower()] << q.Text(0);
     }
-    if (m_manifest.isEmpty())
-        m_manifest.insert(QString(), {-1, QString()}); // an empty list still asks for a check
+    if (FManifest.isEmpty())
+        FManifest.insert(QString(), {-1, QString()}); // an empty list still asks for a check
 }
 
 QString TBizImport::ManifestRefusal() const
 {
-    QStringList names = m_manifestFailures;
+    QStringList names = FManifestFailures;
     const qsizetype more = names.size() - 5;
     names = names.mid(0, 5);
     return QStringLiteral("上报数据中的附件与其清单不符（内容被改动或已损坏）：%1%2，已拒绝导入")
@@ -955,16 +949,16 @@ void TBizImport::RemoveEmptyFolders(const QStringList& folders)
 int TBizImport::mergeAllData()
 {
     // Everything the review did is already in the incoming copy: the whole of it goes in.
-    const TRecordKind& kind = RecordKindOf(m_dataType);
+    const TRecordKind& kind = RecordKindOf(FDataType);
     const bool any = CountOf(QStringLiteral("select count(*) from cling.%1").arg(kind.mainTable)) > 0;
     return any ? Receive({QStringLiteral("*")}) : 0;
 }
 
 QString TBizImport::ReducedNamesNote() const
 {
-    if (m_reducedNames == 0)
+    if (FReducedNames == 0)
         return {};
     return QStringLiteral("上报数据中有 %1 个文件名带有文件夹、盘符或上级目录（如“%2”），已只保留其文件名，不会读取本机上的同名文件。")
-        .arg(m_reducedNames)
-        .arg(m_reducedExample);
+        .arg(FReducedNames)
+        .arg(FReducedExample);
 }

@@ -174,7 +174,7 @@ void TDBGridEhToExcel::WriteRows(TXlsSheet& sheet, const TLayout& layout, const 
                     }
                 }
                 if (layout.special == TSpecial::Unit && cls == TFieldClass::Text && field == QLatin1String("id"))
-                    m_units.append({text, ds->Value(row, QStringLiteral("dwmc")).toString()});
+                    FUnits.append({text, ds->Value(row, QStringLiteral("dwmc")).toString()});
                 ReportCells::Write(sheet, dataRow, c, cls, value, text);
             }
             for (TTotal& t : totals)

@@ -93,5 +93,5 @@ private:
     int FFirstTitleRow = 2;
     int FLastTitleRow = 0;
     bool FShowProgress = false;
-    TTextItems m_units; // exported units of the unit layout
+    TTextItems FUnits; // exported units of the unit layout
 };

@@ -21,16 +21,16 @@ void TDBGridEhToExcel::SbdwExportToExcel(const QString& sqlYyzz, const QString& 
     layout.askInUseOnce = true;
     layout.totals = TTotals::Silent;
     layout.special = TSpecial::Unit;
-    m_units.clear();
+    FUnits.clear();
     CheckCertificateRows({sqlYyzz, sqlBmzz, sqlZltx, sqlCwzk}, {QStringLiteral("营业执照/事业单位法人证书"), QStringLiteral("保密资质证书"),
                                                                 QStringLiteral("质量管理体系证书"), kAuditSheet});
     Export(layout, [&](TXlsWorkbook& book) {
-        FillSheet(QStringLiteral("营业执照/事业单位法人证书"), book, sqlYyzz, sColYyzzList, m_units);
-        FillSheet(QStringLiteral("保密资质证书"), book, sqlBmzz, sColBmzzList, m_units);
-        FillSheet(QStringLiteral("质量管理体系证书"), book, sqlZltx, sColZltxList, m_units);
-        FillSheet(kAuditSheet, book, sqlCwzk, sColCwzkList, m_units);
+        FillSheet(QStringLiteral("营业执照/事业单位法人证书"), book, sqlYyzz, sColYyzzList, FUnits);
+        FillSheet(QStringLiteral("保密资质证书"), book, sqlBmzz, sColBmzzList, FUnits);
+        FillSheet(QStringLiteral("质量管理体系证书"), book, sqlZltx, sColZltxList, FUnits);
+        FillSheet(kAuditSheet, book, sqlCwzk, sColCwzkList, FUnits);
     });
-    m_units.clear();
+    FUnits.clear();
 }
 
 void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsApplication, const QString& strSql, const TTextItems& sColList,

@@ -1,4 +1,5 @@
 // The catalog application workspace and its editor, driven as a clerk would.
+#include "TriggerAction.h"
 #include "WorkspaceFixture.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
@@ -94,7 +95,7 @@ TEST_F(CatalogWorkspaceTest, EditorNumbersEntriesMovesDocumentsAndCloseLeavesNot
         dlg.CancelBtnClick();
         EXPECT_EQ(TMessageBox::Shown().last().text, "是否保存修改？") << "the typed name is not dropped without a word";
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(StoreFileCount(), store);
     dm.reset();
     EXPECT_EQ(folder.Fingerprint(), before);
@@ -138,7 +139,7 @@ TEST_F(CatalogWorkspaceTest, EditorNumbersEntriesMovesDocumentsAndCloseLeavesNot
         EXPECT_FALSE(dlg.isVisible()) << Texts().join("|").toStdString();
         savedId = dlg.strOldGuid;
     });
-    w2.ActDw_newExecute();
+    TriggerAction(w2, "ActDw_new");
     TQuery saved(&dm->UniConn);
     saved.SetSQL("select id, xh, mlnd from sysgl_zjps_mljbxx where mlmc = '新的科研目录'");
     saved.Open();
@@ -157,7 +158,7 @@ TEST_F(CatalogWorkspaceTest, CheckMessagesInOrderAndTheDuplicateRule)
     ProgramFolder folder(Sample("mlps", 93));
     TFrmProApply& w = OpenWorkspace(folder);
     TMemTable& t = *w.MemTblEh_xmml_c;
-    w.ActVerifyDBExecute();
+    TriggerAction(w, "ActVerifyDB");
     EXPECT_EQ(Texts(), QStringList{"没有选中的目录！"});
 
     const QStringList ids = TickLeaves(w, 1);
@@ -171,15 +172,15 @@ TEST_F(CatalogWorkspaceTest, CheckMessagesInOrderAndTheDuplicateRule)
                      {ids[0]});
     dm->UniConn.Exec("update sysgl_zjps_mljbxx set mljf = 0 where id = ?", {ids[0]});
     w.RefreshData();
-    EXPECT_EQ(w.DataVerfiy(), hasDocs ? QString() : "[" + name + "] 缺少导入文档\r") << "zero budget passes, the duplicate rule is mended";
+    EXPECT_EQ(w.DataVerify(), hasDocs ? QString() : "[" + name + "] 缺少导入文档\r") << "zero budget passes, the duplicate rule is mended";
 
     // Empty fields are reported in their order, and nothing else.
     dm->UniConn.Exec("update sysgl_zjps_mljbxx set yjly = null, sbdw = '', mljf = null, fgbm = null where id = ?", {ids[0]});
     w.RefreshData();
-    EXPECT_EQ(w.DataVerfiy(), "[" + name + "] 目录 研究领域不能为空,申报单位不能为空,目录经费不能为空,分管部门不能为空\r");
+    EXPECT_EQ(w.DataVerify(), "[" + name + "] 目录 研究领域不能为空,申报单位不能为空,目录经费不能为空,分管部门不能为空\r");
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts(), QStringList{"以下目录存在错误，请进行修改完善！\r[" + name +
                                    "] 目录 研究领域不能为空,申报单位不能为空,目录经费不能为空,分管部门不能为空\r"});
     EXPECT_TRUE(TFileDialog::Shown().isEmpty()) << "no package";
@@ -187,7 +188,7 @@ TEST_F(CatalogWorkspaceTest, CheckMessagesInOrderAndTheDuplicateRule)
     // This entry's own unit and name twice: a duplicate.
     dm->UniConn.Exec("update sysgl_zjps_mljbxx set yjly = '01', sbdw = '同一单位', mlmc = '同名目录', mljf = 10, fgbm = '01' where id = ?", {ids[0]});
     w.RefreshData();
-    EXPECT_TRUE(w.DataVerfiy().startsWith("[同名目录] 存在重复\r")) << w.DataVerfiy().toStdString();
+    EXPECT_TRUE(w.DataVerify().startsWith("[同名目录] 存在重复\r")) << w.DataVerify().toStdString();
     Q_UNUSED(t);
 }
 
@@ -198,11 +199,11 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
     // Two complete entries of the sample, with their checklist documents.
     const QStringList ids = TickLeaves(w, 2);
     ASSERT_EQ(ids.size(), 2);
-    ASSERT_EQ(w.DataVerfiy(), QString());
+    ASSERT_EQ(w.DataVerify(), QString());
     const qint64 docs = Count("select count(*) from tjl_filesMapping where ID = ?", {ids[0]});
     ASSERT_GT(docs, 0);
 
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QString review = GetExpPath() + "评审目录-2026-12-12[10：30]/";
     ASSERT_TRUE(QFile::exists(review + "评审目录列表.xls")) << Texts().join("|").toStdString();
     TXlsReadBack x(review + "评审目录列表.xls");
@@ -218,14 +219,14 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
 
     const QString zip = out.filePath("目录.zip");
     TFileDialog::QueueFileName(zip);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 0) << "a package made clears the selection";
 
     ProgramFolder receiver(Sample("mlps", 95));
     TFrmProApply& r = OpenWorkspace(receiver);
     QueueReceive(zip, ERecordKind::Catalog);
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     for (const QString& id : ids) {
         EXPECT_TRUE(r.MemTblEh_xmml_c->Locate("id", id)) << "received and shown";
@@ -251,22 +252,22 @@ TEST_F(CatalogWorkspaceTest, FirstEntryIsNumberOneAndDeleteAsksWithItsCount)
     // Nothing ticked: asked about 0 entries, nothing goes.
     const qint64 entries = Count("select count(*) from sysgl_zjps_mljbxx");
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActDw_delExecute();
+    TriggerAction(w, "ActDw_del");
     EXPECT_EQ(Texts(), (QStringList{"是否删除选中的 0 个目录？", "已删除 0 个目录！"}));
     EXPECT_EQ(Count("select count(*) from sysgl_zjps_mljbxx"), entries);
 
     // Every entry ticked and deleted with its documents; then an empty catalog.
-    w.ActSelectAllExecute();
+    TriggerAction(w, "ActSelectAll");
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActDw_delExecute();
+    TriggerAction(w, "ActDw_del");
     EXPECT_EQ(Texts(), (QStringList{QString("是否删除选中的 %1 个目录？").arg(entries), QString("已删除 %1 个目录！").arg(entries)}));
     EXPECT_EQ(Count("select count(*) from sysgl_zjps_mljbxx"), 0);
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping"), 0);
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_EQ(Texts(), QStringList{"没有选中任何目录！"});
 
     TModal::Queue([&](QDialog& d) {
@@ -274,6 +275,6 @@ TEST_F(CatalogWorkspaceTest, FirstEntryIsNumberOneAndDeleteAsksWithItsCount)
         dlg.DBVertGridEh_proj->SetRowText("mlmc", "第一个目录");
         dlg.OKBtnClick();
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(dm->GetFieldValue("sysgl_zjps_mljbxx", "mlmc = ?", "xh", {"第一个目录"}), "1");
 }

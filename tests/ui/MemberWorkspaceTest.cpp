@@ -1,4 +1,5 @@
 // The member collection workspace and the person editor, driven as a clerk would.
+#include "TriggerAction.h"
 #include "WorkspaceFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
@@ -49,23 +50,23 @@ TEST_F(MemberWorkspaceTest, LayoutPanelToggleVerifyAndDeleteWithEveryScan)
     TfrmPersonMain& w = OpenWorkspace(folder);
     EXPECT_EQ(w.windowTitle(), "2026年项目组成员信息采集软件");
     EXPECT_EQ(w.edt_ProjName->text(), "2026年度Corvessa科研项目组成员采集表") << "the work year, as in every stage";
-    EXPECT_EQ(w.ActSelectAll->text(), "全选");
-    EXPECT_EQ(w.ActClearSelected->text(), "重置");
+    EXPECT_EQ(WindowAction(w, "ActSelectAll")->text(), "全选");
+    EXPECT_EQ(WindowAction(w, "ActClearSelected")->text(), "重置");
     ASSERT_EQ(w.DBGridEh1->ExportColumns().size(), 17);
     EXPECT_EQ(w.DBGridEh1->VisibleRowCount(), Count("select count(*) from sysgl_sbdwxx_xmzcy"));
     Screenshot(w, "member-workspace.png");
     EXPECT_TRUE(w.GroupBox_ml->isVisible());
-    w.ActProj_ViewExecute();
+    TriggerAction(w, "ActProj_View");
     EXPECT_FALSE(w.GroupBox_ml->isVisible()) << "the first use hides the catalog";
-    w.ActProj_ViewExecute();
+    TriggerAction(w, "ActProj_View");
     EXPECT_TRUE(w.GroupBox_ml->isVisible());
-    w.ActVerifyDBExecute();
+    TriggerAction(w, "ActVerifyDB");
     EXPECT_TRUE(TMessageBox::Shown().isEmpty()) << "verification never speaks in this stage";
 
     // Nothing selected: asked about 0, nothing changes.
     const QString before = folder.Fingerprint();
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActDw_delExecute();
+    TriggerAction(w, "ActDw_del");
     EXPECT_EQ(Texts(), (QStringList{"是否删除选中的 0 个成员？", "已删除 0 个目录成员！"}));
     EXPECT_EQ(folder.Fingerprint(), before);
 
@@ -79,7 +80,7 @@ TEST_F(MemberWorkspaceTest, LayoutPanelToggleVerifyAndDeleteWithEveryScan)
     ASSERT_EQ(Count("select count(*) from tjl_filesMapping where ID = ?", {id}), 5);
     w.DBGridEh1->SetRowSelected(0, true);
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActDw_delExecute();
+    TriggerAction(w, "ActDw_del");
     EXPECT_EQ(Texts().last(), "已删除 1 个目录成员！");
     EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_xmzcy where id = ?", {id}), 0);
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ?", {id}), 0);
@@ -140,7 +141,7 @@ TEST_F(MemberWorkspaceTest, GroupLeaderRuleChecksInOrderAndScans)
         TMessageBox::QueueAnswer(QMessageBox::No); // "关闭" asks about the typed member; No drops it
         dlg.btnCloseClick();
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     dm.reset();
     EXPECT_EQ(int(folder.StoreFiles().size()), store) << "a new member's scan goes with the dialog";
 }
@@ -162,7 +163,7 @@ TEST_F(MemberWorkspaceTest, SaveReplaceKeepsTheOldScanOnFailureAndReviewFolderNu
         dlg.btnOkClick();
         EXPECT_EQ(Texts().last(), "新增项目成员成功！");
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "tyshxydm", {newId}), "O'Brien-CODE") << "a quote is just a character";
     EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "xlzssmj", {newId}), "学历.pdf");
     EXPECT_TRUE(dm->hasFile(newId, "RYxlzssmj"));
@@ -187,7 +188,7 @@ TEST_F(MemberWorkspaceTest, SaveReplaceKeepsTheOldScanOnFailureAndReviewFolderNu
     EXPECT_EQ(dm->GetFieldValue("tjl_filesMapping", "ID = ? and ftype = 'RYxlzssmj'", "FileID", {newId}), stored);
 
     // Review folder: a member without documents uses up its number but gets no folder.
-    w.ActClearSelectedExecute();
+    TriggerAction(w, "ActClearSelected");
     QStringList names;
     int withoutDocs = -1;
     const QVector<int> rows = w.DBGridEh1->RowsShown();
@@ -200,7 +201,7 @@ TEST_F(MemberWorkspaceTest, SaveReplaceKeepsTheOldScanOnFailureAndReviewFolderNu
         w.DBGridEh1->SetRowSelected(rows[i], true);
         names << w.MemTblEh_Ryxx_c->Value(rows[i], "name").toString();
     }
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QString review = GetExpPath() + "成员采集-2026-12-12[10：30]/";
     ASSERT_TRUE(QFile::exists(review + "成员采集列表.xls")) << Texts().join("|").toStdString();
     QStringList expected;
@@ -218,7 +219,7 @@ TEST_F(MemberWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
 {
     ProgramFolder sender(Sample("cycj", 104));
     TfrmPersonMain& w = OpenWorkspace(sender);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts(), QStringList{"没有选中的成员！"});
     const QString id = w.MemTblEh_Ryxx_c->Value(0, "id").toString();
     w.DBGridEh1->SetRowSelected(0, true);
@@ -226,14 +227,14 @@ TEST_F(MemberWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     ASSERT_GT(scans, 0);
     const QString zip = out.filePath("成员.zip");
     TFileDialog::QueueFileName(zip);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh1->SelectedCount(), 0);
 
     ProgramFolder receiver(Sample("cycj", 105));
     TfrmPersonMain& r = OpenWorkspace(receiver);
     QueueReceive(zip, ERecordKind::Members);
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(r.MemTblEh_Ryxx_c->Locate("id", id));
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ?", {id}), scans);
@@ -253,7 +254,7 @@ TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)
     // The disk of the temporary folder is full: the database copy cannot be made.
     SetFreeSpaceForTesting(4096);
     TFileDialog::QueueFileName(zip);
-    make->trigger();
+    TriggerAction(w, "ActProj_Exp");
     SetFreeSpaceForTesting(-1);
     EXPECT_TRUE(Texts().last().startsWith("上报数据制作失败：无法制作数据库副本：")) << Texts().join("|").toStdString();
     EXPECT_TRUE(Texts().last().contains("磁盘空间不足")) << Texts().last().toStdString();
@@ -261,13 +262,13 @@ TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)
     // Into the program's own folder: refused, the live database untouched.
     const QString fingerprint = sender.Fingerprint();
     TFileDialog::QueueFileName(GetAppPath() + "db/drovik.db");
-    make->trigger();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_TRUE(Texts().last().contains("程序的数据目录")) << Texts().last().toStdString();
     EXPECT_EQ(sender.Fingerprint(), fingerprint);
     EXPECT_TRUE(QDir(GetAppPath() + "db").entryList({"drovik.db.*"}, QDir::Files | QDir::Hidden).isEmpty());
     // And then it works.
     TFileDialog::QueueFileName(zip);
-    make->trigger();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_TRUE(QFile::exists(zip));
 }
@@ -284,7 +285,7 @@ TEST_F(MemberWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_TRUE(Texts().isEmpty());
 
     // Typed: Esc asks, Cancel keeps the text; "关闭" and No drop it; "关闭" and Yes save it.
@@ -300,7 +301,7 @@ TEST_F(MemberWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
         QTest::mouseClick(dlg.btnClose, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "name", {id}), name);
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TfrmPersonDlg&>(d);
@@ -309,7 +310,7 @@ TEST_F(MemberWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
         QTest::mouseClick(dlg.btnClose, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_EQ(Texts().last(), "修改项目成员成功！");
     EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "name", {id}), name + "Y");
 }

@@ -1,4 +1,5 @@
 // The process report workspace, driven as a clerk would.
+#include "TriggerAction.h"
 #include "WorkspaceFixture.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
@@ -170,11 +171,44 @@ TEST_F(ProcessWorkspaceTest, ChangeDateEmptyTypedPickedAndRequired)
     EXPECT_TRUE(w.dtpBgsj->Calendar() == nullptr || !w.dtpBgsj->Calendar()->isVisible()) << "the calendar closes with the choice";
 }
 
+// "1899-12-30", the date older data holds for none, is no date: it shows empty,
+// counts as missing in the check, and typed it is refused.
+TEST_F(ProcessWorkspaceTest, TheZeroChangeDateIsNoDate)
+{
+    ProgramFolder folder(Sample("ktbg", 116));
+    TFrmProjectProcess& w = OpenWorkspace(folder, 800);
+    const QStringList complete = Complete(true);
+    ASSERT_GE(complete.size(), 2);
+    auto name = [&](const QString& id) { return dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "xmmc", {id}); };
+    for (const QString& id : complete.mid(0, 2))
+        w.ClearBgxxData(id, TFrmProjectProcess::kChangeType);
+    // No change at all but the zero date; and a full change whose date is the zero date.
+    const QString noChange = complete[0], undated = complete[1];
+    ASSERT_FALSE(dm->AttachFile(undated, MakeFile("变更.pdf"), "9009").isEmpty());
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgsj = '1899-12-30' where id = ?", {noChange});
+    dm->UniConn.Exec("update sysgl_jhys_tgxmjbxx set bgr = '孙九', bgsj = '1899-12-30 00:00:00', bgsm = '延期' where id = ?", {undated});
+    w.RefreshXMData(undated);
+    EXPECT_EQ(w.dtpBgsj->text(), "");
+    TMemTable& t = *w.MemTblEh_xmkt_c;
+    for (const QString& id : {noChange, undated})
+        w.DBGridEh_projs->SetRowSelected(t.RowOfKey(id), true);
+    TriggerAction(w, "ActProjs_review");
+    EXPECT_EQ(Texts().last(), "以下项目存在错误，请进行修改完善！\r[" + name(undated) + "] 缺少变更信息\r");
+
+    // Typed, it is refused and not stored.
+    w.RefreshXMData(undated);
+    w.dtpBgsj->clear();
+    QTest::keyClicks(w.dtpBgsj, "1899-12-30");
+    QTest::mouseClick(w.btnSaveBgxx, Qt::LeftButton);
+    EXPECT_EQ(Texts().last(), "“1899-12-30”不是有效的日期，请按“年-月-日”输入，例如 2026-06-01。");
+    EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgsj", {undated}), "1899-12-30 00:00:00");
+}
+
 TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
 {
     ProgramFolder folder(Sample("ktbg", 112));
     TFrmProjectProcess& w = OpenWorkspace(folder, 800);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts(), QStringList{"没有选中任何项目！"});
     QStringList complete = Complete(true);
     ASSERT_GE(complete.size(), 3);
@@ -199,7 +233,7 @@ TEST_F(ProcessWorkspaceTest, VerificationSizeRuleAndOtherDocumentRows)
     EXPECT_TRUE(problems.contains("[" + name(complete[1]) + "] 缺少更变文件\r"));
     EXPECT_TRUE(problems.contains("[" + name(incomplete[0]) + "] 缺少导入文档\r"));
     EXPECT_FALSE(problems.contains("[" + name(incomplete[0]) + "] 缺少更变文件"));
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     EXPECT_TRUE(Texts().last().startsWith("以下项目存在错误，请进行修改完善！\r"));
 
     // The size rule at the boundary, on the current project's first checklist row.
@@ -248,7 +282,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     for (const QString& id : sound)
         w.DBGridEh_projs->SetRowSelected(t.RowOfKey(id), true);
     ASSERT_EQ(w.DataVerify(), QString());
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QString review = GetExpPath() + w.strJDML + "评审-2026-12-12[10：30]/";
     ASSERT_TRUE(QFile::exists(review + w.strJDML + "评审列表.xls")) << Texts().join("|").toStdString();
     const QStringList subs = QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -259,7 +293,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
 
     const QString zip = out.filePath("过程.zip");
     TFileDialog::QueueFileName(zip);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), 0);
 
@@ -277,17 +311,17 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     };
     const qint64 projectsBefore = Count("select count(*) from sysgl_jhys_tgxmjbxx");
     QueueReceive(zip, ERecordKind::ProcessProjects);
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after a receive";
     ASSERT_GE(r.MemTblEh_xmkt_c->RowOfKey(sound[2]), 0);
     // Undone and received again: the list follows each time.
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    r.findChild<QAction*>("ActUndo")->trigger();
+    TriggerAction(r, "ActUndo");
     EXPECT_EQ(Count("select count(*) from sysgl_jhys_tgxmjbxx"), projectsBefore);
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after an undo";
     QueueReceive(zip, ERecordKind::ProcessProjects);
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {sound[2]}), "周八");
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = ? and ftype = '9009'", {sound[2]}), 1);

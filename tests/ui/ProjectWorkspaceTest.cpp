@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "PackageFixture.h"
 #include "ProgressCanceller.h"
+#include "TriggerAction.h"
 #include "WaitFor.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
@@ -8,6 +9,7 @@
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/DropDownForm.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
@@ -164,19 +166,19 @@ TEST_F(ProjectWorkspaceTest, LayoutCaptionsYearColumnsAndActionEnabling)
     EXPECT_EQ(w.PageControl1->tabText(0), "科研目录");
     EXPECT_EQ(w.PageControl1->tabText(1), "第一承研单位");
 
-    w.ActMgrSysUpdate();
+    w.UpdateActionsNow();
     EXPECT_TRUE(w.ActProj_New->isEnabled());
     EXPECT_TRUE(w.ActProj_View->isEnabled());
-    EXPECT_FALSE(w.ActProj_Del->isEnabled()) << "nothing ticked";
-    EXPECT_FALSE(w.ActProj_Exp->isEnabled());
+    EXPECT_FALSE(WindowAction(w, "ActProj_Del")->isEnabled()) << "nothing ticked";
+    EXPECT_FALSE(WindowAction(w, "ActProj_Exp")->isEnabled());
     w.DBGridEh_projs->SetRowSelected(1, true);
-    w.ActMgrSysUpdate();
-    EXPECT_TRUE(w.ActProj_Del->isEnabled());
-    EXPECT_TRUE(w.ActProj_Exp->isEnabled());
-    w.ActClearSelectedExecute();
-    w.ActMgrSysUpdate();
-    EXPECT_FALSE(w.ActProj_Del->isEnabled());
-    w.ActSelectAllExecute();
+    w.UpdateActionsNow();
+    EXPECT_TRUE(WindowAction(w, "ActProj_Del")->isEnabled());
+    EXPECT_TRUE(WindowAction(w, "ActProj_Exp")->isEnabled());
+    TriggerAction(w, "ActClearSelected");
+    w.UpdateActionsNow();
+    EXPECT_FALSE(WindowAction(w, "ActProj_Del")->isEnabled());
+    TriggerAction(w, "ActSelectAll");
     EXPECT_EQ(w.DBGridEh_projs->SelectedCount(), dm->Sets.MemTblEh_projs.RecordCount());
 
     dm->Sets.MemTblEh_projs.SetRecNo(0);
@@ -191,7 +193,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
     ProgramFolder folder("lxps");
     TmainFrm& w = OpenWorkspace(folder);
 
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(Texts(), QStringList{"请先新增承研单位"});
     EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), 0);
     TMessageBox::Reset();
@@ -211,7 +213,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
         Screenshot(dlg, "unit-editor.png");
         dlg.OKBtnClick();
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_TRUE(w.PageControl1->isVisible());
     EXPECT_EQ(Texts(), QStringList{"保存单位信息：甲研究所"});
     const QString dwid = Value("select DWID from tjl_dw where dwmc = '甲研究所'");
@@ -253,7 +255,7 @@ TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)
         Screenshot(dlg, "project-editor.png");
         dlg.OKBtnClick();
     });
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(Texts(), QStringList({"保存单位信息：甲研究所", "立项报告已导入！", "其他文档已导入！", "数据已保存"}));
     EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information) << "\"数据已保存\" is good news";
     EXPECT_EQ(Value("select XMMC from tjl_xm where XMID=?", {xmid}), "光纤传感研究");
@@ -280,7 +282,7 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
         EXPECT_EQ(StoreFileCount(), storeBefore + 1);
         dlg.CancelBtnClick();
     });
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), rows);
     EXPECT_EQ(StoreFileCount(), storeBefore);
     EXPECT_EQ(folder.Fingerprint(), before) << "nothing is left under the placeholder";
@@ -313,7 +315,7 @@ TEST_F(ProjectWorkspaceTest, CancelledNewProjectLeavesNothingAndEmptyNameIsRefus
         TMessageBox::QueueAnswer(QMessageBox::No);
         dlg.reject();
     });
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(TMessageBox::Shown().last().text, "是否保存修改？");
     EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), rows);
     EXPECT_EQ(folder.Fingerprint(), before);
@@ -346,7 +348,7 @@ TEST_F(ProjectWorkspaceTest, HintsAreNoValuesAndClosingAsksAboutTypedChanges)
         QTest::keyClick(&dlg, Qt::Key_Escape);
         EXPECT_FALSE(dlg.isVisible());
     });
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(Texts().size(), 1) << "no question without a typed change";
     EXPECT_EQ(projs.RecordCount(), rows);
     EXPECT_EQ(folder.Fingerprint(), before);
@@ -365,7 +367,7 @@ TEST_F(ProjectWorkspaceTest, HintsAreNoValuesAndClosingAsksAboutTypedChanges)
         QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
     });
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(TMessageBox::Shown().last().text, "是否保存修改？");
     EXPECT_EQ(projs.RecordCount(), rows);
     EXPECT_EQ(folder.Fingerprint(), before);
@@ -380,7 +382,7 @@ TEST_F(ProjectWorkspaceTest, HintsAreNoValuesAndClosingAsksAboutTypedChanges)
         QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
     });
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(Texts().last(), "数据已保存");
     EXPECT_EQ(Value("select XMMC from tjl_xm where XMID=?", {xmid}), "Fiber sensing");
     EXPECT_EQ(Value("select coalesce(XMJJJNDJDYQ, '') from tjl_xm where XMID=?", {xmid}), "");
@@ -393,7 +395,7 @@ TEST_F(ProjectWorkspaceTest, HintsAreNoValuesAndClosingAsksAboutTypedChanges)
         EXPECT_EQ(Texts().last(), "必须填写单位名称！" + dwid);
         QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(Count("select count(*) from tjl_dw where dwmc = '必填项'"), 0);
 }
 
@@ -432,7 +434,7 @@ TEST_F(ProjectWorkspaceTest, BudgetQuestionOnSave)
             }
         });
         const double stored = Value("select coalesce(JFAP_1ND,0) from tjl_xm where XMID=?", {xmid}).toDouble();
-        w.ActProj_ViewExecute();
+        TriggerAction(w, "ActProj_View");
         const bool asked = !c.answers.isEmpty();
         ASSERT_EQ(TMessageBox::Shown().isEmpty(), !asked && !c.saved);
         if (asked) {
@@ -476,7 +478,7 @@ TEST_F(ProjectWorkspaceTest, UnitEditorInOpenProjectModeNeedsTheCreditCode)
         dlg.DBVertGridEh_dwxx->SetRowText("tyshxydm", "91110000MA01ABCDEF");
         dlg.OKBtnClick();
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(Texts().last(), "保存单位信息：乙公司");
     EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information) << "a saved unit is good news";
     EXPECT_EQ(Count("select count(*) from tjl_dw"), units + 1);
@@ -494,11 +496,11 @@ TEST_F(ProjectWorkspaceTest, UnitEditorInOpenProjectModeNeedsTheCreditCode)
         dlg.OKBtnClick();
         dlg.CancelBtnClick();
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(folder.Fingerprint(), before);
 
     // In open-project mode the list carries the credit code column.
-    w.ActProj_xlsExecute();
+    TriggerAction(w, "ActProj_xls");
     TXlsReadBack x(GetExpPath() + "科研项目表-2026-12-12[10：30].xls");
     EXPECT_EQ(x.Cols(), 22);
     EXPECT_EQ(x.Text(2, 22), "统一社会信用代码");
@@ -516,7 +518,7 @@ TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
     w.DBGridEh_projs->SetRowSelected(2, true);
 
     TMessageBox::QueueAnswer(QMessageBox::No);
-    w.ActProj_DelExecute();
+    TriggerAction(w, "ActProj_Del");
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?)", {a, b}), 2);
     EXPECT_EQ(TMessageBox::Shown().at(0).text, "是否删除选中的 2 个项目？");
     EXPECT_EQ(TMessageBox::Shown().at(0).defaultButton, QMessageBox::No);
@@ -524,7 +526,7 @@ TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
     const int storeBefore = StoreFileCount();
     const qint64 docs = Count("select count(*) from tjl_filesMapping where id in (?, ?)", {a, b});
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActProj_DelExecute();
+    TriggerAction(w, "ActProj_Del");
     EXPECT_EQ(TMessageBox::Shown().last().text, "已删除 2 个项目！");
     EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information);
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?)", {a, b}), 0);
@@ -538,7 +540,7 @@ TEST_F(ProjectWorkspaceTest, DeleteSelectedProjectsAndUnits)
     const QString dwid = units.FieldByName("DWID").AsString();
     const QString dwmc = units.FieldByName("dwmc").AsString();
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActDw_delExecute();
+    TriggerAction(w, "ActDw_del");
     EXPECT_EQ(TMessageBox::Shown().last().text, "是否删除 " + dwmc + "？");
     EXPECT_EQ(Count("select count(*) from tjl_dw where DWID=?", {dwid}), 0);
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where id=?", {dwid}), 0);
@@ -569,7 +571,7 @@ TEST_F(ProjectWorkspaceTest, CatalogAndUnitFilters)
     w.DBGridEh_catalogDblClick();
     EXPECT_EQ(projs.RecordCount(), Count("select count(*) from tjl_xm where SSML=?", {ssml}));
 
-    w.ActDw_ShowAllProjsExecute();
+    TriggerAction(w, "ActDw_ShowAllProjs");
     EXPECT_EQ(projs.RecordCount(), all);
     TMemTable& units = dm->Sets.MemTblEh_jwdw;
     units.Locate("dwmc", unit);
@@ -581,6 +583,81 @@ TEST_F(ProjectWorkspaceTest, CatalogAndUnitFilters)
     const int shown = projs.RecordCount();
     w.DBGridEh_dwDblClick();
     EXPECT_EQ(projs.RecordCount(), shown) << "an empty unit name leaves the list";
+}
+
+// Enter on a row of the catalog tree or the unit list filters the projects as a
+// double-click on it does; on a project it opens the project.
+TEST_F(ProjectWorkspaceTest, EnterOnARowDoesWhatADoubleClickDoes)
+{
+    ProgramFolder folder(Sample("lxps", 17));
+    TmainFrm& w = OpenWorkspace(folder);
+    TMemTable& projs = dm->Sets.MemTblEh_projs;
+    const int all = projs.RecordCount();
+    projs.SetRecNo(0);
+    TMemTable& tree = dm->Sets.MemTblEh_catalog;
+    TMemTable& units = dm->Sets.MemTblEh_jwdw;
+    const int leaf = tree.RowOfKey(projs.FieldByName("SSML").AsString());
+    ASSERT_TRUE(units.Locate("dwmc", projs.FieldByName("ZYCDDW").AsString()));
+    const int unit = units.RecNo();
+    struct List {
+        const char* name;
+        QAbstractItemView* view;
+        std::function<void()> choose;
+    };
+    for (const List& l : {List{"catalog tree", w.DBGridEh_catalog, [&] { tree.SetRecNo(leaf); }},
+                          List{"unit list", w.DBGridEh_dw->View(), [&] { units.SetRecNo(unit); }}}) {
+        SCOPED_TRACE(l.name);
+        const auto rowCentre = [&] {
+            l.choose();
+            l.view->scrollTo(l.view->currentIndex());
+            return l.view->visualRect(l.view->currentIndex()).center();
+        };
+        TriggerAction(w, "ActDw_ShowAllProjs");
+        const QPoint centre = rowCentre();
+        QTest::mouseClick(l.view->viewport(), Qt::LeftButton, {}, centre); // a double-click's first press
+        QTest::mouseDClick(l.view->viewport(), Qt::LeftButton, {}, centre);
+        const int filtered = projs.RecordCount();
+        EXPECT_LT(filtered, all) << "the double-click filters";
+        TriggerAction(w, "ActDw_ShowAllProjs");
+        QTest::mouseClick(l.view->viewport(), Qt::LeftButton, {}, rowCentre());
+        l.view->setFocus();
+        QTest::keyClick(l.view, Qt::Key_Return);
+        EXPECT_EQ(projs.RecordCount(), filtered) << "Enter filters as the double-click does";
+    }
+    TriggerAction(w, "ActDw_ShowAllProjs");
+    TModal::Queue([](QDialog& d) { static_cast<TDlg_Proj&>(d).CancelBtnClick(); });
+    w.DBGridEh_projs->View()->setFocus();
+    QTest::keyClick(w.DBGridEh_projs->View(), Qt::Key_Return);
+    EXPECT_EQ(TModal::Pending(), 0) << "Enter opened the project";
+}
+
+// A picker opened and cancelled changes nothing: the editor closes without asking.
+TEST_F(ProjectWorkspaceTest, ACancelledPickChangesNothing)
+{
+    ProgramFolder folder(Sample("lxps", 18));
+    TmainFrm& w = OpenWorkspace(folder);
+    for (const char* field : {"SSML", "ZYCDDW"}) {
+        SCOPED_TRACE(field);
+        const int asked = int(TMessageBox::Shown().size());
+        TModal::Queue([field](QDialog& d) {
+            auto* edit = d.findChild<QLineEdit*>(QString("editor_%1").arg(field));
+            ASSERT_TRUE(edit);
+            QToolButton* open = nullptr;
+            for (QToolButton* b : edit->findChildren<QToolButton*>())
+                if (b->defaultAction() && b->defaultAction()->objectName() == "editButton")
+                    open = b;
+            ASSERT_TRUE(open);
+            QTest::mouseClick(open, Qt::LeftButton);
+            auto* form = TDropDownForm::GetGlobalRef(field == QString("SSML") ? "TDDFKyml" : "TDDFCddw");
+            ASSERT_TRUE(form->IsOpen());
+            QTest::mouseClick(form->CancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(form->IsOpen());
+            QTest::mouseClick(static_cast<TDlg_Proj&>(d).CancelBtn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << "closed without a question";
+        });
+        TriggerAction(w, "ActProj_New");
+        EXPECT_EQ(int(TMessageBox::Shown().size()), asked) << "nothing to save";
+    }
 }
 
 TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
@@ -613,8 +690,8 @@ TEST_F(ProjectWorkspaceTest, OwnCheckFindings)
 
     // Before a package the report is offered and the package is not made.
     TMessageBox::QueueAnswer(QMessageBox::No);
-    w.ActMgrSysUpdate();
-    w.ActProj_ExpExecute();
+    w.UpdateActionsNow();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts(), QStringList{"数据完整性存在问题，是否立即查看？"});
     EXPECT_TRUE(TFileDialog::Shown().isEmpty());
 }
@@ -631,7 +708,7 @@ TEST_F(ProjectWorkspaceTest, MakingAPackageCanBeCancelledAndLeavesNothing)
     TFileDialog::QueueFileName(zip);
     {
         const TProgressCanceller cancel(w);
-        w.ActProj_Exp->trigger();
+        TriggerAction(w, "ActProj_Exp");
     }
     EXPECT_EQ(Texts(), QStringList{"已取消制作上报数据，没有写出任何文件。"});
     EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Information);
@@ -656,7 +733,7 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
         sent << projs.Value(r, "XMID").toString();
     const QString zip = out.filePath("上报数据.zip");
     TFileDialog::QueueFileName(zip);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts(), QStringList{"上报数据制作完毕！"});
     ASSERT_TRUE(QFile::exists(zip));
     EXPECT_EQ(TFileDialog::Shown().at(0).title, "制作上报数据...");
@@ -681,7 +758,7 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
         dlg.N1Click();
         dlg.OKBtnClick();
     });
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), before + 3);
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?, ?)", {sent[0], sent[1], sent[2]}), 3);
@@ -700,7 +777,7 @@ TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
     TMemTable& projs = dm->Sets.MemTblEh_projs;
 
     // The list: every row, opened with the shell.
-    w.ActProj_xlsExecute();
+    TriggerAction(w, "ActProj_xls");
     const QString list = GetExpPath() + "科研项目表-2026-12-12[10：30].xls";
     ASSERT_TRUE(QFile::exists(list));
     EXPECT_EQ(TShell::Opened(), QStringList{list});
@@ -720,7 +797,7 @@ TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
     ASSERT_FALSE(zz.isEmpty());
     w.DBGridEh_projs->SetRowSelected(2, true);
     w.DBGridEh_projs->SetRowSelected(1, true);
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QString review = GetExpPath() + "评审项目-2026-12-12[10：30]/";
     ASSERT_TRUE(QFile::exists(review + "评审项目列表.xls"));
     TXlsReadBack rx(review + "评审项目列表.xls");
@@ -750,7 +827,7 @@ TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
     units.SetFieldValue("dwmc", "../甲:研究所");
     units.Post();
     dm->AttachFile(dwid, MakeFile("调查表.pdf"), "02");
-    w.ActExp_UnitFilesExecute();
+    TriggerAction(w, "ActExp_UnitFiles");
     const QString unitsFolder = GetExpPath() + "承研单位-2026-12-12[10：30]/";
     const QStringList unitDirs = QDir(unitsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     EXPECT_EQ(unitDirs.size(), units.RecordCount()) << unitDirs.join(", ").toStdString();
@@ -765,7 +842,7 @@ TEST_F(ProjectWorkspaceTest, TheCompanionWritesTheSameListAsTheWindow)
 {
     ProgramFolder folder(Sample("lxps", 23));
     TmainFrm& w = OpenWorkspace(folder);
-    w.ActProj_xlsExecute();
+    TriggerAction(w, "ActProj_xls");
     const QString list = GetExpPath() + "科研项目表-2026-12-12[10：30].xls";
     ASSERT_TRUE(QFile::exists(list));
     const QString companion = out.filePath("companion.xls");
@@ -841,7 +918,7 @@ TEST_F(ProjectWorkspaceTest, DocumentPanelReplaceSizeLimitAndView)
         EXPECT_EQ(docs.FFileDataClient->RecordCount(), rows);
         dlg.CancelBtnClick();
     });
-    w.ActProj_ViewExecute();
+    TriggerAction(w, "ActProj_View");
 }
 
 TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
@@ -852,14 +929,14 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
                 "(select wdid from sysgl_gcgl_jdwdzjb) group by ID having count(*) >= 3)");
     TmainFrm& w = OpenWorkspace(folder);
 
-    w.ActVerifyDBExecute();
+    TriggerAction(w, "ActVerifyDB");
     EXPECT_EQ(Texts(), QStringList{"数据校验完毕！"});
     const QStringList store = folder.StoreFiles();
-    w.ActRelease_FilesExecute();
+    TriggerAction(w, "ActRelease_Files");
     EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active()) << "the shared tables are open again";
     EXPECT_EQ(folder.StoreFiles(), store);
     EXPECT_FALSE(w.DBGridEh_projs->Overlay()->IsActive());
-    w.ActRepaire_DECfilesExecute();
+    TriggerAction(w, "ActRepaire_DECfiles");
     EXPECT_EQ(Texts(), QStringList{"数据校验完毕！"}) << "release and repair say nothing";
 
     // Catalog picker: a branch cannot be accepted, a leaf can.
@@ -933,9 +1010,9 @@ TEST_F(ProjectWorkspaceTest, AFailedPackageIsReportedAndTheWindowStaysUsable)
     folder.Exec("delete from tjl_xm where XMID not in (select ID from tjl_filesMapping where ftype in "
                 "(select wdid from sysgl_gcgl_jdwdzjb) group by ID having count(*) >= 3)");
     TmainFrm& w = OpenWorkspace(folder);
-    w.ActSelectAllExecute();
+    TriggerAction(w, "ActSelectAll");
     TFileDialog::QueueFileName(out.filePath("no-such-folder/package.zip"));
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     ASSERT_EQ(Texts().size(), 1);
     EXPECT_TRUE(Texts().at(0).startsWith("上报数据制作失败：")) << Texts().at(0).toStdString();
     EXPECT_EQ(TMessageBox::Shown().at(0).icon, TMessageBox::Icon::Error);
@@ -979,7 +1056,7 @@ TEST_F(ProjectWorkspaceTest, FilterThenTickThenActUsesExactlyTheShownTickedRowsI
         {"delete",
          [&](TmainFrm& w, const QStringList& ids, const QStringList&, const QStringList&, const QString& hidden) {
              TMessageBox::QueueAnswer(QMessageBox::Yes);
-             w.ActProj_DelExecute();
+             TriggerAction(w, "ActProj_Del");
              EXPECT_EQ(TMessageBox::Shown().at(0).text, "是否删除选中的 2 个项目？");
              EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?)", {ids[0], ids[1]}), 0);
              EXPECT_EQ(Count("select count(*) from tjl_xm where XMID = ?", {hidden}), 1) << "ticked but filtered out: kept";
@@ -989,7 +1066,7 @@ TEST_F(ProjectWorkspaceTest, FilterThenTickThenActUsesExactlyTheShownTickedRowsI
          [&](TmainFrm& w, const QStringList& ids, const QStringList&, const QStringList&, const QString&) {
              const QString zip = out.filePath("shown.zip");
              TFileDialog::QueueFileName(zip);
-             w.ActProj_ExpExecute();
+             TriggerAction(w, "ActProj_Exp");
              ASSERT_EQ(Texts(), QStringList{"上报数据制作完毕！"});
              QStringList sorted = ids;
              sorted.sort();
@@ -997,7 +1074,7 @@ TEST_F(ProjectWorkspaceTest, FilterThenTickThenActUsesExactlyTheShownTickedRowsI
          }},
         {"review folder",
          [&](TmainFrm& w, const QStringList&, const QStringList& names, const QStringList&, const QString&) {
-             w.ActProjs_reviewExecute();
+             TriggerAction(w, "ActProjs_review");
              const QString review = GetExpPath() + "评审项目-2026-12-12[10：30]/";
              const QStringList subs = QDir(review).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
              EXPECT_EQ(subs, (QStringList{"001、" + WashFileName(names[0]), "002、" + WashFileName(names[1])}));
@@ -1008,7 +1085,7 @@ TEST_F(ProjectWorkspaceTest, FilterThenTickThenActUsesExactlyTheShownTickedRowsI
          }},
         {"list workbook",
          [&](TmainFrm& w, const QStringList&, const QStringList&, const QStringList& shown, const QString&) {
-             w.ActProj_xlsExecute();
+             TriggerAction(w, "ActProj_xls");
              TXlsReadBack x(GetExpPath() + "科研项目表-2026-12-12[10：30].xls");
              ASSERT_EQ(x.Error(), "");
              EXPECT_EQ(x.Rows(), 3 + int(shown.size()) + 1) << "every row shown, none hidden";
@@ -1147,7 +1224,7 @@ TEST_F(ProjectWorkspaceTest, DeleteIsAllOrNothingAndALockedDatabaseLeavesAWorkin
                              "begin select raise(abort, 'refused'); end")
                          .arg(projs.Value(2, "XMID").toString()));
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActProj_DelExecute();
+    TriggerAction(w, "ActProj_Del");
     EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("删除失败，没有删除任何记录")) << TMessageBox::Shown().last().text.toStdString();
     EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Error);
     EXPECT_EQ(Ids("select XMID from tjl_xm order by XMID"), ids);
@@ -1163,7 +1240,7 @@ TEST_F(ProjectWorkspaceTest, DeleteIsAllOrNothingAndALockedDatabaseLeavesAWorkin
         other.Open(folder.DbFile());
         other.Exec("begin exclusive");
         TMessageBox::QueueAnswer(QMessageBox::Yes);
-        w.ActProj_DelExecute();
+        TriggerAction(w, "ActProj_Del");
         ASSERT_EQ(TMessageBox::Shown().size(), 2);
         // The copy kept for the undo cannot be read either: the delete does not start.
         EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("无法为撤销保存当前数据，操作未执行"))
@@ -1184,7 +1261,7 @@ TEST_F(ProjectWorkspaceTest, DeleteIsAllOrNothingAndALockedDatabaseLeavesAWorkin
     g.SetRowSelected(0, true);
     const QString gone = projs.Value(0, "XMID").toString();
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActProj_DelExecute();
+    TriggerAction(w, "ActProj_Del");
     EXPECT_EQ(TMessageBox::Shown().last().text, "已删除 1 个项目！");
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID = ?", {gone}), 0);
     EXPECT_EQ(Count("select count(*) from tjl_xmMapping where XMID = ?", {gone}), 0);
@@ -1233,7 +1310,7 @@ TEST_F(ProjectWorkspaceTest, EditorListsCatalogFillingAndAFailedSaveOfANewProjec
         TMessageBox::QueueAnswer(QMessageBox::No); // the typed changes are dropped
         dlg.CancelBtnClick();
     });
-    w.ActProj_NewExecute();
+    TriggerAction(w, "ActProj_New");
     EXPECT_EQ(StoreFileCount(), storeBefore);
     dm->UniConn.Exec("drop trigger no_new");
     EXPECT_EQ(folder.Fingerprint(), before) << "cancelled after the failed save: nothing left";
@@ -1280,12 +1357,12 @@ TEST_F(ProjectWorkspaceTest, StatusBarCountsFiltersAndNotes)
     EXPECT_SOON(!w.StatusClearFilter->isVisible());
 
     // Silent exports: no message box, a note of what was written where.
-    w.ActExp_UnitFilesExecute();
+    TriggerAction(w, "ActExp_UnitFiles");
     EXPECT_TRUE(w.Note().startsWith("已导出 ")) << w.Note().toStdString();
     EXPECT_TRUE(w.Note().contains(QDir::toNativeSeparators(GetExpPath() + "承研单位-2026-12-12[10：30]/"))) << w.Note().toStdString();
-    w.ActRelease_FilesExecute();
+    TriggerAction(w, "ActRelease_Files");
     EXPECT_EQ(w.Note(), "附件已释放到 " + QDir::toNativeSeparators(GetAttachRootPath()));
-    w.ActRepaire_DECfilesExecute();
+    TriggerAction(w, "ActRepaire_DECfiles");
     EXPECT_TRUE(w.Note().startsWith("已清理脱水印文件："));
     EXPECT_TRUE(Texts().isEmpty());
 }
@@ -1306,7 +1383,7 @@ TEST_F(ProjectWorkspaceTest, FocusReturnsToTheGridAfterAnEditorCloses)
         EXPECT_NE(QApplication::focusWidget(), view) << "the editor has the keyboard";
         static_cast<TDlg_Proj&>(d).CancelBtnClick();
     });
-    w.ActProj_ViewExecute();
+    TriggerAction(w, "ActProj_View");
     EXPECT_SOON(QApplication::focusWidget() == view);
     EXPECT_FALSE(w.edt_ProjName->hasSelectedText());
 }

@@ -1,6 +1,7 @@
 // Values that arrive in a package stay data: crafted packages received through the
 // real import dialog, then the clerk's 保存, 查看, review folder, release and
 // "清理脱水印文件" in the real windows, each with what must come of it.
+#include "TriggerAction.h"
 #include "WorkspaceFixture.h"
 #include "db/MemTable.h"
 #include "exchange/uDBMgr.h"
@@ -115,7 +116,7 @@ TEST_F(ReceivedUnitValuesTest, PathsLongNamesAndRunnableTypesStayData)
     ProgramFolder receiver(Sample("dwcj", 302));
     TfrmOrganizationMain& w = OpenWorkspace(receiver);
     QueueReceive(crafted, ERecordKind::Units);
-    w.ActProj_ImpExecute();
+    TriggerAction(w, "ActProj_Imp");
     ASSERT_TRUE(Texts().last().startsWith("数据已导入！")) << Texts().join("|").toStdString();
     EXPECT_TRUE(Texts().last().contains("已只保留其文件名")) << Texts().last().toStdString();
     for (const auto& c : cases) {
@@ -162,7 +163,7 @@ TEST_F(ReceivedUnitValuesTest, PathsLongNamesAndRunnableTypesStayData)
         Click(dlg.edtDwfile->ViewButton);
         Click(dlg.btnClose);
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     for (const QString& opened : TShell::Opened())
         EXPECT_TRUE(opened.startsWith(GetExpPath())) << opened.toStdString();
     for (const auto& [path, content] : FilesBelow(GetAttachRootPath()).asKeyValueRange())
@@ -174,7 +175,7 @@ TEST_F(ReceivedUnitValuesTest, PathsLongNamesAndRunnableTypesStayData)
     TMessageBox::SetScripted(true);
     ASSERT_TRUE(w.MemTblEh_dwxx_c->Locate("id", unit));
     w.DBGridEh_Dwxx->SetRowSelected(w.MemTblEh_dwxx_c->RecNo(), true);
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QHash<QString, QByteArray> review = FilesBelow(GetExpPath() + "单位采集-2026-12-12[10：30]");
     EXPECT_FALSE(review.isEmpty());
     QStringList runnableCopies;
@@ -230,7 +231,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
 
     TmainFrm& w = OpenWorkspace(receiver);
     QueueReceive(crafted, ERecordKind::Projects);
-    w.ActProj_ImpExecute();
+    TriggerAction(w, "ActProj_Imp");
     ASSERT_TRUE(Texts().last().startsWith("数据已导入！")) << Texts().join("|").toStdString();
     TMemTable& projs = dm->Sets.MemTblEh_projs;
 
@@ -244,7 +245,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     // "清理脱水印文件": a received copy never replaces another record's document.
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
-    w.findChild<QAction*>("ActRepaire_DECfiles")->trigger();
+    TriggerAction(w, "ActRepaire_DECfiles");
     EXPECT_EQ(ReadAll(localDoc), "LOCAL DOCUMENT");
     EXPECT_EQ(ReadAll(receiver.Path() + "db/files/DE/DEC_DEADBEEF-LOCAL.pdf"), "FROM THE PACKAGE");
     ASSERT_FALSE(Texts().isEmpty());
@@ -253,7 +254,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     // "释放附件" leaves every received document in the store under its own id.
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
-    w.findChild<QAction*>("ActRelease_Files")->trigger();
+    TriggerAction(w, "ActRelease_Files");
     EXPECT_EQ(ReadAll(receiver.Path() + "db/files/EX/EX000002.exe"), "MZ");
     EXPECT_EQ(ReadAll(localDoc), "LOCAL DOCUMENT");
 
@@ -261,9 +262,9 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     // second copy of a label is numbered, the runnable one loses its extension.
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
-    w.ActDw_ShowAllProjsExecute();
+    TriggerAction(w, "ActDw_ShowAllProjs");
     w.DBGridEh_projs->SetRowSelected(projs.RowOfKey(project), true);
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QString reviewRoot = GetExpPath() + "评审项目-2026-12-12[10：30]/";
     const QStringList folders = QDir(reviewRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(folders.size(), 1);
@@ -319,6 +320,6 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
         EXPECT_EQ(Texts().last(), LengthLimit::Refusal("项目名称", 200, 300));
         dlg.CancelBtnClick();
     });
-    w.ActProj_ViewExecute();
+    TriggerAction(w, "ActProj_View");
     EXPECT_EQ(Count("select count(*) from tjl_xm where XMID = ? and XMMC = ?", {project, longName}), 1);
 }

@@ -1,5 +1,6 @@
 // The unit collection workspace, the organisation editor and its certificate tabs,
 // driven as a clerk would.
+#include "TriggerAction.h"
 #include "WorkspaceFixture.h"
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
@@ -132,13 +133,13 @@ TEST_F(UnitWorkspaceTest, WorkspaceFollowsTheCurrentUnitAndDeletesAllThatBelongs
     EXPECT_EQ(w.Certificates[0].grid->VisibleRowCount(), Count("select count(*) from sysgl_sbdwxx_yyzz where sbdwzzdcbId = ?", {second}));
     Screenshot(w, "unit-workspace.png");
 
-    w.ActVerifyDBExecute();
+    TriggerAction(w, "ActVerifyDB");
     EXPECT_TRUE(TMessageBox::Shown().isEmpty()) << "verification never speaks in this stage";
 
     // Nothing ticked: asked about 0 units, nothing changes.
     const QString before = folder.Fingerprint();
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActDw_delExecute();
+    TriggerAction(w, "ActDw_del");
     EXPECT_EQ(Texts(), (QStringList{"是否删除选中的 0 个申报单位？", "已删除 0 个申报单位！"}));
     EXPECT_EQ(folder.Fingerprint(), before);
 
@@ -161,7 +162,7 @@ TEST_F(UnitWorkspaceTest, WorkspaceFollowsTheCurrentUnitAndDeletesAllThatBelongs
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
     TMessageBox::QueueAnswer(QMessageBox::Yes);
-    w.ActDw_delExecute();
+    TriggerAction(w, "ActDw_del");
     EXPECT_EQ(Texts(), (QStringList{"是否删除选中的 1 个申报单位？", "已删除 1 个申报单位！"}));
     EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_sbdwzzdcb where id = ?", {gone}), 0);
     EXPECT_EQ(CertCount(gone), 0);
@@ -272,7 +273,7 @@ TEST_F(UnitWorkspaceTest, NewUnitChecksInOrderStoresOnSaveAndUpdatesAfterItsFirs
         }
         Click(dlg.btnClose);
     });
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_sbdwzzdcb"), units + 1);
     TQuery q(&dm->UniConn);
     q.SetSQL("select dwxh, dwmc, dwdz, file, gznd, typeof(dwxh) from sysgl_sbdwxx_sbdwzzdcb where id = ?", {newId});
@@ -296,7 +297,7 @@ TEST_F(UnitWorkspaceTest, NewUnitChecksInOrderStoresOnSaveAndUpdatesAfterItsFirs
         Click(dlg.btnClose);
     });
     const qint64 docs = Count("select count(*) from tjl_filesMapping");
-    w.ActDw_newExecute();
+    TriggerAction(w, "ActDw_new");
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping"), docs);
     EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_sbdwzzdcb"), units + 1);
     dm.reset();
@@ -336,7 +337,7 @@ TEST_F(UnitWorkspaceTest, ExistingUnitKeepsItsScanReplacesItOnlyOnceTheNewOneIsS
         EXPECT_EQ(Texts().last(), "修改申报单位基本信息成功！");
         Click(dlg.btnClose);
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     const QString newFile = FileIdOf(id, "SBDW");
     EXPECT_FALSE(newFile.isEmpty());
     EXPECT_NE(newFile, oldFile);
@@ -460,7 +461,7 @@ TEST_F(UnitWorkspaceTest, CertificateLimitsOneFinancialRecordPerYearAndModesFoll
         EXPECT_EQ(Texts().last(), "修改财务状况信息成功！");
         Click(dlg.btnClose);
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = ? and gznd = '2025' and zcze = -99.5", {unit}), 1);
     EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = ? and gznd = '2026'", {unit}), 1);
 }
@@ -512,11 +513,11 @@ TEST_F(UnitWorkspaceTest, ReviewFolderTreeAndAPackageReceivedElsewhere)
 
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     EXPECT_EQ(Texts(), QStringList{"没有选中的单位！"});
     w.DBGridEh_Dwxx->SetRowSelected(0, true);
     w.DBGridEh_Dwxx->SetRowSelected(emptyRow, true);
-    w.ActProjs_reviewExecute();
+    TriggerAction(w, "ActProjs_review");
     const QString review = GetExpPath() + "单位采集-2026-12-12[10：30]/";
     ASSERT_TRUE(QFile::exists(review + "单位采集列表.xls")) << Texts().join("|").toStdString();
     TXlsReadBack x(review + "单位采集列表.xls");
@@ -562,7 +563,7 @@ TEST_F(UnitWorkspaceTest, ReviewFolderTreeAndAPackageReceivedElsewhere)
     w.DBGridEh_Dwxx->SetRowSelected(emptyRow, false);
     const QString zip = out.filePath("单位.zip");
     TFileDialog::QueueFileName(zip);
-    w.ActProj_ExpExecute();
+    TriggerAction(w, "ActProj_Exp");
     EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
     EXPECT_EQ(w.DBGridEh_Dwxx->SelectedCount(), 0) << "a package made clears the selection";
     QStringList certIds;
@@ -573,7 +574,7 @@ TEST_F(UnitWorkspaceTest, ReviewFolderTreeAndAPackageReceivedElsewhere)
     ProgramFolder receiver(Sample("dwcj", 146));
     TfrmOrganizationMain& r = OpenWorkspace(receiver);
     QueueReceive(zip, ERecordKind::Units);
-    r.ActProj_ImpExecute();
+    TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(r.MemTblEh_dwxx_c->Locate("id", full)) << "received and shown";
     EXPECT_EQ(CertCount(full), certs);
@@ -613,7 +614,7 @@ TEST_F(UnitWorkspaceTest, EditorFileDialogsNameAndFilterWhatTheyTake)
         EXPECT_EQ(TFileDialog::ToQtFilter(TFileDialog::Shown().last().filter), "所有文件 (*)");
         Click(dlg.btnClose);
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_EQ(Count("select count(*) from sysgl_sbdwxx_sbdwzzdcb where id = ? and file = '调查表扫描.jpg'", {id}), 1);
     EXPECT_EQ(dm->GetFieldValue("tjl_files f join tjl_filesMapping m on f.FileID = m.FileID", "m.ID = ? and m.ftype = 'SBDW'", "f.fext", {id}),
               ".jpg");
@@ -636,7 +637,7 @@ TEST_F(UnitWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
         Click(dlg.btnClose);
         EXPECT_FALSE(dlg.isVisible());
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_sbdwzzdcb", "id = ?", "lxdh", {id}), phone);
     // Saved, then closed: nothing left to ask about.
     TModal::Queue([&](QDialog& d) {
@@ -648,6 +649,6 @@ TEST_F(UnitWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
         Click(dlg.btnClose);
         EXPECT_EQ(int(TMessageBox::Shown().size()), shown);
     });
-    w.ActDw_ViewExecute();
+    TriggerAction(w, "ActDw_View");
     EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_sbdwzzdcb", "id = ?", "lxdh", {id}), phone + "8");
 }

@@ -10,11 +10,9 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 // Required fields of an entry and the message for each, in the order of the check.
@@ -30,17 +28,13 @@ TFrmProApply::TFrmProApply(QWidget* parent) : TWorkspaceWindow(QStringLiteral("�
     MemTblEh_xmml_c = std::make_unique<TMemTable>();
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_projs;
-    setup.kind = ERecordKind::Catalog;
-    setup.guard = [this] { return Guard(); };
-    setup.clearSelectionAfterPackage = true;
-    setup.afterReceive = [this] { RefreshData(); };
-    setup.deleteQuestion = QStringLiteral("是否删除选中的 %1 个目录？");
-    setup.deleteDone = QStringLiteral("已删除 %1 个目录！");
-    InitWorkspace(setup);
-    if (DatabaseOpt)
-        FormCreate();
+    InitWorkspace({.grid = DBGridEh_projs,
+                   .kind = ERecordKind::Catalog,
+                   .guard = [this] { return Guard(); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshData(); },
+                   .deleteQuestion = QStringLiteral("是否删除选中的 %1 个目录？"),
+                   .deleteDone = QStringLiteral("已删除 %1 个目录！")});
 }
 
 TFrmProApply::~TFrmProApply()
@@ -51,35 +45,37 @@ TFrmProApply::~TFrmProApply()
 
 void TFrmProApply::BuildActions()
 {
-    ActDw_new = AddAction("ActDw_new", "新增科研目录(&Z)", "document-new", [this] { ActDw_newExecute(); });
-    ActDw_View = AddAction("ActDw_View", "修改科研目录(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
-    ActDw_del = AddAction("ActDw_del", "删除科研目录(&X)", "edit-delete", [this] { ActDw_delExecute(); });
-    ActProjs_review = AddAction("ActProjs_review", "导出评审目录(&U)", "folder-new", [this] { ActProjs_reviewExecute(); });
-    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&W)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
-    ActRelease_Files = AddAction("ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
-    ActRepaire_DECfiles = AddAction("ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
+    const QString none = QStringLiteral("没有选中任何目录！");
+    ActDw_new = AddAction("ActDw_new", "新增科研目录(&Z)", "document-new", [this] { EditRecord(QString()); });
+    ActDw_View = AddAction("ActDw_View", "修改科研目录(&Y)", "document-open", [this, none] { EditCurrentRecord(none); });
+    ActDw_del = AddAction("ActDw_del", "删除科研目录(&X)", "edit-delete", [this, none] {
+        if (!RecordsOrSay(none))
+            return;
+        Flows->DeleteSelected();
+        RefreshData();
+    });
+    AddSharedActions({{TSharedAction::ReviewFolder, 'U', "导出评审目录"},
+                      {TSharedAction::MakePackage, 'W'},
+                      {TSharedAction::ReceivePackage, 'V'},
+                      {TSharedAction::SelectAll},
+                      {TSharedAction::ClearSelection},
+                      {TSharedAction::VerifyData},
+                      {TSharedAction::ReleaseFiles},
+                      {TSharedAction::RepairDecFiles}});
 }
 
 void TFrmProApply::BuildLayout()
 {
-    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActDw_new, ActDw_View, ActDw_del, nullptr, ActProjs_review, ActProj_Exp, nullptr, ActProj_Imp});
-    auto* panel = new QWidget(this);
+    const auto s = [this](TSharedAction a) { return Shared(a); };
+    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::ReviewFolder),
+                                                     s(TSharedAction::MakePackage), nullptr, s(TSharedAction::ReceivePackage)});
+    QWidget* panel = MakeListPane(this, edt_ProjName, DBGridEh_projs, "DBGridEh_projs");
     panel->setObjectName(QStringLiteral("Panel1"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(2, 2, 2, 2);
-    edt_ProjName = MakeTitleLine(panel);
-    DBGridEh_projs = new TDataGrid(panel);
-    DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
-    layout->addWidget(edt_ProjName);
-    layout->addWidget(DBGridEh_projs, 1);
     setCentralWidget(panel);
-    PopupMenu_projs = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review, nullptr,
-                                 ActRelease_Files, ActRepaire_DECfiles});
-    connect(DBGridEh_projs, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
+    PopupMenu_projs = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection),
+                                 s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder), nullptr, s(TSharedAction::ReleaseFiles),
+                                 s(TSharedAction::RepairDecFiles)});
+    connect(DBGridEh_projs, &TDataGrid::rowDoubleClicked, ActDw_View, &QAction::trigger);
 }
 
 void TFrmProApply::BuildGrid()
@@ -93,10 +89,7 @@ void TFrmProApply::BuildGrid()
 void TFrmProApply::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    QString stage = dm.g_jdname();
-    stage.remove(QStringLiteral("评审"));
-    stage.remove(QStringLiteral("阶段"));
-    setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd() + QStringLiteral(".05.08)"));
+    SetStageTitle(QStringLiteral("军内项目v"));
     edt_ProjName->setText(WorkspaceLists::CatalogTitle(dm));
     setWindowState(windowState() | Qt::WindowMaximized);
     MemTblEh_xmml_c->SetConnection(&dm.UniConn);
@@ -108,17 +101,7 @@ void TFrmProApply::FormCreate()
     BuildGrid();
 }
 
-void TFrmProApply::RefreshData()
-{
-    try {
-        if (MemTblEh_xmml_c->Active())
-            MemTblEh_xmml_c->Refresh();
-        else
-            MemTblEh_xmml_c->Open();
-    } catch (const EDatabaseError& e) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取科研目录：") + e.Message());
-    }
-}
+void TFrmProApply::RefreshData() { ReloadTable(*MemTblEh_xmml_c, QStringLiteral("科研目录"), TReload::KeepPlace); }
 
 void TFrmProApply::RefreshXtzd()
 {
@@ -132,17 +115,7 @@ void TFrmProApply::RefreshXtzd()
     }
 }
 
-bool TFrmProApply::HasRows() const { return MemTblEh_xmml_c->Active() && MemTblEh_xmml_c->RecordCount() > 0; }
-
-void TFrmProApply::chkboxSelectClick()
-{
-    if (DBGridEh_projs->SelectAllBox()->isChecked())
-        DBGridEh_projs->SelectAll();
-    else
-        DBGridEh_projs->ClearSelection();
-}
-
-void TFrmProApply::OpenEditor(const QString& id)
+void TFrmProApply::EditRecord(const QString& id)
 {
     {
         TFrmProApplyEdit dlg(this);
@@ -152,28 +125,7 @@ void TFrmProApply::OpenEditor(const QString& id)
     RefreshData();
 }
 
-void TFrmProApply::ActDw_newExecute() { OpenEditor(QString()); }
-
-void TFrmProApply::ActDw_ViewExecute()
-{
-    if (!HasRows() || MemTblEh_xmml_c->RecNo() < 0) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何目录！"));
-        return;
-    }
-    OpenEditor(MemTblEh_xmml_c->FieldByName(QStringLiteral("id")).AsString());
-}
-
-void TFrmProApply::ActDw_delExecute()
-{
-    if (!HasRows()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何目录！"));
-        return;
-    }
-    Flows->DeleteSelected();
-    RefreshData();
-}
-
-QString TFrmProApply::DataVerfiy()
+QString TFrmProApply::DataVerify()
 {
     TMemTable& t = *MemTblEh_xmml_c;
     const TControlsDisabled still(t);
@@ -193,10 +145,7 @@ QString TFrmProApply::DataVerfiy()
             TQuery dup = DatabaseOpt->RunSQL(QStringLiteral("select count(*) from sysgl_zjps_mljbxx where sbdw = ? and mlmc = ?"), {sbdw, name});
             if (dup.Active() && dup.Fields(0).AsInteger() > 1)
                 text = QStringLiteral("[") + name + QStringLiteral("] 存在重复") + QLatin1Char('\r');
-            TQuery docs = DatabaseOpt->RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from "
-                                                             "tjl_filesMapping where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
-                                              {id});
-            if (docs.Active() && docs.FieldByName(QStringLiteral("sl")).AsString() != docs.FieldByName(QStringLiteral("bzsl")).AsString())
+            if (!DocumentsComplete(id))
                 text += QStringLiteral("[") + name + QStringLiteral("] 缺少导入文档") + QLatin1Char('\r');
         }
         if (!text.isEmpty())
@@ -208,21 +157,19 @@ QString TFrmProApply::DataVerfiy()
 bool TFrmProApply::Guard()
 {
     return Flows->SelectionChecked(QStringLiteral("没有选中的目录！"), QStringLiteral("以下目录存在错误，请进行修改完善！\r"),
-                                   [this] { return DataVerfiy(); });
+                                   [this] { return DataVerify(); });
 }
 
-void TFrmProApply::ActProjs_reviewExecute()
+bool TFrmProApply::ReviewFolder(TReviewFolderSpec& spec)
 {
-    TReviewFolderSpec spec;
-    spec.folderPrefix = QStringLiteral("评审目录");
-    spec.workbookName = QStringLiteral("评审目录列表.xls");
-    spec.nameField = QStringLiteral("mlmc");
-    spec.busyText = QStringLiteral("导出评审目录...");
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        // The catalog layout names each entry itself: the name column stays out.
-        const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
-        exporter.SetTitleName(edt_ProjName->text());
-        exporter.MlExportToExcel();
-    };
-    Flows->ExportReviewFolder(spec);
+    spec = {.folderPrefix = QStringLiteral("评审目录"),
+            .workbookName = QStringLiteral("评审目录列表.xls"),
+            .nameField = QStringLiteral("mlmc"),
+            .busyText = QStringLiteral("导出评审目录..."),
+            .writeWorkbook = [this](TDBGridEhToExcel& exporter) {
+                // The catalog layout names each entry itself: the name column stays out.
+                const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
+                exporter.MlExportToExcel();
+            }};
+    return true;
 }

@@ -20,24 +20,11 @@ public:
     explicit TFrmProApply(QWidget* parent = nullptr);
     ~TFrmProApply() override;
 
-    void FormCreate();
+    void FormCreate() override;
     void RefreshData();
     void RefreshXtzd();
     // The check of the selected entries: the first failing entry's text, or empty.
-    QString DataVerfiy();
-
-    void ActDw_newExecute();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void ActProjs_reviewExecute();
-    void ActProj_ExpExecute() { Flows->MakePackage(); }
-    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActSelectAllExecute() { Flows->SelectAll(); }
-    void ActClearSelectedExecute() { Flows->ClearSelection(); }
-    void ActVerifyDBExecute() { Guard(); }
-    void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
-    void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
-    void chkboxSelectClick();
+    QString DataVerify();
 
     QToolBar* ActionToolBar1;
     QLineEdit* edt_ProjName;
@@ -45,8 +32,7 @@ public:
     QMenu* PopupMenu_projs;
     std::unique_ptr<TMemTable> MemTblEh_xmml_c;
 
-    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected, *ActVerifyDB,
-        *ActRelease_Files, *ActRepaire_DECfiles;
+    QAction *ActDw_new, *ActDw_View, *ActDw_del;
 
 private:
     void BuildActions();
@@ -54,6 +40,8 @@ private:
     void BuildGrid();
     // Something selected and every selected entry sound; otherwise says why: false.
     bool Guard();
-    bool HasRows() const;
-    void OpenEditor(const QString& id);
+    // The workspace's hooks.
+    void VerifyData() override { Guard(); }
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };

@@ -59,10 +59,12 @@ TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, par
     Documents = new TDocumentPanel(docs, this);
     Documents->setMinimumHeight(200);
 
+    // The fields scroll in their group and the document grid in itself; the
+    // editor around them does not scroll as well.
     auto* body = new QVBoxLayout;
     body->addWidget(basic, 3);
     body->addWidget(Documents, 2);
-    SetBody(body);
+    SetBody(body, BodyScrolling::InPanes);
 
     // The topics follow the research field: on entering the topic row, and when a
     // research field is chosen.

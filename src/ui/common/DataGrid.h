@@ -40,6 +40,7 @@ public:
     TMemTable* DataSet() const override { return m_table; }
     // Key field whose values identify ticked rows (default: the table's key).
     void SetKeyField(const QString& field) { m_keyField = field; }
+    QString KeyField() const { return m_keyField; }
 
     void SetColumns(const QVector<TGridColumn>& columns);
     const QVector<TGridColumn>& Columns() const { return m_columns; }

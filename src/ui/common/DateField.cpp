@@ -11,7 +11,8 @@
 
 namespace {
 const QString kFormat = QStringLiteral("yyyy-MM-dd");
-}
+const QDate kFirstDay(1900, 1, 1);
+} // namespace
 
 TDateField::TDateField(QWidget* parent) : QLineEdit(parent)
 {
@@ -28,11 +29,13 @@ QDate TDateField::Parse(const QString& text)
     const QString t = text.trimmed();
     static const QRegularExpression parts(QStringLiteral("^([0-9]{4})[-/.]([0-9]{1,2})[-/.]([0-9]{1,2})$"));
     const QRegularExpressionMatch m = parts.match(t);
+    QDate d;
     if (m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (t.size() == 8)
-        return QDate::fromString(t, QStringLiteral("yyyyMMdd"));
-    return {};
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if (t.size() == 8)
+        d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+    // Older data holds 1899-12-30 for "no date": nothing before kFirstDay is a date.
+    return d >= kFirstDay ? d : QDate();
 }
 
 QString TDateField::RefusalText(const QString& text)
@@ -61,6 +64,7 @@ void TDateField::OpenCalendar()
     calendar->setAttribute(Qt::WA_DeleteOnClose);
     calendar->setObjectName(QStringLiteral("calendar"));
     calendar->setGridVisible(true);
+    calendar->setMinimumDate(kFirstDay);
     // The date shown, or today's month when there is none.
     const QDate shown = date().isValid() ? date() : CurrentDateTime().date();
     calendar->setSelectedDate(shown);

@@ -25,7 +25,8 @@ public:
     void OpenCalendar();
     QCalendarWidget* Calendar() const { return m_calendar; }
 
-    // "2026-03-04", "2026/3/4", "2026.3.4" or "20260304"; a null date otherwise.
+    // "2026-03-04", "2026/3/4", "2026.3.4" or "20260304"; a null date otherwise, and
+    // for any day before 1900 (1899-12-30 is what older data holds for no date).
     static QDate Parse(const QString& text);
     // What a date that is no date is told with.
     static QString RefusalText(const QString& text);

@@ -49,7 +49,7 @@ QString ChecklistSql(const TDocumentPanelSetup& setup)
 const QString TDocumentPanel::kStoredAtOnceNote = QStringLiteral("提示：文档添加或删除后立即保存，不受“确定”“关闭”影响。");
 
 TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent)
-    : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), m_setup(setup), UniQuery_xmfile(std::make_unique<TQuery>())
+    : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), FSetup(setup), UniQuery_xmfile(std::make_unique<TQuery>())
 {
     setObjectName(QStringLiteral("DocumentPanel"));
     QVector<TFieldDef> defs;
@@ -151,7 +151,7 @@ void TDocumentPanel::FitColumns()
             fixed += header->sectionSize(c);
     const bool typeShown = !header->isSectionHidden(ColWdlx);
     const int share = std::max(0, room - fixed - 2);
-    const int type = typeShown ? std::clamp(share * 2 / 5, 70, m_typeWidth) : 0;
+    const int type = typeShown ? std::clamp(share * 2 / 5, 70, FTypeWidth) : 0;
     const int name = std::clamp(share - type, 80, std::max(80, share - type));
     if (typeShown && header->sectionSize(ColWdlx) != type)
         DBGridEh1->SetColumnWidth(ColWdlx, type);
@@ -161,8 +161,8 @@ void TDocumentPanel::FitColumns()
 
 void TDocumentPanel::SetRecord(const QString& recordId, bool isNew)
 {
-    m_recordId = recordId;
-    sNewId = isNew ? m_setup.placeholderId : QString();
+    FRecordId = recordId;
+    sNewId = isNew ? FSetup.placeholderId : QString();
     RefreshFileData(Owner());
 }
 
@@ -181,12 +181,12 @@ void TDocumentPanel::RefreshFileData(const QString& ownerId)
         DBGridEh1->View()->horizontalScrollBar()->setValue(across);
     });
     UniQuery_xmfile->Close();
-    if (m_setup.checklist == TDocumentPanelSetup::Checklist::None) {
+    if (FSetup.checklist == TDocumentPanelSetup::Checklist::None) {
         SetEditData(*FFileDataClient, ownerId);
         return;
     }
     UniQuery_xmfile->SetConnection(&DatabaseOpt->UniConn);
-    UniQuery_xmfile->SetSQL(ChecklistSql(m_setup), {ownerId, ownerId});
+    UniQuery_xmfile->SetSQL(ChecklistSql(FSetup), {ownerId, ownerId});
     try {
         UniQuery_xmfile->Open();
     } catch (const EDatabaseError&) {
@@ -212,13 +212,13 @@ void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
         };
         if (UniQuery_xmfile->Active())
             append(*UniQuery_xmfile, QStringLiteral("1"));
-        if (m_extraRow && !m_setup.extraType.isEmpty()) {
+        if (FExtraRow && !FSetup.extraType.isEmpty()) {
             // After the stage's documents, with the owner's document of its type.
             TQuery extra(&DatabaseOpt->UniConn);
             extra.SetSQL(QStringLiteral("select ? as id,? as wdlx,? as wdsx,f.FileID,f.fname,f.fext,? as ftype from (select 1) x left join "
                                         "(select f.FileID,f.fname,f.fext from tjl_files f,tjl_filesMapping fm where f.FileID=fm.FileID "
                                         "and fm.ID=? and fm.ftype=? limit 1) f on 1"),
-                         {m_setup.extraType, m_setup.extraLabel, m_setup.extraType, m_setup.extraType, ownerId, m_setup.extraType});
+                         {FSetup.extraType, FSetup.extraLabel, FSetup.extraType, FSetup.extraType, ownerId, FSetup.extraType});
             try {
                 extra.Open();
                 append(extra, QStringLiteral("1"));
@@ -229,7 +229,7 @@ void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
         // othersWhere is a constant of the configuring editor; the owner is bound.
         others.SetSQL(QStringLiteral("select fm.id,'其他文档' as wdlx,999 as wdsx,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,"
                                      "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and %1 ")
-                          .arg(m_setup.othersWhere),
+                          .arg(FSetup.othersWhere),
                       {ownerId});
         try {
             others.Open();
@@ -248,7 +248,7 @@ void TDocumentPanel::DBGridEh1CellClick(int column)
 {
     if (!FFileDataClient->Active() || FFileDataClient->IsEmpty() || FFileDataClient->RecNo() < 0)
         return;
-    if (m_setup.storeOnSave) {
+    if (FSetup.storeOnSave) {
         if (column == ColAdd)
             ChooseForLater();
         else if (column == ColDel)
@@ -306,8 +306,8 @@ void TDocumentPanel::RemoveFile(const QString& question)
 
 void TDocumentPanel::ViewFile()
 {
-    const QString name = m_setup.viewName ? m_setup.viewName() : QString();
-    if (!m_setup.storeOnSave) {
+    const QString name = FSetup.viewName ? FSetup.viewName() : QString();
+    if (!FSetup.storeOnSave) {
         StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")), name);
         return;
     }
@@ -404,12 +404,12 @@ void TDocumentPanel::spdBtnFileAddClick()
         return;
     FFileDataClient->Append();
     FFileDataClient->SetFieldValue(QStringLiteral("ismust"), QStringLiteral("0"));
-    FFileDataClient->SetFieldValue(QStringLiteral("ftype"), m_setup.newTypePrefix + DatabaseOpt->GenGUID().remove(QLatin1Char('-')));
+    FFileDataClient->SetFieldValue(QStringLiteral("ftype"), FSetup.newTypePrefix + DatabaseOpt->GenGUID().remove(QLatin1Char('-')));
     FFileDataClient->SetFieldValue(QStringLiteral("wdlx"), kOther);
     FFileDataClient->SetFieldValue(QStringLiteral("wdsx"), QStringLiteral("999"));
     FFileDataClient->Post();
-    if (m_setup.rowAdded)
-        m_setup.rowAdded();
+    if (FSetup.rowAdded)
+        FSetup.rowAdded();
 }
 
 void TDocumentPanel::spdBtnFileDelClick()
@@ -417,7 +417,7 @@ void TDocumentPanel::spdBtnFileDelClick()
     if (!FFileDataClient->Active() || FFileDataClient->IsEmpty() || FFileDataClient->RecNo() < 0)
         return;
     if (!Field(QStringLiteral("FileID")).isEmpty()) {
-        if (m_setup.storeOnSave)
+        if (FSetup.storeOnSave)
             RemoveKeepingRow();
         else
             RemoveFile(QStringLiteral("确定要移出该文档吗？"));

@@ -61,12 +61,12 @@ public:
     void SetRecord(const QString& recordId, bool isNew);
     bool IsNewRecord() const { return !sNewId.isEmpty(); }
     // The id documents are attached to now.
-    QString Owner() const { return IsNewRecord() ? sNewId : m_recordId; }
+    QString Owner() const { return IsNewRecord() ? sNewId : FRecordId; }
 
     void RefreshFileData(const QString& ownerId);
     // Shows (or drops) the extra row at the next rebuild.
-    void SetExtraRow(bool shown) { m_extraRow = shown; }
-    bool ExtraRow() const { return m_extraRow; }
+    void SetExtraRow(bool shown) { FExtraRow = shown; }
+    bool ExtraRow() const { return FExtraRow; }
     void SetEditData(TMemTable& list, const QString& ownerId);
     void DBGridEh1CellClick(int column);
     void spdBtnFileAddClick();
@@ -102,9 +102,9 @@ private:
     bool RowIsStored() const;
     QString Field(const QString& name) const;
 
-    TDocumentPanelSetup m_setup;
-    QString m_recordId;
-    bool m_extraRow = false;
-    int m_typeWidth = 200;
+    TDocumentPanelSetup FSetup;
+    QString FRecordId;
+    bool FExtraRow = false;
+    int FTypeWidth = 200;
     std::unique_ptr<TQuery> UniQuery_xmfile;
 };

@@ -40,17 +40,21 @@ TRecordEditor::TRecordEditor(TMemTable* record, QWidget* parent) : QDialog(paren
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
-void TRecordEditor::SetBody(QLayout* body)
+void TRecordEditor::SetBody(QLayout* body, BodyScrolling scrolling)
 {
     auto* contents = new QWidget;
     contents->setObjectName(QStringLiteral("EditorBody"));
     body->setContentsMargins(0, 0, 0, 0);
     contents->setLayout(body);
-    QScrollArea* area = WindowFit::Scrolling(contents);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(area, 1);
+    if (scrolling == BodyScrolling::InPanes) {
+        layout->addWidget(contents, 1);
+    } else {
+        QScrollArea* area = WindowFit::Scrolling(contents);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        layout->addWidget(area, 1);
+    }
     layout->addLayout(m_buttons);
 }
 

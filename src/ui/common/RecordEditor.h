@@ -54,8 +54,10 @@ protected:
     QHBoxLayout* ButtonBar() const { return m_buttons; }
     // Lays the editor out: its fields and documents over the button bar. They
     // scroll inside the editor when the screen is too small for them; the buttons
-    // stay in view.
-    void SetBody(QLayout* body);
+    // stay in view. A body whose panes scroll themselves (fields in a scrolling
+    // group) is not put into a scroll area of its own: one place scrolls.
+    enum class BodyScrolling { InEditor, InPanes };
+    void SetBody(QLayout* body, BodyScrolling scrolling = BodyScrolling::InEditor);
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -5,6 +5,8 @@
 #include "db/MemTableModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -59,6 +61,19 @@ void TTreeGrid::SetDataSet(TMemTable* table, const QString& displayField, const 
         m_syncing = false;
     });
     FromTable(table->RecNo());
+}
+
+void TTreeGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on an entry opens it, as a double-click does, where the tree opens entries;
+    // elsewhere it goes on to the dialog (its default button).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid() &&
+        isSignalConnected(QMetaMethod::fromSignal(&TTreeGrid::rowDoubleClicked))) {
+        emit rowDoubleClicked();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TTreeGrid::SetRowHeight(int px)

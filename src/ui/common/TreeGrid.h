@@ -22,7 +22,11 @@ public:
     void SelectDataRow(int dataRow);
 
 signals:
+    // A double-click on an entry, or Enter on the current one.
     void rowDoubleClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FromTable(int dataRow);

@@ -331,6 +331,7 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
         exporter.SetFileName(folder.Path() + spec.workbookName);
         exporter.FExpAll = false;
         exporter.FDateTimeStamp = stamp;
+        exporter.SetTitleName(spec.title);
         spec.writeWorkbook(exporter);
     }
     const int key = t->FieldIndex(Kind().keyField);

@@ -30,19 +30,21 @@ struct TReviewDocument {
 };
 
 struct TReviewFolderSpec {
-    QString folderPrefix; // "评审项目" → export/评审项目-<stamp>/
-    QString workbookName; // file name of the list inside the folder
-    QString nameField;    // names the numbered record folders
-    QString busyText;
-    // Writes the workbook of the selected rows (layout of the stage).
-    std::function<void(TDBGridEhToExcel&)> writeWorkbook;
+    QString folderPrefix{}; // "评审项目" → export/评审项目-<stamp>/
+    QString workbookName{}; // file name of the list inside the folder
+    QString nameField{};    // names the numbered record folders
+    QString busyText{};
+    // Writes the workbook of the selected rows (layout of the stage), titled already.
+    std::function<void(TDBGridEhToExcel&)> writeWorkbook{};
     // The documents of one record; empty: every mapped document, labelled by its type.
-    std::function<QVector<TReviewDocument>(const QString& key)> documents;
+    std::function<QVector<TReviewDocument>(const QString& key)> documents{};
     // A record without documents gets no folder (its number is still used up).
     bool folderOnlyWithDocuments = false;
     // Further copies of a record after its documents, into its folder (ends with
     // "/"), named with its washed name and the export's stamp.
-    std::function<void(TReviewFolder& review, const QString& key, const QString& name, const QString& folder, const QString& stamp)> moreDocuments;
+    std::function<void(TReviewFolder& review, const QString& key, const QString& name, const QString& folder, const QString& stamp)> moreDocuments{};
+    // The title of the workbook (the workspace's title line).
+    QString title{};
 };
 
 struct TWorkspaceSetup {
@@ -50,16 +52,16 @@ struct TWorkspaceSetup {
     TDataGrid* grid = nullptr;                // the record grid, over the workspace's own table
     ERecordKind kind = ERecordKind::Projects; // key, package, clean-up
     // The workspace's own check before a package or a review folder: report path or empty.
-    std::function<QString()> ownCheck;
+    std::function<QString()> ownCheck{};
     // A guard of the workspace's own instead (it tells the user why it stops):
     // false stops the package or review folder. No clean-up or report then.
-    std::function<bool()> guard;
+    std::function<bool()> guard{};
     // A package made leaves nothing ticked.
     bool clearSelectionAfterPackage = false;
     // Tells what a silent operation wrote and where (the window's status bar).
-    std::function<void(const QString&)> note;
+    std::function<void(const QString&)> note{};
     // After the import dialog: reopen what the workspace shows.
-    std::function<void()> afterReceive;
+    std::function<void()> afterReceive{};
     // Texts of "delete selected" (%1: the number of records).
     QString deleteQuestion = QStringLiteral("是否删除选中的 %1 个项目？");
     QString deleteBusy = QStringLiteral("删除选定项目...");

@@ -2,7 +2,10 @@
 
 #include "Actions.h"
 #include "DataGrid.h"
+#include "MessageBox.h"
 #include "RecordEditor.h"
+#include "db/MemTable.h"
+#include "db/dbOpt.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +15,37 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
-TWorkspaceWindow::TWorkspaceWindow(const QString& workspaceName, QWidget* parent) : TStageWindow(workspaceName, parent)
+namespace {
+// The shared actions: object name, caption, icon.
+struct TSharedActionRow {
+    TSharedAction action;
+    const char* name;
+    const char* caption;
+    const char* icon;
+};
+constexpr TSharedActionRow kSharedActions[] = {
+    {TSharedAction::MakePackage, "ActProj_Exp", "制作上报数据", "document-send"},
+    {TSharedAction::ReceivePackage, "ActProj_Imp", "接收上报数据", "document-import"},
+    {TSharedAction::SelectAll, "ActSelectAll", "全选", "edit-select-all"},
+    {TSharedAction::ClearSelection, "ActClearSelected", "重置", "edit-clear"},
+    {TSharedAction::VerifyData, "ActVerifyDB", "数据校验", "tools-check-spelling"},
+    {TSharedAction::ReleaseFiles, "ActRelease_Files", "释放附件", "document-save-all"},
+    {TSharedAction::RepairDecFiles, "ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all"},
+    {TSharedAction::DeleteSelected, "ActProj_Del", "删除选中项目", "edit-delete"},
+    {TSharedAction::ReviewFolder, "ActProjs_review", "导出评审项目", "folder-new"},
+};
+} // namespace
+
+TWorkspaceWindow::TWorkspaceWindow(const QString& workspaceName, QWidget* parent) : QMainWindow(parent)
 {
+    // The caption names the stage and the work year until the stage sets its own.
+    QString stage = workspaceName;
+    if (DatabaseOpt && !DatabaseOpt->g_jdname().isEmpty())
+        stage = DatabaseOpt->g_jdname();
+    setWindowTitle(DatabaseOpt && !DatabaseOpt->g_Gznd().isEmpty() ? QStringLiteral("%1（%2年度）").arg(stage, DatabaseOpt->g_Gznd()) : stage);
+    resize(1024, 700);
     StatusSummary = new QLabel(this);
     StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
     StatusClearFilter = new QToolButton(this);
@@ -30,6 +61,7 @@ TWorkspaceWindow::TWorkspaceWindow(const QString& workspaceName, QWidget* parent
     connect(StatusClearFilter, &QToolButton::clicked, this, &TWorkspaceWindow::ClearAllFilters);
     TRecordEditor::SetWorkspacePaneHook([this](bool shown) { SetLeftPaneShown(shown); });
     m_idle = new TIdleUpdater(this, [this] {
+        UpdateSharedActions();
         UpdateActions();
         ShowSummary();
     });
@@ -47,6 +79,80 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
     ShowSummary();
     // The keyboard starts on the record grid, not in the title line.
     grid->View()->setFocus(Qt::OtherFocusReason);
+    if (DatabaseOpt)
+        FormCreate();
+}
+
+void TWorkspaceWindow::AddSharedActions(std::initializer_list<TSharedActionUse> uses)
+{
+    for (const TSharedActionUse& use : uses) {
+        const TSharedActionRow& row =
+            *std::find_if(std::begin(kSharedActions), std::end(kSharedActions), [&use](const TSharedActionRow& r) { return r.action == use.action; });
+        QString caption = QString::fromUtf8(use.caption ? use.caption : row.caption);
+        if (use.accelerator)
+            caption += QStringLiteral("(&%1)").arg(QLatin1Char(use.accelerator));
+        const TSharedAction action = use.action;
+        QAction* a = MakeAction(this, QString::fromLatin1(row.name), caption, QString::fromLatin1(row.icon), [this, action] {
+            switch (action) {
+            case TSharedAction::MakePackage:
+                return Flows->MakePackage();
+            case TSharedAction::ReceivePackage:
+                return Flows->ReceivePackage();
+            case TSharedAction::SelectAll:
+                return Flows->SelectAll();
+            case TSharedAction::ClearSelection:
+                return Flows->ClearSelection();
+            case TSharedAction::VerifyData:
+                return VerifyData();
+            case TSharedAction::ReleaseFiles:
+                return Flows->ReleaseFiles();
+            case TSharedAction::RepairDecFiles:
+                return Flows->RepairDecFiles();
+            case TSharedAction::DeleteSelected:
+                return Flows->DeleteSelected();
+            case TSharedAction::ReviewFolder:
+                return ExportReviewFolder();
+            }
+        });
+        m_shared[action] = a;
+        if (use.needsSelection)
+            m_onSelection.push_back(a);
+    }
+}
+
+QAction* TWorkspaceWindow::Shared(TSharedAction action) const { return m_shared.at(action); }
+
+void TWorkspaceWindow::ExportReviewFolder()
+{
+    TReviewFolderSpec spec;
+    if (!ReviewFolder(spec))
+        return;
+    spec.title = m_titleLine ? m_titleLine->text() : QString();
+    Flows->ExportReviewFolder(spec);
+}
+
+void TWorkspaceWindow::EditCurrentRecord(const QString& none)
+{
+    if (!HasCurrentRecord()) {
+        TMessageBox::Information(this, QStringLiteral("提示"), none);
+        return;
+    }
+    EditRecord(CurrentKey());
+}
+
+bool TWorkspaceWindow::RecordsOrSay(const QString& none)
+{
+    if (HasRecords())
+        return true;
+    TMessageBox::Information(this, QStringLiteral("提示"), none);
+    return false;
+}
+
+void TWorkspaceWindow::UpdateSharedActions()
+{
+    const bool selected = Flows && Flows->Setup().grid->SelectedCount() > 0;
+    for (QAction* a : m_onSelection)
+        a->setEnabled(selected);
 }
 
 void TWorkspaceWindow::ShowSummary()
@@ -104,6 +210,7 @@ QMenu* TWorkspaceWindow::BuildMenu(std::initializer_list<QAction*> items)
         // its icon, its enabled state; choosing it triggers the action.
         static const QRegularExpression accel(QStringLiteral("\\(&[A-Za-z0-9]\\)$"));
         QAction* item = menu->addAction(a->icon(), QString(a->text()).remove(accel));
+        item->setData(a->objectName()); // the action it stands for
         item->setEnabled(a->isEnabled());
         connect(a, &QAction::changed, item, [a, item] {
             item->setEnabled(a->isEnabled());
@@ -125,7 +232,84 @@ QLineEdit* TWorkspaceWindow::MakeTitleLine(QWidget* parent)
     title.setPointSize(16);
     title.setBold(true);
     line->setFont(title);
+    m_titleLine = line;
     return line;
+}
+
+QWidget* TWorkspaceWindow::MakeListPane(QWidget* parent, QLineEdit*& title, TDataGrid*& grid, const char* gridName)
+{
+    auto* pane = new QWidget(parent);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(2, 2, 2, 2);
+    title = MakeTitleLine(pane);
+    grid = new TDataGrid(pane);
+    grid->setObjectName(QString::fromLatin1(gridName));
+    layout->addWidget(title);
+    layout->addWidget(grid, 1);
+    return pane;
+}
+
+QString TWorkspaceWindow::StageShortName()
+{
+    QString stage = DatabaseOpt ? DatabaseOpt->g_jdname() : QString();
+    stage.remove(QStringLiteral("评审"));
+    stage.remove(QStringLiteral("阶段"));
+    return stage;
+}
+
+void TWorkspaceWindow::SetStageTitle(const QString& edition)
+{
+    setWindowTitle(QStringLiteral("Corvessa科研") + StageShortName() + QStringLiteral("申报软件(") + edition + DatabaseOpt->g_Gznd() +
+                   QStringLiteral(".05.08)"));
+}
+
+bool TWorkspaceWindow::ReloadTable(TMemTable& table, const QString& what, TReload how)
+{
+    try {
+        if (how == TReload::KeepPlace && table.Active()) {
+            table.Refresh();
+        } else {
+            table.Close();
+            table.Open();
+        }
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取%1：").arg(what) + e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TWorkspaceWindow::HasRecords() const
+{
+    const TMemTable* t = Flows ? Flows->Table() : nullptr;
+    return t && t->Active() && t->RecordCount() > 0;
+}
+
+bool TWorkspaceWindow::HasCurrentRecord() const { return HasRecords() && Flows->Table()->RecNo() >= 0; }
+
+QString TWorkspaceWindow::CurrentKey() const
+{
+    const TMemTable* t = Flows ? Flows->Table() : nullptr;
+    return t && t->Active() && t->RecNo() >= 0 ? t->FieldByName(Flows->Setup().grid->KeyField()).AsString() : QString();
+}
+
+bool TWorkspaceWindow::SelectionGuard(const QString& none) { return Flows->SelectionChecked(none, QString(), {}); }
+
+bool TWorkspaceWindow::DocumentsComplete(const QString& id)
+{
+    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
+                                                  "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
+                                   {id});
+    return !q.Active() || q.FieldByName(QStringLiteral("sl")).AsString() == q.FieldByName(QStringLiteral("bzsl")).AsString();
+}
+
+bool WorkYearUsable(QWidget* window, const QString& action)
+{
+    const QString problem = DatabaseOpt ? DatabaseOpt->WorkYearProblem() : QString();
+    if (problem.isEmpty())
+        return true;
+    TMessageBox::Warning(window, QStringLiteral("提示"), QStringLiteral("“%1”要按工作年度计算各年度，暂时不能使用。\n%2").arg(action, problem));
+    return false;
 }
 
 void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColumn>& columns, TMemTable* table, const QString& key, QMenu* menu)

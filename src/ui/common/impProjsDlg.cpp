@@ -32,7 +32,7 @@ const QString kCompareField = QStringLiteral("kelvara_compare");
 TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>())
 {
     setWindowTitle(QStringLiteral("接收上报数据..."));
-    setFixedSize(614, 454);
+    setFixedSize(740, 454); // the review's columns side by side, how each record compares included
     // A window of fixed size offers no maximise button.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -83,7 +83,7 @@ TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_un
         Qry_imp.SetConnection(&DatabaseOpt->UniConn);
     Qry_imp.AddCalcField(kCompareField, TFieldClass::Text);
     Qry_imp.OnCalcFields = [this](TMemTable& t) {
-        t.SetFieldValue(kCompareField, m_states.value(t.FieldByName(TBizImport::ListOf(FsDataType).idField).AsString()));
+        t.SetFieldValue(kCompareField, FStates.value(t.FieldByName(TBizImport::ListOf(FsDataType).idField).AsString()));
     };
     new TIdleUpdater(this, [this] { myIdleHandler(); });
     myIdleHandler();
@@ -91,20 +91,20 @@ TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_un
 
 TDlg_ImpProjs::~TDlg_ImpProjs()
 {
-    if (m_shown && !m_closed)
+    if (FShown && !FClosed)
         FormClose();
 }
 
 void TDlg_ImpProjs::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!m_shown)
+    if (!FShown)
         FormShow();
 }
 
 void TDlg_ImpProjs::done(int result)
 {
-    if (m_shown && !m_closed)
+    if (FShown && !FClosed)
         FormClose();
     QDialog::done(result);
 }
@@ -113,8 +113,8 @@ void TDlg_ImpProjs::FormShow()
 {
     // The workspace's lists stay as they are while the user chooses; they are
     // reloaded once something has arrived (FormClose).
-    m_shown = true;
-    m_closed = false;
+    FShown = true;
+    FClosed = false;
     const TBizImport::ListSpec spec = TBizImport::ListOf(FsDataType);
     TGridColumn c1 = TGridColumn::Field(spec.field1, spec.title1, 260);
     TGridColumn c2 = TGridColumn::Field(spec.field2, spec.title2, 250);
@@ -126,10 +126,10 @@ void TDlg_ImpProjs::FormShow()
 
 void TDlg_ImpProjs::FormClose()
 {
-    m_closed = true;
+    FClosed = true;
     Qry_imp.Close();
     FImp.reset(); // detaches the incoming database
-    if (DatabaseOpt && m_received) {
+    if (DatabaseOpt && FReceived) {
         try {
             DatabaseOpt->RefreshDataSet();
         } catch (const std::exception& e) {
@@ -189,16 +189,16 @@ QString TDlg_ImpProjs::OpenList()
     Qry_imp.Close();
     Qry_imp.SetSQL(TBizImport::ListOf(FsDataType).sql);
     Qry_imp.SetUpdateTable(QString(), QString());
-    m_states.clear();
-    m_replaced.clear();
+    FStates.clear();
+    FReplaced.clear();
     lbPreview->clear();
     try {
         // Each incoming record next to the local one: new, changed or identical.
         int replaced = 0;
         for (const TBizImport::TIncomingState& st : FImp->Preview(replaced)) {
-            m_states.insert(st.id, TBizImport::StateText(st));
-            m_replaced.insert(st.id, st.replacedDocuments);
-            m_replacedUnits.insert(st.id, st.replacedUnits);
+            FStates.insert(st.id, TBizImport::StateText(st));
+            FReplaced.insert(st.id, st.replacedDocuments);
+            FReplacedUnits.insert(st.id, st.replacedUnits);
         }
         Qry_imp.Open();
         ShowPreview();
@@ -221,9 +221,9 @@ void TDlg_ImpProjs::ShowPreview()
     for (int r = 0; r < Qry_imp.RecordCount(); ++r)
         if (DBGridEh_Imp->IsRowSelected(r)) {
             const QString id = Qry_imp.Value(r, idField).toString();
-            for (const QString& doc : m_replaced.value(id))
+            for (const QString& doc : FReplaced.value(id))
                 replaced.insert(doc);
-            for (const QString& unit : m_replacedUnits.value(id))
+            for (const QString& unit : FReplacedUnits.value(id))
                 units.insert(unit);
         }
     QString text = QStringLiteral("接收后将替换本地附件 %1 个。").arg(replaced.size());
@@ -287,12 +287,12 @@ void TDlg_ImpProjs::OKBtnClick()
         TSnapshots snapshots = TSnapshots::OfProgram(DatabaseOpt->UniConn);
         try {
             FImp->DeleteUnselected(unselected);
-            m_missing = FImp->Receive(selected);
-            m_received = true;
+            FMissing = FImp->Receive(selected);
+            FReceived = true;
             snapshots.SealIfChanged(*snapshot);
         } catch (const EReceivedUnfinished& e) {
             // Received: the undo point stays, the next start puts the rest in place.
-            m_received = true;
+            FReceived = true;
             snapshots.Seal(*snapshot);
             TMessageBox::Warning(this, QStringLiteral("提示"), e.Message());
             accept();
@@ -310,8 +310,8 @@ void TDlg_ImpProjs::OKBtnClick()
         }
     }
     QString text = QStringLiteral("数据已导入！");
-    if (m_missing > 0)
-        text += QStringLiteral("\n上报数据中缺少 %1 个附件文件，这些附件未导入。").arg(m_missing);
+    if (FMissing > 0)
+        text += QStringLiteral("\n上报数据中缺少 %1 个附件文件，这些附件未导入。").arg(FMissing);
     if (FImp->DanglingMappings() > 0)
         text += QStringLiteral("\n上报数据中有 %1 条附件对应关系指向不存在的附件，已略过。").arg(FImp->DanglingMappings());
     if (const QString reduced = FImp->ReducedNamesNote(); !reduced.isEmpty())

@@ -49,11 +49,11 @@ public:
     QPushButton* CancelBtn;
     QMenu* PopupMenu1;
     TMemTable Qry_imp;
-    QHash<QString, QString> m_states;            // incoming id → "新增" / "有变化（n 项）" / "相同"
-    QHash<QString, QStringList> m_replaced;      // incoming id → the local documents it replaces
-    QHash<QString, QStringList> m_replacedUnits; // incoming id → the local units it removes or replaces
+    QHash<QString, QString> FStates;            // incoming id → "新增" / "有变化（n 项）" / "相同"
+    QHash<QString, QStringList> FReplaced;      // incoming id → the local documents it replaces
+    QHash<QString, QStringList> FReplacedUnits; // incoming id → the local units it removes or replaces
     std::unique_ptr<TBizImport> FImp;
-    int MissingDocuments() const { return m_missing; }
+    int MissingDocuments() const { return FMissing; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -62,8 +62,8 @@ protected:
 private:
     // Opens the incoming list; the reason when it cannot be read, else empty.
     QString OpenList();
-    bool m_shown = false;
-    bool m_closed = false;
-    bool m_received = false;
-    int m_missing = 0;
+    bool FShown = false;
+    bool FClosed = false;
+    bool FReceived = false;
+    int FMissing = 0;
 };

@@ -33,18 +33,14 @@ TfrmPersonMain::TfrmPersonMain(QWidget* parent)
     setObjectName(QStringLiteral("TfrmPersonMain"));
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh1;
-    setup.kind = ERecordKind::Members;
-    setup.guard = [this] { return SelectionGuard(QStringLiteral("没有选中的成员！")); };
-    setup.clearSelectionAfterPackage = true;
-    setup.afterReceive = [this] { RefreshRyxx(); };
-    setup.deleteQuestion = QStringLiteral("是否删除选中的 %1 个成员？");
-    setup.deleteBusy = QStringLiteral("删除选定项目成员...");
-    setup.deleteDone = QStringLiteral("已删除 %1 个目录成员！");
-    InitWorkspace(setup);
-    if (DatabaseOpt)
-        FormCreate();
+    InitWorkspace({.grid = DBGridEh1,
+                   .kind = ERecordKind::Members,
+                   .guard = [this] { return SelectionGuard(QStringLiteral("没有选中的成员！")); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshRyxx(); },
+                   .deleteQuestion = QStringLiteral("是否删除选中的 %1 个成员？"),
+                   .deleteBusy = QStringLiteral("删除选定项目成员..."),
+                   .deleteDone = QStringLiteral("已删除 %1 个目录成员！")});
 }
 
 TfrmPersonMain::~TfrmPersonMain()
@@ -56,21 +52,26 @@ TfrmPersonMain::~TfrmPersonMain()
 void TfrmPersonMain::BuildActions()
 {
     ActProj_View = AddAction("ActProj_View", "显示目录(&U)", "view-list-tree", [this] { ActProj_ViewExecute(); });
-    ActDw_new = AddAction("ActDw_new", "新增项目组成员(&Z)", "contact-new", [this] { ActDw_newExecute(); });
-    ActDw_View = AddAction("ActDw_View", "修改项目组成员(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
-    ActDw_del = AddAction("ActDw_del", "删除项目组成员(&X)", "edit-delete", [this] { ActDw_delExecute(); });
-    ActProjs_review = AddAction("ActProjs_review", "导出成员信息(&T)", "folder-new", [this] { ActProjs_reviewExecute(); });
-    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&W)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
+    ActDw_new = AddAction("ActDw_new", "新增项目组成员(&Z)", "contact-new", [this] { EditRecord(QString()); });
+    ActDw_View = AddAction("ActDw_View", "修改项目组成员(&Y)", "document-open", [this] { EditCurrentRecord(QStringLiteral("没有项目成员")); });
+    ActDw_del = AddAction("ActDw_del", "删除项目组成员(&X)", "edit-delete", [this] {
+        RecordsOrSay(QStringLiteral("没有选中任何成员！")); // said; the delete then finds nothing ticked
+        Flows->DeleteSelected();
+        RefreshRyxx();
+    });
+    AddSharedActions({{TSharedAction::ReviewFolder, 'T', "导出成员信息"},
+                      {TSharedAction::MakePackage, 'W'},
+                      {TSharedAction::ReceivePackage, 'V'},
+                      {TSharedAction::SelectAll},
+                      {TSharedAction::ClearSelection},
+                      {TSharedAction::VerifyData}});
 }
 
 void TfrmPersonMain::BuildLayout()
 {
-    ActionToolBar1 =
-        BuildToolBar("ActionToolBar1", {ActProj_View, ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp, nullptr, ActProj_Imp});
+    const auto s = [this](TSharedAction a) { return Shared(a); };
+    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActProj_View, ActDw_new, ActDw_View, ActDw_del, s(TSharedAction::ReviewFolder), nullptr,
+                                                     s(TSharedAction::MakePackage), nullptr, s(TSharedAction::ReceivePackage)});
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
@@ -80,19 +81,17 @@ void TfrmPersonMain::BuildLayout()
     DBGridEh_ml->setObjectName(QStringLiteral("DBGridEh_ml"));
     (new QVBoxLayout(GroupBox_ml))->addWidget(DBGridEh_ml);
     auto* members = new QGroupBox(QStringLiteral("项目组成员"), Splitter1);
-    auto* right = new QVBoxLayout(members);
-    edt_ProjName = MakeTitleLine(members);
-    DBGridEh1 = new TDataGrid(members);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    right->addWidget(edt_ProjName);
-    right->addWidget(DBGridEh1, 1);
+    QWidget* list = MakeListPane(members, edt_ProjName, DBGridEh1, "DBGridEh1");
+    list->layout()->setContentsMargins(0, 0, 0, 0); // the group box's own margins
+    (new QVBoxLayout(members))->addWidget(list);
     Splitter1->addWidget(GroupBox_ml);
     Splitter1->addWidget(members);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({249, 1096});
     setCentralWidget(Splitter1);
-    PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
-    connect(DBGridEh1, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
+    PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection),
+                            s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder)});
+    connect(DBGridEh1, &TDataGrid::rowDoubleClicked, ActDw_View, &QAction::trigger);
 }
 
 void TfrmPersonMain::BuildGrids()
@@ -130,17 +129,7 @@ void TfrmPersonMain::FormCreate()
     BuildGrids();
 }
 
-void TfrmPersonMain::RefreshRyxx()
-{
-    try {
-        MemTblEh_Ryxx_c->Close();
-        MemTblEh_Ryxx_c->Open();
-    } catch (const EDatabaseError& e) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取项目组成员：") + e.Message());
-    }
-}
-
-bool TfrmPersonMain::HasRows() const { return MemTblEh_Ryxx_c->Active() && MemTblEh_Ryxx_c->RecordCount() > 0; }
+void TfrmPersonMain::RefreshRyxx() { ReloadTable(*MemTblEh_Ryxx_c, QStringLiteral("项目组成员"), TReload::Reopen); }
 
 void TfrmPersonMain::ActProj_ViewExecute()
 {
@@ -151,7 +140,7 @@ void TfrmPersonMain::ActProj_ViewExecute()
             h->setVisible(show);
 }
 
-void TfrmPersonMain::OpenEditor(const QString& id)
+void TfrmPersonMain::EditRecord(const QString& id)
 {
     {
         TfrmPersonDlg dlg;
@@ -161,54 +150,22 @@ void TfrmPersonMain::OpenEditor(const QString& id)
     RefreshRyxx();
 }
 
-void TfrmPersonMain::ActDw_newExecute() { OpenEditor(QString()); }
-
-void TfrmPersonMain::ActDw_ViewExecute()
+bool TfrmPersonMain::ReviewFolder(TReviewFolderSpec& spec)
 {
-    if (!HasRows() || MemTblEh_Ryxx_c->RecNo() < 0) {
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有项目成员"));
-        return;
-    }
-    OpenEditor(MemTblEh_Ryxx_c->FieldByName(QStringLiteral("id")).AsString());
-}
-
-void TfrmPersonMain::ActDw_delExecute()
-{
-    if (!HasRows())
-        TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中任何成员！"));
-    Flows->DeleteSelected();
-    RefreshRyxx();
-}
-
-bool TfrmPersonMain::SelectionGuard(const QString& none)
-{
-    if (DBGridEh1->SelectedCount() > 0)
-        return true;
-    TMessageBox::Information(this, QStringLiteral("提示"), none);
-    return false;
-}
-
-void TfrmPersonMain::ActProjs_reviewExecute()
-{
-    TReviewFolderSpec spec;
-    spec.folderPrefix = QStringLiteral("成员采集");
-    spec.workbookName = QStringLiteral("成员采集列表.xls");
-    spec.nameField = QStringLiteral("name");
-    spec.busyText = QStringLiteral("导出成员采集信息...");
-    spec.folderOnlyWithDocuments = true;
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        exporter.SetTitleName(edt_ProjName->text());
-        exporter.XmcyExportToExcel();
-    };
-    spec.documents = [](const QString& id) {
-        QVector<TReviewDocument> docs;
-        for (const auto& [type, label] : kScanLabels)
-            if (DatabaseOpt->hasFile(id, QString::fromLatin1(type)))
-                docs.append({QString::fromLatin1(type), QString::fromUtf8(label)});
-        return docs;
-    };
+    spec = {.folderPrefix = QStringLiteral("成员采集"),
+            .workbookName = QStringLiteral("成员采集列表.xls"),
+            .nameField = QStringLiteral("name"),
+            .busyText = QStringLiteral("导出成员采集信息..."),
+            .writeWorkbook = [](TDBGridEhToExcel& exporter) { exporter.XmcyExportToExcel(); },
+            .documents =
+                [](const QString& id) {
+                    QVector<TReviewDocument> docs;
+                    for (const auto& [type, label] : kScanLabels)
+                        if (DatabaseOpt->hasFile(id, QString::fromLatin1(type)))
+                            docs.append({QString::fromLatin1(type), QString::fromUtf8(label)});
+                    return docs;
+                },
+            .folderOnlyWithDocuments = true};
     // The review folder has its own word for an empty selection.
-    if (!SelectionGuard(QStringLiteral("没有选中的项目成员")))
-        return;
-    Flows->ExportReviewFolder(spec);
+    return SelectionGuard(QStringLiteral("没有选中的项目成员"));
 }

@@ -24,21 +24,8 @@ public:
     explicit TfrmPersonMain(QWidget* parent = nullptr);
     ~TfrmPersonMain() override;
 
-    void FormCreate();
+    void FormCreate() override;
     void RefreshRyxx();
-    // This stage has no completeness rules: nothing to report.
-    QString DataVerfiy() { return {}; }
-
-    void ActProj_ViewExecute();
-    void ActDw_newExecute();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void ActProjs_reviewExecute();
-    void ActProj_ExpExecute() { Flows->MakePackage(); }
-    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActVerifyDBExecute() { DataVerfiy(); }
-    void ActSelectAllExecute() { Flows->SelectAll(); }
-    void ActClearSelectedExecute() { Flows->ClearSelection(); }
 
     QToolBar* ActionToolBar1;
     QSplitter* Splitter1;
@@ -50,15 +37,15 @@ public:
     std::unique_ptr<TMemTable> MemTblEh_Ryxx_c;
     std::unique_ptr<TQuery> UniQuery_xmml;
 
-    QAction *ActProj_View, *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected,
-        *ActVerifyDB;
+    QAction *ActProj_View, *ActDw_new, *ActDw_View, *ActDw_del;
 
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrids();
-    bool HasRows() const;
-    void OpenEditor(const QString& id);
-    // Something selected; otherwise says so with the text given.
-    bool SelectionGuard(const QString& none);
+    // Shows or hides the catalog pane.
+    void ActProj_ViewExecute();
+    // The workspace's hooks.
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };

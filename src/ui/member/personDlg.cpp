@@ -130,15 +130,19 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     layout->addLayout(buttons);
 
     connect(edtRylx, &QComboBox::currentTextChanged, this, [this] { edtRylxChange(); });
-    connect(DBVertGridEh_ssml, &TPropertyGrid::dropDownClosed, this, [this](const QString&, bool) { DBVertGridEh_ssmlRows0CloseDropDownForm(); });
+    // A cancelled pick changes nothing.
+    connect(DBVertGridEh_ssml, &TPropertyGrid::dropDownClosed, this, [this](const QString&, bool ok) {
+        if (ok)
+            DBVertGridEh_ssmlRows0CloseDropDownForm();
+    });
     connect(btnOk, &QPushButton::clicked, this, &TfrmPersonDlg::btnOkClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmPersonDlg::btnCloseClick);
-    m_inputs.Watch({cmbSSml, edtXm, edtRylx, edtSfzh, edtLxfs, edtZc, edtXl, edtNl, edtZy, edtTyshxydm});
+    FInputs.Watch({cmbSSml, edtXm, edtRylx, edtSfzh, edtLxfs, edtZc, edtXl, edtNl, edtZy, edtTyshxydm});
 }
 
 TfrmPersonDlg::~TfrmPersonDlg()
 {
-    if (!m_closed)
+    if (!FClosed)
         FormClose();
 }
 
@@ -154,7 +158,7 @@ void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
 {
     setWindowTitle(catalogName + QStringLiteral("项目组成员基本信息"));
     FstrRyid = memberId;
-    const auto loaded = qScopeGuard([this] { m_inputs.Take(); });
+    const auto loaded = qScopeGuard([this] { FInputs.Take(); });
     edtRylx->clear();
     edtRylx->addItems(Names(QStringLiteral("select * from sbdwxx_rylx")));
     edtXl->clear();
@@ -274,7 +278,7 @@ void TfrmPersonDlg::btnOkClick()
 void TfrmPersonDlg::done(int result)
 {
     // Esc, "关闭" and the close box: typed changes are not dropped without a word.
-    if (result == Rejected && !m_closed && m_inputs.Changed()) {
+    if (result == Rejected && !FClosed && FInputs.Changed()) {
         const auto answer = TMessageBox::AskToSaveChanges(this);
         if (answer == QMessageBox::Cancel)
             return;
@@ -283,14 +287,14 @@ void TfrmPersonDlg::done(int result)
             return;
         }
     }
-    if (!m_closed)
+    if (!FClosed)
         FormClose();
     QDialog::done(result);
 }
 
 void TfrmPersonDlg::FormClose()
 {
-    m_closed = true;
+    FClosed = true;
     // A new member never inserted leaves no scans behind.
     if (FstrRyid.isEmpty() && !FBisAddFinshed)
         for (const char* type : {"RYpyhtsmj", "RYsbjnzm", "RYsfzsmj", "RYxlzssmj", "RYzczssmj"})

@@ -53,6 +53,6 @@ public:
 
 private:
     void FormClose();
-    bool m_closed = false;
-    TInputSnapshot m_inputs; // as loaded: closing asks about typed changes
+    bool FClosed = false;
+    TInputSnapshot FInputs; // as loaded: closing asks about typed changes
 };

@@ -27,22 +27,23 @@
 
 const QString TFrmProjectProcess::kChangeType = QStringLiteral("9009");
 
+namespace {
+// A stored change date ("2026-03-04", with or without a time); a null date for none.
+QDate StoredChangeDate(const QString& stored) { return TDateField::Parse(stored.left(10)); }
+} // namespace
+
 TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
     : TWorkspaceWindow(QStringLiteral("过程报告"), parent), MemTblEh_xmkt_c(std::make_unique<TMemTable>())
 {
     setObjectName(QStringLiteral("TFrmProjectProcess"));
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_projs;
-    setup.kind = ERecordKind::ProcessProjects;
-    setup.guard = [this] { return Guard(); };
-    setup.clearSelectionAfterPackage = true;
     // A receive or an undo changes the projects: the list shows them as they are now.
-    setup.afterReceive = [this] { RefreshXMData(CurrentId()); };
-    InitWorkspace(setup);
-    if (DatabaseOpt)
-        FormCreate();
+    InitWorkspace({.grid = DBGridEh_projs,
+                   .kind = ERecordKind::ProcessProjects,
+                   .guard = [this] { return Guard(); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshXMData(CurrentKey()); }});
 }
 
 TFrmProjectProcess::~TFrmProjectProcess()
@@ -53,31 +54,26 @@ TFrmProjectProcess::~TFrmProjectProcess()
 
 void TFrmProjectProcess::BuildActions()
 {
-    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&Y)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&Z)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProjs_review = AddAction("ActProjs_review", "导出项目文档(&X)", "folder-new", [this] { ActProjs_reviewExecute(); });
-    ActRefreshDB = AddAction("ActRefreshDB", "刷新文件导入状态", "view-refresh", [this] { ActRefreshDBExecute(); });
+    AddSharedActions({{TSharedAction::ReceivePackage, 'Y'},
+                      {TSharedAction::MakePackage, 'Z'},
+                      {TSharedAction::ReviewFolder, 'X', "导出项目文档"},
+                      {TSharedAction::SelectAll},
+                      {TSharedAction::ClearSelection},
+                      {TSharedAction::ReleaseFiles},
+                      {TSharedAction::RepairDecFiles}});
+    ActRefreshDB = AddAction("ActRefreshDB", "刷新文件导入状态", "view-refresh", [this] { RefreshXMData(CurrentKey()); });
     ActRefreshDB->setVisible(false);
-    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActRelease_Files = AddAction("ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
-    ActRepaire_DECfiles = AddAction("ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
 }
 
 void TFrmProjectProcess::BuildLayout()
 {
-    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActProj_Imp, ActProj_Exp, ActProjs_review, ActRefreshDB});
+    const auto s = [this](TSharedAction a) { return Shared(a); };
+    ActionToolBar1 = BuildToolBar("ActionToolBar1",
+                                  {s(TSharedAction::ReceivePackage), s(TSharedAction::MakePackage), s(TSharedAction::ReviewFolder), ActRefreshDB});
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
-    auto* top = new QWidget(Splitter1);
-    auto* topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(2, 2, 2, 2);
-    edt_ProjName = MakeTitleLine(top);
-    DBGridEh_projs = new TDataGrid(top);
-    DBGridEh_projs->setObjectName(QStringLiteral("DBGridEh_projs"));
-    topLayout->addWidget(edt_ProjName);
-    topLayout->addWidget(DBGridEh_projs, 1);
+    QWidget* top = MakeListPane(Splitter1, edt_ProjName, DBGridEh_projs, "DBGridEh_projs");
 
     grbStep = new QGroupBox(Splitter1);
     grbStep->setObjectName(QStringLiteral("grbStep"));
@@ -136,7 +132,8 @@ void TFrmProjectProcess::BuildLayout()
     new TRecordSplit(Splitter1, DBGridEh_projs);
     setCentralWidget(Splitter1);
 
-    PopupMenu_projs = BuildMenu({ActSelectAll, ActClearSelected, nullptr, ActProjs_review, nullptr, ActRelease_Files, ActRepaire_DECfiles});
+    PopupMenu_projs = BuildMenu({s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection), nullptr, s(TSharedAction::ReviewFolder), nullptr,
+                                 s(TSharedAction::ReleaseFiles), s(TSharedAction::RepairDecFiles)});
     connect(chkIsChange, &QCheckBox::clicked, this, [this] { chkIsChangeClick(); });
     connect(btnSaveBgxx, &QPushButton::clicked, this, [this] { btnSaveBgxxClick(); });
     connect(btnClearBgxx, &QPushButton::clicked, this, [this] { btnClearBgxxClick(); });
@@ -157,12 +154,10 @@ void TFrmProjectProcess::BuildGrid()
 void TFrmProjectProcess::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    strJDML = dm.g_jdname();
-    strJDML.remove(QStringLiteral("评审"));
-    strJDML.remove(QStringLiteral("阶段"));
+    strJDML = StageShortName();
     QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
-    setWindowTitle(QStringLiteral("Corvessa科研") + strJDML + QStringLiteral("申报软件(军内项目v") + dm.g_Gznd() + QStringLiteral(".05.08)"));
+    SetStageTitle(QStringLiteral("军内项目v"));
     edt_ProjName->setText(WorkspaceLists::ProcessTitle(dm));
     grbStep->setTitle(stage + QStringLiteral("文档资料信息(通过表格中的按钮进行文件的添加、删除、查看)"));
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -176,21 +171,10 @@ void TFrmProjectProcess::FormCreate()
         RefreshXMData(QString());
 }
 
-QString TFrmProjectProcess::CurrentId() const
-{
-    const TMemTable& t = *MemTblEh_xmkt_c;
-    return t.Active() && t.RecNo() >= 0 ? t.FieldByName(QStringLiteral("id")).AsString() : QString();
-}
-
 void TFrmProjectProcess::RefreshXMData(const QString& id)
 {
-    try {
-        MemTblEh_xmkt_c->Close();
-        MemTblEh_xmkt_c->Open();
-    } catch (const EDatabaseError& e) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取项目：") + e.Message());
+    if (!ReloadTable(*MemTblEh_xmkt_c, QStringLiteral("项目"), TReload::Reopen))
         return;
-    }
     if (!id.isEmpty())
         MemTblEh_xmkt_c->Locate(QStringLiteral("id"), id);
     UniDS_xmkt_cDataChange();
@@ -207,12 +191,11 @@ void TFrmProjectProcess::UniDS_xmkt_cDataChange()
     if (m_filling)
         return;
     m_filling = true;
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     const TMemTable& t = *MemTblEh_xmkt_c;
     const bool row = !id.isEmpty();
     // No date, and the zero date of older data, show empty.
-    const QDate date = row ? TDateField::Parse(t.FieldByName(QStringLiteral("bgsj")).AsString().left(10)) : QDate();
-    dtpBgsj->setDate(date.isValid() && date.year() > 1899 ? date : QDate());
+    dtpBgsj->setDate(row ? StoredChangeDate(t.FieldByName(QStringLiteral("bgsj")).AsString()) : QDate());
     edtBgr->setText(row ? t.FieldByName(QStringLiteral("bgr")).AsString() : QString());
     edtBgnr->setText(row ? t.FieldByName(QStringLiteral("bgsm")).AsString() : QString());
     edtBgr->home(false); // a long value shows its start
@@ -238,7 +221,7 @@ void TFrmProjectProcess::SetBgxxEnabled(bool enabled)
 
 void TFrmProjectProcess::chkIsChangeClick()
 {
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     if (id.isEmpty())
         return;
     SetBgxxEnabled(chkIsChange->isChecked());
@@ -256,7 +239,7 @@ void TFrmProjectProcess::chkIsChangeClick()
 
 void TFrmProjectProcess::btnSaveBgxxClick()
 {
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     if (id.isEmpty() || !LengthLimit::CheckAll(grbChange))
         return;
     if (edtBgr->text().isEmpty()) {
@@ -286,7 +269,7 @@ void TFrmProjectProcess::btnSaveBgxxClick()
 
 void TFrmProjectProcess::btnClearBgxxClick()
 {
-    const QString id = CurrentId();
+    const QString id = CurrentKey();
     if (id.isEmpty())
         return;
     ClearBgxxData(id, kChangeType);
@@ -308,19 +291,16 @@ QString TFrmProjectProcess::DataVerify()
         const QString id = t.Value(row, QStringLiteral("id")).toString();
         const QString name = t.Value(row, QStringLiteral("xmmc")).toString();
         const bool hasChangeDocument = ChangeDocuments(id) > 0;
-        TQuery docs = DatabaseOpt->RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from "
-                                                         "tjl_filesMapping where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
-                                          {id});
-        if (docs.Active() && docs.FieldByName(QStringLiteral("sl")).AsString() != docs.FieldByName(QStringLiteral("bzsl")).AsString()) {
+        if (!DocumentsComplete(id)) {
             problems += QStringLiteral("[") + name + QStringLiteral("] 缺少导入文档\r");
             continue;
         }
         TQuery change = DatabaseOpt->RunSQL(QStringLiteral("select bgr,bgsj,bgsm from sysgl_jhys_tgxmjbxx where ID=? "), {id});
         if (!change.Active() || change.IsEmpty())
             continue;
-        int empty = 0;
-        for (int f = 0; f < 3; ++f)
-            empty += change.Fields(f).AsString().isEmpty() ? 1 : 0;
+        // The zero date older data holds for none counts as no date.
+        const int empty = (change.Fields(0).AsString().isEmpty() ? 1 : 0) + (StoredChangeDate(change.Fields(1).AsString()).isNull() ? 1 : 0) +
+                          (change.Fields(2).AsString().isEmpty() ? 1 : 0);
         if (hasChangeDocument && empty > 0)
             problems += QStringLiteral("[") + name + QStringLiteral("] 缺少变更信息\r");
         else if (!hasChangeDocument && empty < 3)
@@ -335,18 +315,16 @@ bool TFrmProjectProcess::Guard()
                                    [this] { return DataVerify(); });
 }
 
-void TFrmProjectProcess::ActProjs_reviewExecute()
+bool TFrmProjectProcess::ReviewFolder(TReviewFolderSpec& spec)
 {
-    TReviewFolderSpec spec;
-    spec.folderPrefix = strJDML + QStringLiteral("评审");
-    spec.workbookName = strJDML + QStringLiteral("评审列表.xls");
-    spec.nameField = QStringLiteral("xmmc");
-    spec.busyText = QStringLiteral("导出") + strJDML + QStringLiteral("评审...");
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        // The process layout names each project itself: the name column stays out.
-        const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
-        exporter.SetTitleName(edt_ProjName->text());
-        exporter.JdExportToExcel();
-    };
-    Flows->ExportReviewFolder(spec);
+    spec = {.folderPrefix = strJDML + QStringLiteral("评审"),
+            .workbookName = strJDML + QStringLiteral("评审列表.xls"),
+            .nameField = QStringLiteral("xmmc"),
+            .busyText = QStringLiteral("导出") + strJDML + QStringLiteral("评审..."),
+            .writeWorkbook = [this](TDBGridEhToExcel& exporter) {
+                // The process layout names each project itself: the name column stays out.
+                const TColumnVisibility nameColumn(*DBGridEh_projs, 0, false);
+                exporter.JdExportToExcel();
+            }};
+    return true;
 }

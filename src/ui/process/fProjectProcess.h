@@ -30,7 +30,7 @@ public:
     explicit TFrmProjectProcess(QWidget* parent = nullptr);
     ~TFrmProjectProcess() override;
 
-    void FormCreate();
+    void FormCreate() override;
     void RefreshXMData(const QString& id);
     void UniDS_xmkt_cDataChange();
     void chkIsChangeClick();
@@ -40,15 +40,6 @@ public:
     void ClearBgxxData(const QString& id, const QString& ftype);
     // The problems of the selected projects, one line each; empty when none.
     QString DataVerify();
-
-    void ActProjs_reviewExecute();
-    void ActProj_ExpExecute() { Flows->MakePackage(); }
-    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActRefreshDBExecute() { RefreshXMData(CurrentId()); }
-    void ActSelectAllExecute() { Flows->SelectAll(); }
-    void ActClearSelectedExecute() { Flows->ClearSelection(); }
-    void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
-    void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
 
     QString strJDML;
     QToolBar* ActionToolBar1;
@@ -65,14 +56,16 @@ public:
     TDocumentPanel* Documents;
     std::unique_ptr<TMemTable> MemTblEh_xmkt_c;
 
-    QAction *ActProj_Imp, *ActProj_Exp, *ActProjs_review, *ActRefreshDB, *ActSelectAll, *ActClearSelected, *ActRelease_Files, *ActRepaire_DECfiles;
+    QAction* ActRefreshDB;
+
+protected:
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
 
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrid();
     bool Guard();
-    QString CurrentId() const;
     int ChangeDocuments(const QString& id) const;
     bool m_filling = false;
 };

@@ -14,11 +14,10 @@
 #include "ui/common/Modal.h"
 #include "ui/common/RecordEditor.h"
 #include "ui/common/RecordSplit.h"
-#include "ui/common/StageWindow.h"
 #include "ui/common/TreeGrid.h"
 #include "ui/common/WindowFit.h"
+#include "ui/common/WorkspaceWindow.h"
 
-#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,8 +28,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TmainFrm* mainFrm = nullptr;
-
 namespace {
 
 bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
@@ -39,24 +36,15 @@ bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
 TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申报"), parent)
 {
     setObjectName(QStringLiteral("TmainFrm"));
-    mainFrm = this;
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_projs;
-    setup.kind = ERecordKind::Projects;
-    setup.ownCheck = [this] { return VerifyDB(); };
-    setup.afterReceive = [this] { AfterReceive(); };
-    InitWorkspace(setup);
-    if (DatabaseOpt)
-        FormCreate();
+    InitWorkspace({.grid = DBGridEh_projs,
+                   .kind = ERecordKind::Projects,
+                   .ownCheck = [this] { return VerifyDB(); },
+                   .afterReceive = [this] { AfterReceive(); }});
 }
 
-TmainFrm::~TmainFrm()
-{
-    if (mainFrm == this)
-        mainFrm = nullptr;
-}
+TmainFrm::~TmainFrm() = default;
 
 void TmainFrm::BuildActions()
 {
@@ -65,23 +53,25 @@ void TmainFrm::BuildActions()
     ActDw_del = AddAction("ActDw_del", "删除承研单位", "edit-delete", [this] { ActDw_delExecute(); });
     ActProj_New = AddAction("ActProj_New", "申报立项(&Y)", "document-new", [this] { ActProj_NewExecute(); });
     ActProj_View = AddAction("ActProj_View", "查看项目", "document-open", [this] { ActProj_ViewExecute(); });
-    ActProj_Del = AddAction("ActProj_Del", "删除选中项目", "edit-delete", [this] { ActProj_DelExecute(); });
-    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&X)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
     ActProj_xls = AddAction("ActProj_xls", "导出项目列表(&W)", "x-office-spreadsheet", [this] { ActProj_xlsExecute(); });
-    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActProjs_review = AddAction("ActProjs_review", "导出评审项目", "folder-new", [this] { ActProjs_reviewExecute(); });
     ActDw_ShowAllProjs = AddAction("ActDw_ShowAllProjs", "显示所有项目", "view-list-details", [this] { ActDw_ShowAllProjsExecute(); });
     ActExp_UnitFiles = AddAction("ActExp_UnitFiles", "导出单位附件", "folder-new", [this] { ActExp_UnitFilesExecute(); });
-    ActRelease_Files = AddAction("ActRelease_Files", "释放附件", "document-save-all", [this] { ActRelease_FilesExecute(); });
-    ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
-    ActRepaire_DECfiles = AddAction("ActRepaire_DECfiles", "清理脱水印文件", "edit-clear-all", [this] { ActRepaire_DECfilesExecute(); });
+    AddSharedActions({{TSharedAction::DeleteSelected, 0, nullptr, true},
+                      {TSharedAction::MakePackage, 'X', nullptr, true},
+                      {TSharedAction::ReceivePackage, 'V'},
+                      {TSharedAction::SelectAll},
+                      {TSharedAction::ClearSelection},
+                      {TSharedAction::ReviewFolder},
+                      {TSharedAction::ReleaseFiles},
+                      {TSharedAction::VerifyData},
+                      {TSharedAction::RepairDecFiles}});
 }
 
 void TmainFrm::BuildLayout()
 {
-    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActDw_new, nullptr, ActProj_New, ActProj_xls, nullptr, ActProj_Exp, ActProj_Imp});
+    const auto s = [this](TSharedAction a) { return Shared(a); };
+    ActionToolBar1 = BuildToolBar(
+        "ActionToolBar1", {ActDw_new, nullptr, ActProj_New, ActProj_xls, nullptr, s(TSharedAction::MakePackage), s(TSharedAction::ReceivePackage)});
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -127,8 +117,9 @@ void TmainFrm::BuildLayout()
     Splitter1->setSizes({257, 1088});
     setCentralWidget(Splitter1);
 
-    PopupMenu_projs = BuildMenu({ActProj_New, ActProj_View, ActProj_Del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review,
-                                 nullptr, ActRelease_Files, ActRepaire_DECfiles});
+    PopupMenu_projs = BuildMenu({ActProj_New, ActProj_View, s(TSharedAction::DeleteSelected), nullptr, s(TSharedAction::SelectAll),
+                                 s(TSharedAction::ClearSelection), s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder), nullptr,
+                                 s(TSharedAction::ReleaseFiles), s(TSharedAction::RepairDecFiles)});
     connect(PopupMenu_projs, &QMenu::aboutToShow, this, [this] { PopupMenu_projsPopup(); });
     PpMenu_dwxx = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActDw_ShowAllProjs, ActExp_UnitFiles});
 
@@ -171,10 +162,7 @@ void TmainFrm::FormCreate()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
     edt_ProjName->setText(WorkspaceLists::ProjectTitle(dm));
-    QString stage = dm.g_jdname();
-    stage.remove(QStringLiteral("评审"));
-    stage.remove(QStringLiteral("阶段"));
-    setWindowTitle(QStringLiteral("Corvessa科研") + stage + QStringLiteral("申报软件(V") + dm.g_Gznd() + QStringLiteral(".05.08)"));
+    SetStageTitle(QStringLiteral("V"));
     if (const QScreen* s = QGuiApplication::primaryScreen())
         resize(int(s->size().width() * 0.8), int(s->size().height() * 0.8));
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -189,20 +177,16 @@ void TmainFrm::FormCreate()
     FbIsOpenProj = WorkspaceLists::IsOpenProject(dm);
 }
 
-void TmainFrm::ActMgrSysUpdate()
+void TmainFrm::UpdateActions()
 {
     const TMemTable* projs = DBGridEh_projs->DataSet();
     const TMemTable* units = DBGridEh_dw->DataSet();
     const bool projsOpen = projs && projs->Active();
-    const bool projsRows = projsOpen && projs->RecordCount() > 0;
-    const bool selected = DBGridEh_projs->SelectedCount() > 0;
     const bool unitsOpen = units && units->Active();
     const bool unitRows = unitsOpen && units->RecordCount() > 0;
     ActProj_New->setEnabled(projsOpen);
-    ActProj_View->setEnabled(projsRows);
-    ActProj_xls->setEnabled(projsRows);
-    ActProj_Del->setEnabled(selected);
-    ActProj_Exp->setEnabled(selected);
+    ActProj_View->setEnabled(HasRecords());
+    ActProj_xls->setEnabled(HasRecords());
     ActDw_new->setEnabled(unitsOpen);
     ActDw_View->setEnabled(unitRows);
     ActDw_del->setEnabled(unitRows);
@@ -227,7 +211,7 @@ void TmainFrm::DBGridEh_catalogDblClick()
     q.Close();
     // The entry and every entry below it: its code as a prefix, taken literally.
     DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ? escape '\\'"), {TSqlRunner::LikePrefix(mlccdm)});
-    m_ownFilter = true;
+    FOwnFilter = true;
 }
 
 void TmainFrm::DBGridEh_dwDblClick()
@@ -241,13 +225,13 @@ void TmainFrm::DBGridEh_dwDblClick()
     // The projects of this unit, and of no other whose name merely starts alike or
     // matches its name as a pattern.
     DatabaseOpt->FilterProjsBySQL(QStringLiteral("ZYCDDW = ?"), {dwmc});
-    m_ownFilter = true;
+    FOwnFilter = true;
 }
 
 void TmainFrm::ActDw_ShowAllProjsExecute()
 {
     DatabaseOpt->FilterProjsBySQL(QString());
-    m_ownFilter = false;
+    FOwnFilter = false;
 }
 
 void TmainFrm::DBGridEh_projsDblClick()
@@ -262,14 +246,6 @@ void TmainFrm::PopupMenu_projsPopup()
     const TMemTable& t = DatabaseOpt->Sets.MemTblEh_projs;
     if (t.Active() && !t.IsEmpty() && t.RecNo() >= 0)
         ActProj_View->setText(QStringLiteral("查看 %1").arg(t.FieldByName(QStringLiteral("XMMC")).AsString()));
-}
-
-void TmainFrm::chkboxSelectClick()
-{
-    if (DBGridEh_projs->SelectAllBox()->isChecked())
-        DBGridEh_projs->SelectAll();
-    else
-        DBGridEh_projs->ClearSelection();
 }
 
 void TmainFrm::ActProj_NewExecute()
@@ -288,7 +264,7 @@ void TmainFrm::ActProj_NewExecute()
 
 void TmainFrm::ActProj_ViewExecute()
 {
-    if (HasCurrentRow(DatabaseOpt->Sets.MemTblEh_projs) && WorkYearUsable(this, QStringLiteral("查看项目")))
+    if (HasCurrentRecord() && WorkYearUsable(this, QStringLiteral("查看项目")))
         OpenEditor<TDlg_Proj>(2);
 }
 

@@ -22,32 +22,12 @@ public:
     explicit TmainFrm(QWidget* parent = nullptr);
     ~TmainFrm() override;
 
-    // Handlers, callable as a user's clicks would call them.
-    void FormCreate();
-    void ActMgrSysUpdate();
+    void FormCreate() override;
+    // Handlers of the grids and the project menu, as a user's clicks call them.
     void DBGridEh_catalogDblClick();
     void DBGridEh_dwDblClick();
     void DBGridEh_projsDblClick();
     void PopupMenu_projsPopup();
-    void chkboxSelectClick();
-    void ActDw_newExecute();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void ActProj_NewExecute();
-    void ActProj_ViewExecute();
-    void ActProj_DelExecute() { Flows->DeleteSelected(); }
-    void ActProj_ExpExecute() { Flows->MakePackage(); }
-    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActSelectAllExecute() { Flows->SelectAll(); }
-    void ActClearSelectedExecute() { Flows->ClearSelection(); }
-    void ActVerifyDBExecute() { Flows->VerifyData(); }
-    void ActRelease_FilesExecute() { Flows->ReleaseFiles(); }
-    void ActRepaire_DECfilesExecute() { Flows->RepairDecFiles(); }
-    void ActDw_ShowAllProjsExecute();
-    // Exports of the window.
-    void ActProj_xlsExecute();
-    void ActProjs_reviewExecute();
-    void ActExp_UnitFilesExecute();
 
     // The window's own check: the report path, or empty when nothing was found.
     QString VerifyDB();
@@ -67,24 +47,31 @@ public:
     QMenu* PopupMenu_projs;
     QMenu* PpMenu_dwxx;
 
-    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProj_New, *ActProj_View, *ActProj_Del, *ActProj_Exp, *ActProj_Imp, *ActProj_xls, *ActSelectAll,
-        *ActClearSelected, *ActProjs_review, *ActDw_ShowAllProjs, *ActExp_UnitFiles, *ActRelease_Files, *ActVerifyDB, *ActRepaire_DECfiles;
+    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProj_New, *ActProj_View, *ActProj_xls, *ActDw_ShowAllProjs, *ActExp_UnitFiles;
 
 protected:
-    void UpdateActions() override { ActMgrSysUpdate(); }
+    // Enables the editors' and the list's actions by what the grids hold.
+    void UpdateActions() override;
+    void VerifyData() override { Flows->VerifyData(); }
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
 
-protected:
     // The project list narrowed to a catalog entry or a unit (double-click).
-    bool OwnFilterActive() const override { return m_ownFilter; }
+    bool OwnFilterActive() const override { return FOwnFilter; }
     void ClearOwnFilter() override { ActDw_ShowAllProjsExecute(); }
 
 private:
+    void ActDw_newExecute();
+    void ActDw_ViewExecute();
+    void ActDw_delExecute();
+    void ActProj_NewExecute();
+    void ActProj_ViewExecute();
+    void ActDw_ShowAllProjsExecute();
+    // Exports of the window.
+    void ActProj_xlsExecute();
+    void ActExp_UnitFilesExecute();
     void BuildActions();
     void BuildLayout();
     void BuildProjectGrid();
     void AfterReceive();
-    bool m_ownFilter = false;
+    bool FOwnFilter = false;
 };
-
-// The one project application workspace of the run (null when none).
-extern TmainFrm* mainFrm;

@@ -32,15 +32,9 @@ QString TmainFrm::VerifyDB()
             problems << QStringLiteral("[承研单位为空]，项目名称：") + xmmc;
         if (!exists(QStringLiteral("SELECT ID FROM tjl_filesMapping where id=? "), xmid))
             problems << QStringLiteral("[无附件]，项目名称：") + xmmc;
-        {
-            TQuery q = dm.RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
-                                                "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
-                                 {xmid});
-            if (q.Active() && q.FieldByName(QStringLiteral("sl")).AsString() != q.FieldByName(QStringLiteral("bzsl")).AsString())
-                problems << QStringLiteral("[附件数量不足]，项目名称：") + xmmc + QStringLiteral("；第一承研单位：") +
-                                t.Value(row, QStringLiteral("ZYCDDW")).toString();
-            q.Close();
-        }
+        if (!DocumentsComplete(xmid))
+            problems << QStringLiteral("[附件数量不足]，项目名称：") + xmmc + QStringLiteral("；第一承研单位：") +
+                            t.Value(row, QStringLiteral("ZYCDDW")).toString();
         if (!exists(QStringLiteral("SELECT XMID FROM tjl_xmMapping where xmid=? "), xmid))
             problems << QStringLiteral("[主要承研单位设置错误]，项目名称：") + xmmc + QStringLiteral("；");
     }

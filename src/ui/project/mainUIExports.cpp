@@ -10,7 +10,7 @@
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/Shell.h"
-#include "ui/common/StageWindow.h"
+#include "ui/common/WorkspaceWindow.h"
 
 #include <QDir>
 
@@ -35,22 +35,20 @@ void TmainFrm::ActProj_xlsExecute()
         TShell::OpenOrTell(this, file);
 }
 
-void TmainFrm::ActProjs_reviewExecute()
+bool TmainFrm::ReviewFolder(TReviewFolderSpec& spec)
 {
     if (!WorkYearUsable(this, QStringLiteral("导出评审项目")))
-        return;
-    TReviewFolderSpec spec;
-    spec.folderPrefix = QStringLiteral("评审项目");
-    spec.workbookName = QStringLiteral("评审项目列表.xls");
-    spec.nameField = QStringLiteral("XMMC");
-    spec.busyText = QStringLiteral("导出评审项目...");
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        // The list of a review folder carries the project ids.
-        const TColumnVisibility idColumn(*DBGridEh_projs, DBGridEh_projs->ColumnByField(QStringLiteral("XMID")), true);
-        exporter.SetTitleName(edt_ProjName->text());
-        exporter.ExportToExcel(true);
-    };
-    Flows->ExportReviewFolder(spec);
+        return false;
+    spec = {.folderPrefix = QStringLiteral("评审项目"),
+            .workbookName = QStringLiteral("评审项目列表.xls"),
+            .nameField = QStringLiteral("XMMC"),
+            .busyText = QStringLiteral("导出评审项目..."),
+            .writeWorkbook = [this](TDBGridEhToExcel& exporter) {
+                // The list of a review folder carries the project ids.
+                const TColumnVisibility idColumn(*DBGridEh_projs, DBGridEh_projs->ColumnByField(QStringLiteral("XMID")), true);
+                exporter.ExportToExcel(true);
+            }};
+    return true;
 }
 
 void TmainFrm::ActExp_UnitFilesExecute()

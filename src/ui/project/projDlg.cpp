@@ -80,8 +80,9 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     body->addWidget(Documents, 1);
     SetBody(body);
 
-    connect(DBVertGridEh_proj, &TPropertyGrid::dropDownClosed, this, [this](const QString& field, bool) {
-        if (field.compare(QLatin1String("SSML"), Qt::CaseInsensitive) == 0)
+    // A catalog picked fills the fields that follow it; a cancelled pick changes nothing.
+    connect(DBVertGridEh_proj, &TPropertyGrid::dropDownClosed, this, [this](const QString& field, bool ok) {
+        if (ok && field.compare(QLatin1String("SSML"), Qt::CaseInsensitive) == 0)
             DBVertGridEh_projRows1CloseDropDownForm();
     });
 }

@@ -82,7 +82,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     edtDwfile->ChooseButton->setObjectName(QStringLiteral("btndwfile"));
     edtDwfile->ViewButton->setObjectName(QStringLiteral("btnViewfile"));
     edtDwfile->ViewButton->setText(QStringLiteral("查看附件"));
-    m_inputs.Watch({edtDwxh, edtDwmc, edtDwbc, edtTyshxydm, edtFddbr, cmbDwxz, edtDwdz, edtKhyh, edtZhmc, edtZh, edtLxr, edtLxdh, edtDwfile->Edit});
+    FInputs.Watch({edtDwxh, edtDwmc, edtDwbc, edtTyshxydm, edtFddbr, cmbDwxz, edtDwdz, edtKhyh, edtZhmc, edtZh, edtLxr, edtLxdh, edtDwfile->Edit});
     // The buttons go under the field, as a row of their own.
     edtDwfile->DetachButtons();
     auto* scanButtons = new QHBoxLayout;
@@ -185,7 +185,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
 
 TfrmOrganizationDlg::~TfrmOrganizationDlg()
 {
-    if (!m_closed)
+    if (!FClosed)
         FormClose();
 }
 
@@ -219,7 +219,7 @@ void TfrmOrganizationDlg::init(const QString& unitId)
         t->Refresh(UnitId());
     SetEditData();
     btnSave->setEnabled(true);
-    m_inputs.Take();
+    FInputs.Take();
 }
 
 void TfrmOrganizationDlg::LoadUnit()
@@ -303,7 +303,7 @@ void TfrmOrganizationDlg::btnSaveClick()
                                e.Message());
         return;
     }
-    m_inputs.Take();
+    FInputs.Take();
     if (insert) {
         FbIsExistsId = true;
         btnSave->setEnabled(false);
@@ -341,24 +341,24 @@ void TfrmOrganizationDlg::btnDownloadClick()
 void TfrmOrganizationDlg::done(int result)
 {
     // Esc, "关闭" and the close box: typed changes are not dropped without a word.
-    if (result == Rejected && !m_closed && m_inputs.Changed()) {
+    if (result == Rejected && !FClosed && FInputs.Changed()) {
         const auto answer = TMessageBox::AskToSaveChanges(this);
         if (answer == QMessageBox::Cancel)
             return;
         if (answer == QMessageBox::Yes) {
             btnSaveClick();
-            if (m_inputs.Changed())
+            if (FInputs.Changed())
                 return; // refused by a check: the editor stays open
         }
     }
-    if (!m_closed)
+    if (!FClosed)
         FormClose();
     QDialog::done(result);
 }
 
 void TfrmOrganizationDlg::FormClose()
 {
-    m_closed = true;
+    FClosed = true;
     // A new unit never inserted leaves no documents behind (a save that stored its
     // scan and then failed to write the row).
     if (FbIsNew && !FbIsExistsId && DatabaseOpt)

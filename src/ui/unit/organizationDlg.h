@@ -59,6 +59,6 @@ private:
     void LoadUnit();
     void SetEditData();
     void FormClose();
-    bool m_closed = false;
-    TInputSnapshot m_inputs; // as loaded or last saved: closing asks about typed changes
+    bool FClosed = false;
+    TInputSnapshot FInputs; // as loaded or last saved: closing asks about typed changes
 };

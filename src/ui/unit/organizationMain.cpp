@@ -50,18 +50,14 @@ TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent)
     setObjectName(QStringLiteral("TfrmOrganizationMain"));
     BuildActions();
     BuildLayout();
-    TWorkspaceSetup setup;
-    setup.grid = DBGridEh_Dwxx;
-    setup.kind = ERecordKind::Units;
-    setup.guard = [this] { return SelectionGuard(); };
-    setup.clearSelectionAfterPackage = true;
-    setup.afterReceive = [this] { RefreshData(); };
-    setup.deleteQuestion = QStringLiteral("是否删除选中的 %1 个申报单位？");
-    setup.deleteBusy = QStringLiteral("删除选定申报单位...");
-    setup.deleteDone = QStringLiteral("已删除 %1 个申报单位！");
-    InitWorkspace(setup);
-    if (DatabaseOpt)
-        FormCreate();
+    InitWorkspace({.grid = DBGridEh_Dwxx,
+                   .kind = ERecordKind::Units,
+                   .guard = [this] { return SelectionGuard(QStringLiteral("没有选中的单位！")); },
+                   .clearSelectionAfterPackage = true,
+                   .afterReceive = [this] { RefreshData(); },
+                   .deleteQuestion = QStringLiteral("是否删除选中的 %1 个申报单位？"),
+                   .deleteBusy = QStringLiteral("删除选定申报单位..."),
+                   .deleteDone = QStringLiteral("已删除 %1 个申报单位！")});
 }
 
 TfrmOrganizationMain::~TfrmOrganizationMain()
@@ -74,20 +70,27 @@ TfrmOrganizationMain::~TfrmOrganizationMain()
 
 void TfrmOrganizationMain::BuildActions()
 {
-    ActDw_new = AddAction("ActDw_new", "新增申报单位(&X)", "contact-new", [this] { ActDw_newExecute(); });
-    ActDw_View = AddAction("ActDw_View", "修改申报单位(&Y)", "document-open", [this] { ActDw_ViewExecute(); });
-    ActDw_del = AddAction("ActDw_del", "删除申报单位(&Z)", "edit-delete", [this] { ActDw_delExecute(); });
-    ActProjs_review = AddAction("ActProjs_review", "导出申报单位信息(&U)", "folder-new", [this] { ActProjs_reviewExecute(); });
-    ActProj_Exp = AddAction("ActProj_Exp", "制作上报数据(&W)", "document-send", [this] { ActProj_ExpExecute(); });
-    ActProj_Imp = AddAction("ActProj_Imp", "接收上报数据(&V)", "document-import", [this] { ActProj_ImpExecute(); });
-    ActSelectAll = AddAction("ActSelectAll", "全选", "edit-select-all", [this] { ActSelectAllExecute(); });
-    ActClearSelected = AddAction("ActClearSelected", "重置", "edit-clear", [this] { ActClearSelectedExecute(); });
-    ActVerifyDB = AddAction("ActVerifyDB", "数据校验", "tools-check-spelling", [this] { ActVerifyDBExecute(); });
+    ActDw_new = AddAction("ActDw_new", "新增申报单位(&X)", "contact-new", [this] { EditRecord(QString()); });
+    ActDw_View = AddAction("ActDw_View", "修改申报单位(&Y)", "document-open", [this] { EditCurrentRecord(kNoUnits); });
+    ActDw_del = AddAction("ActDw_del", "删除申报单位(&Z)", "edit-delete", [this] {
+        if (!RecordsOrSay(kNoUnits))
+            return;
+        Flows->DeleteSelected();
+        UniDS_dwxx_cDataChange();
+    });
+    AddSharedActions({{TSharedAction::ReviewFolder, 'U', "导出申报单位信息"},
+                      {TSharedAction::MakePackage, 'W'},
+                      {TSharedAction::ReceivePackage, 'V'},
+                      {TSharedAction::SelectAll},
+                      {TSharedAction::ClearSelection},
+                      {TSharedAction::VerifyData}});
 }
 
 void TfrmOrganizationMain::BuildLayout()
 {
-    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActDw_new, ActDw_View, ActDw_del, ActProjs_review, nullptr, ActProj_Exp, nullptr, ActProj_Imp});
+    const auto s = [this](TSharedAction a) { return Shared(a); };
+    ActionToolBar1 = BuildToolBar("ActionToolBar1", {ActDw_new, ActDw_View, ActDw_del, s(TSharedAction::ReviewFolder), nullptr,
+                                                     s(TSharedAction::MakePackage), nullptr, s(TSharedAction::ReceivePackage)});
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     edt_ProjName = MakeTitleLine(central);
@@ -122,8 +125,9 @@ void TfrmOrganizationMain::BuildLayout()
     layout->addWidget(split, 1);
     new TRecordSplit(split, DBGridEh_Dwxx);
     setCentralWidget(central);
-    PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, ActSelectAll, ActClearSelected, ActVerifyDB, ActProjs_review});
-    connect(DBGridEh_Dwxx, &TDataGrid::rowDoubleClicked, this, [this] { ActDw_ViewExecute(); });
+    PopupMenu1 = BuildMenu({ActDw_new, ActDw_View, ActDw_del, nullptr, s(TSharedAction::SelectAll), s(TSharedAction::ClearSelection),
+                            s(TSharedAction::VerifyData), s(TSharedAction::ReviewFolder)});
+    connect(DBGridEh_Dwxx, &TDataGrid::rowDoubleClicked, ActDw_View, &QAction::trigger);
 }
 
 void TfrmOrganizationMain::BuildGrids()
@@ -163,19 +167,16 @@ void TfrmOrganizationMain::FormCreate()
 
 void TfrmOrganizationMain::RefreshData()
 {
-    try {
-        MemTblEh_dwxx_c->Close();
-        MemTblEh_dwxx_c->Open();
+    if (ReloadTable(*MemTblEh_dwxx_c, QStringLiteral("申报单位"), TReload::Reopen))
         MemTblEh_dwxx_c->First();
-    } catch (const EDatabaseError& e) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("无法读取申报单位：") + e.Message());
-    }
     UniDS_dwxx_cDataChange();
 }
 
 void TfrmOrganizationMain::UniDS_dwxx_cDataChange()
 {
-    const QString unitId = HasRows() && MemTblEh_dwxx_c->RecNo() >= 0 ? MemTblEh_dwxx_c->FieldByName(QStringLiteral("id")).AsString() : QString();
+    // Also before the grid shows the table (the first load).
+    const TMemTable& units = *MemTblEh_dwxx_c;
+    const QString unitId = units.Active() && units.RecNo() >= 0 ? units.FieldByName(QStringLiteral("id")).AsString() : QString();
     for (TCertificateList& c : Certificates) {
         c.table->Close();
         c.table->SetSQL(c.kind->UnitRecordsSql(), {unitId});
@@ -189,17 +190,7 @@ void TfrmOrganizationMain::UniDS_dwxx_cDataChange()
     }
 }
 
-bool TfrmOrganizationMain::HasRows() const { return MemTblEh_dwxx_c->Active() && MemTblEh_dwxx_c->RecordCount() > 0; }
-
-bool TfrmOrganizationMain::SelectionGuard()
-{
-    if (DBGridEh_Dwxx->SelectedCount() > 0)
-        return true;
-    TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("没有选中的单位！"));
-    return false;
-}
-
-void TfrmOrganizationMain::OpenEditor(const QString& id)
+void TfrmOrganizationMain::EditRecord(const QString& id)
 {
     {
         TfrmOrganizationDlg dlg;
@@ -207,27 +198,6 @@ void TfrmOrganizationMain::OpenEditor(const QString& id)
         TModal::Exec(dlg);
     }
     RefreshData();
-}
-
-void TfrmOrganizationMain::ActDw_newExecute() { OpenEditor(QString()); }
-
-void TfrmOrganizationMain::ActDw_ViewExecute()
-{
-    if (!HasRows() || MemTblEh_dwxx_c->RecNo() < 0) {
-        TMessageBox::Information(this, QStringLiteral("提示"), kNoUnits);
-        return;
-    }
-    OpenEditor(MemTblEh_dwxx_c->FieldByName(QStringLiteral("id")).AsString());
-}
-
-void TfrmOrganizationMain::ActDw_delExecute()
-{
-    if (!HasRows()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), kNoUnits);
-        return;
-    }
-    Flows->DeleteSelected();
-    UniDS_dwxx_cDataChange();
 }
 
 void TfrmOrganizationMain::ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
@@ -255,18 +225,14 @@ void TfrmOrganizationMain::ExportCertificateScans(TReviewFolder& review, const Q
     }
 }
 
-void TfrmOrganizationMain::ActProjs_reviewExecute()
+bool TfrmOrganizationMain::ReviewFolder(TReviewFolderSpec& spec)
 {
-    TReviewFolderSpec spec;
-    spec.folderPrefix = QStringLiteral("单位采集");
-    spec.workbookName = QStringLiteral("单位采集列表.xls");
-    spec.nameField = QStringLiteral("dwmc");
-    spec.busyText = QStringLiteral("导出申报单位...");
-    spec.writeWorkbook = [this](TDBGridEhToExcel& exporter) {
-        exporter.SetTitleName(edt_ProjName->text());
-        WorkspaceLists::ExportUnits(exporter);
-    };
-    spec.documents = UnitDocuments;
-    spec.moreDocuments = ExportCertificateScans;
-    Flows->ExportReviewFolder(spec);
+    spec = {.folderPrefix = QStringLiteral("单位采集"),
+            .workbookName = QStringLiteral("单位采集列表.xls"),
+            .nameField = QStringLiteral("dwmc"),
+            .busyText = QStringLiteral("导出申报单位..."),
+            .writeWorkbook = WorkspaceLists::ExportUnits,
+            .documents = UnitDocuments,
+            .moreDocuments = ExportCertificateScans};
+    return true;
 }

@@ -27,22 +27,10 @@ public:
     explicit TfrmOrganizationMain(QWidget* parent = nullptr);
     ~TfrmOrganizationMain() override;
 
-    void FormCreate();
+    void FormCreate() override;
     void RefreshData();
     // The four certificate lists follow the current unit.
     void UniDS_dwxx_cDataChange();
-    // This stage has no completeness rules: nothing to report.
-    QString DataVerfiy() { return {}; }
-
-    void ActDw_newExecute();
-    void ActDw_ViewExecute();
-    void ActDw_delExecute();
-    void ActProjs_reviewExecute();
-    void ActProj_ExpExecute() { Flows->MakePackage(); }
-    void ActProj_ImpExecute() { Flows->ReceivePackage(); }
-    void ActVerifyDBExecute() { DataVerfiy(); }
-    void ActSelectAllExecute() { Flows->SelectAll(); }
-    void ActClearSelectedExecute() { Flows->ClearSelection(); }
 
     // One certificate list of the current unit.
     struct TCertificateList {
@@ -60,16 +48,16 @@ public:
     QMenu* PopupMenu1;
     std::unique_ptr<TMemTable> MemTblEh_dwxx_c;
 
-    QAction *ActDw_new, *ActDw_View, *ActDw_del, *ActProjs_review, *ActProj_Exp, *ActProj_Imp, *ActSelectAll, *ActClearSelected, *ActVerifyDB;
+    QAction *ActDw_new, *ActDw_View, *ActDw_del;
 
 private:
     void BuildActions();
     void BuildLayout();
     void BuildGrids();
-    bool HasRows() const;
-    bool SelectionGuard();
-    void OpenEditor(const QString& id);
     // Copies of a unit's certificate scans into the four sub-folders of its folder.
     static void ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
                                        const QString& stamp);
+    // The workspace's hooks.
+    bool ReviewFolder(TReviewFolderSpec& spec) override;
+    void EditRecord(const QString& id) override;
 };
