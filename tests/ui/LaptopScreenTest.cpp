@@ -103,6 +103,11 @@ protected:
             if (p->isVisible()) {
                 EXPECT_GE(p->DBGridEh1->RowsInView(), 4.0) << name << ": document rows in view";
             }
+        // A value longer than its field shows its start (the field with the cursor aside).
+        for (QLineEdit* e : d.findChildren<QLineEdit*>())
+            if (e->isVisible() && !e->hasFocus() && e->fontMetrics().horizontalAdvance(e->text()) > e->width() - 8) {
+                EXPECT_EQ(e->cursorPosition(), 0) << name << ": " << e->objectName().toStdString() << " shows the end of " << e->text().toStdString();
+            }
         const auto scrolls = [](const QAbstractScrollArea* a) { return a->isVisible() && a->verticalScrollBar()->maximum() > 0; };
         for (QAbstractScrollArea* inner : d.findChildren<QAbstractScrollArea*>())
             if (scrolls(inner))

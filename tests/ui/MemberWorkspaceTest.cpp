@@ -291,6 +291,7 @@ TEST_F(MemberWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
     // Typed: Esc asks, Cancel keeps the text; "关闭" and No drop it; "关闭" and Yes save it.
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TfrmPersonDlg&>(d);
+        QTest::keyClick(dlg.edtXm, Qt::Key_End); // typing goes on after the value
         QTest::keyClicks(dlg.edtXm, "X");
         TMessageBox::QueueAnswer(QMessageBox::Cancel);
         QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -305,6 +306,7 @@ TEST_F(MemberWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
     EXPECT_EQ(dm->GetFieldValue("sysgl_sbdwxx_xmzcy", "id = ?", "name", {id}), name);
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TfrmPersonDlg&>(d);
+        QTest::keyClick(dlg.edtXm, Qt::Key_End); // typing goes on after the value
         QTest::keyClicks(dlg.edtXm, "Y");
         TMessageBox::QueueAnswer(QMessageBox::Yes);
         QTest::mouseClick(dlg.btnClose, Qt::LeftButton);

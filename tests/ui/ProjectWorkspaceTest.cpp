@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <gtest/gtest-spi.h>
 
 namespace {
 const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 30, 5));
@@ -186,6 +187,22 @@ TEST_F(ProjectWorkspaceTest, LayoutCaptionsYearColumnsAndActionEnabling)
     EXPECT_EQ(w.ActProj_View->text(), "查看 " + dm->Sets.MemTblEh_projs.FieldByName("XMMC").AsString());
     EXPECT_FALSE(w.GroupBox1->FieldText("mlmc").isEmpty()) << "the catalog panel shows the current entry";
     Screenshot(w, "project-workspace.png");
+}
+
+// The tests reach an action as the clerk does: one the window does not have, does
+// not show or has disabled is not run, and the test fails.
+TEST_F(ProjectWorkspaceTest, TriggerActionRunsOnlyWhatTheClerkCanClick)
+{
+    ProgramFolder folder(Sample("lxps", 7));
+    static TmainFrm* window; // the failure checks reach no local variable
+    window = &OpenWorkspace(folder);
+    ASSERT_EQ(window->DBGridEh_projs->SelectedCount(), 0);
+    EXPECT_NONFATAL_FAILURE(TriggerAction(*window, "ActProj_Exp"), "is not enabled");
+    EXPECT_NONFATAL_FAILURE(TriggerAction(*window, "ActNoSuchAction"), "has no action");
+    window->ActProj_xls->setVisible(false);
+    EXPECT_NONFATAL_FAILURE(TriggerAction(*window, "ActProj_xls"), "does not show");
+    EXPECT_TRUE(TMessageBox::Shown().isEmpty()) << "nothing ran";
+    EXPECT_TRUE(QDir(GetExpPath()).entryList(QDir::Files).isEmpty()) << "no list written";
 }
 
 TEST_F(ProjectWorkspaceTest, NewUnitAndProjectWithDocumentsThroughTheEditors)

@@ -628,6 +628,7 @@ TEST_F(UnitWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
     const QString phone = dm->GetFieldValue("sysgl_sbdwxx_sbdwzzdcb", "id = ?", "lxdh", {id});
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TfrmOrganizationDlg&>(d);
+        QTest::keyClick(dlg.edtLxdh, Qt::Key_End); // typing goes on after the value
         QTest::keyClicks(dlg.edtLxdh, "9");
         TMessageBox::QueueAnswer(QMessageBox::Cancel);
         QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -642,6 +643,7 @@ TEST_F(UnitWorkspaceTest, ClosingTheEditorAsksAboutTypedChanges)
     // Saved, then closed: nothing left to ask about.
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TfrmOrganizationDlg&>(d);
+        QTest::keyClick(dlg.edtLxdh, Qt::Key_End); // typing goes on after the value
         QTest::keyClicks(dlg.edtLxdh, "8");
         Click(dlg.btnSave);
         EXPECT_EQ(Texts().last(), "修改申报单位基本信息成功！");

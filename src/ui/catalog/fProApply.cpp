@@ -46,14 +46,8 @@ TFrmProApply::~TFrmProApply()
 void TFrmProApply::BuildActions()
 {
     const QString none = QStringLiteral("没有选中任何目录！");
-    ActDw_new = AddAction("ActDw_new", "新增科研目录(&Z)", "document-new", [this] { EditRecord(QString()); });
-    ActDw_View = AddAction("ActDw_View", "修改科研目录(&Y)", "document-open", [this, none] { EditCurrentRecord(none); });
-    ActDw_del = AddAction("ActDw_del", "删除科研目录(&X)", "edit-delete", [this, none] {
-        if (!RecordsOrSay(none))
-            return;
-        Flows->DeleteSelected();
-        RefreshData();
-    });
+    std::tie(ActDw_new, ActDw_View, ActDw_del) =
+        AddRecordActions({"新增科研目录(&Z)", "document-new", "修改科研目录(&Y)", "删除科研目录(&X)", none, none, true, [this] { RefreshData(); }});
     AddSharedActions({{TSharedAction::ReviewFolder, 'U', "导出评审目录"},
                       {TSharedAction::MakePackage, 'W'},
                       {TSharedAction::ReceivePackage, 'V'},

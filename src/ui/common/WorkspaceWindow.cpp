@@ -131,21 +131,26 @@ void TWorkspaceWindow::ExportReviewFolder()
     Flows->ExportReviewFolder(spec);
 }
 
-void TWorkspaceWindow::EditCurrentRecord(const QString& none)
+std::tuple<QAction*, QAction*, QAction*> TWorkspaceWindow::AddRecordActions(TRecordActions spec)
 {
-    if (!HasCurrentRecord()) {
-        TMessageBox::Information(this, QStringLiteral("提示"), none);
-        return;
-    }
-    EditRecord(CurrentKey());
-}
-
-bool TWorkspaceWindow::RecordsOrSay(const QString& none)
-{
-    if (HasRecords())
-        return true;
-    TMessageBox::Information(this, QStringLiteral("提示"), none);
-    return false;
+    QAction* add = AddAction("ActDw_new", spec.newCaption, spec.newIcon, [this] { EditRecord(QString()); });
+    QAction* edit = AddAction("ActDw_View", spec.editCaption, "document-open", [this, none = spec.noCurrent] {
+        if (!HasCurrentRecord()) {
+            TMessageBox::Information(this, QStringLiteral("提示"), none);
+            return;
+        }
+        EditRecord(CurrentKey());
+    });
+    QAction* del = AddAction("ActDw_del", spec.deleteCaption, "edit-delete", [this, spec] {
+        if (!HasRecords()) {
+            TMessageBox::Information(this, QStringLiteral("提示"), spec.noRecords);
+            if (spec.deleteStopsWithoutRecords)
+                return;
+        }
+        Flows->DeleteSelected();
+        spec.afterDelete();
+    });
+    return {add, edit, del};
 }
 
 void TWorkspaceWindow::UpdateSharedActions()

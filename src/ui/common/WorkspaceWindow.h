@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <tuple>
 
 class QAction;
 class QLabel;
@@ -37,6 +38,20 @@ enum class TSharedAction {
     RepairDecFiles, // "清理脱水印文件"
     DeleteSelected, // "删除选中项目"
     ReviewFolder,   // the stage's review folder, under its own caption
+};
+
+// The record actions of a stage that edits its records in a dialog of its own:
+// "ActDw_new", "ActDw_View" (the current record; without one it says noCurrent)
+// and "ActDw_del" (the ticked records; without records it says noRecords).
+struct TRecordActions {
+    const char* newCaption;
+    const char* newIcon;
+    const char* editCaption;
+    const char* deleteCaption;
+    QString noCurrent;
+    QString noRecords;
+    bool deleteStopsWithoutRecords = true;
+    std::function<void()> afterDelete{}; // shows what is left
 };
 
 // How a stage offers a shared action.
@@ -91,10 +106,9 @@ protected:
     // The stages that edit a record in a dialog of their own: the dialog on the
     // record (an empty id: a new one), after which the stage shows the result.
     virtual void EditRecord(const QString& id) { Q_UNUSED(id); }
-    // The current record in its dialog; without one, says none.
-    void EditCurrentRecord(const QString& none);
-    // Records are there to delete; otherwise says none: false.
-    bool RecordsOrSay(const QString& none);
+    // Creates "ActDw_new", "ActDw_View" and "ActDw_del" (returned in that order),
+    // wired to EditRecord and the delete of the ticked records.
+    std::tuple<QAction*, QAction*, QAction*> AddRecordActions(TRecordActions spec);
 
     QAction* AddAction(const char* name, const char* caption, const char* icon, std::function<void()> handler);
     // The tool bar along the top; a null item is a separator.

@@ -52,13 +52,10 @@ TfrmPersonMain::~TfrmPersonMain()
 void TfrmPersonMain::BuildActions()
 {
     ActProj_View = AddAction("ActProj_View", "显示目录(&U)", "view-list-tree", [this] { ActProj_ViewExecute(); });
-    ActDw_new = AddAction("ActDw_new", "新增项目组成员(&Z)", "contact-new", [this] { EditRecord(QString()); });
-    ActDw_View = AddAction("ActDw_View", "修改项目组成员(&Y)", "document-open", [this] { EditCurrentRecord(QStringLiteral("没有项目成员")); });
-    ActDw_del = AddAction("ActDw_del", "删除项目组成员(&X)", "edit-delete", [this] {
-        RecordsOrSay(QStringLiteral("没有选中任何成员！")); // said; the delete then finds nothing ticked
-        Flows->DeleteSelected();
-        RefreshRyxx();
-    });
+    // Without records the delete says so and still asks (about none).
+    std::tie(ActDw_new, ActDw_View, ActDw_del) =
+        AddRecordActions({"新增项目组成员(&Z)", "contact-new", "修改项目组成员(&Y)", "删除项目组成员(&X)", QStringLiteral("没有项目成员"),
+                          QStringLiteral("没有选中任何成员！"), false, [this] { RefreshRyxx(); }});
     AddSharedActions({{TSharedAction::ReviewFolder, 'T', "导出成员信息"},
                       {TSharedAction::MakePackage, 'W'},
                       {TSharedAction::ReceivePackage, 'V'},

@@ -180,6 +180,8 @@ void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
     edtNl->setText(text("age"));
     edtZy->setText(text("zy"));
     edtTyshxydm->setText(text("tyshxydm"));
+    for (QLineEdit* e : {edtXm, edtSfzh, edtLxfs, edtZc, edtNl, edtZy, edtTyshxydm})
+        e->home(false); // a long value shows its start
     for (TScanField* s : Scans)
         s->SetText(q.FieldByName(s->Spec().field).AsString());
     edtRylx->setCurrentText(text("rylx"));

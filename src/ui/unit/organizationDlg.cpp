@@ -231,8 +231,10 @@ void TfrmOrganizationDlg::LoadUnit()
     const QList<QPair<QLineEdit*, const char*>> edits = {{edtDwxh, "dwxh"},   {edtDwmc, "dwmc"}, {edtDwbc, "dwbc"}, {edtTyshxydm, "tyshxydm"},
                                                          {edtFddbr, "fddbr"}, {edtDwdz, "dwdz"}, {edtKhyh, "khyh"}, {edtZhmc, "zhmc"},
                                                          {edtZh, "yhzh"},     {edtLxr, "lxr"},   {edtLxdh, "lxdh"}};
-    for (const auto& [edit, field] : edits)
+    for (const auto& [edit, field] : edits) {
         edit->setText(text(field));
+        edit->home(false); // a long value shows its start
+    }
     cmbDwxz->setCurrentText(text("dwxz"));
     edtDwfile->SetText(text("file"));
 }

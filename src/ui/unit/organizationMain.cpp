@@ -70,14 +70,8 @@ TfrmOrganizationMain::~TfrmOrganizationMain()
 
 void TfrmOrganizationMain::BuildActions()
 {
-    ActDw_new = AddAction("ActDw_new", "新增申报单位(&X)", "contact-new", [this] { EditRecord(QString()); });
-    ActDw_View = AddAction("ActDw_View", "修改申报单位(&Y)", "document-open", [this] { EditCurrentRecord(kNoUnits); });
-    ActDw_del = AddAction("ActDw_del", "删除申报单位(&Z)", "edit-delete", [this] {
-        if (!RecordsOrSay(kNoUnits))
-            return;
-        Flows->DeleteSelected();
-        UniDS_dwxx_cDataChange();
-    });
+    std::tie(ActDw_new, ActDw_View, ActDw_del) = AddRecordActions(
+        {"新增申报单位(&X)", "contact-new", "修改申报单位(&Y)", "删除申报单位(&Z)", kNoUnits, kNoUnits, true, [this] { UniDS_dwxx_cDataChange(); }});
     AddSharedActions({{TSharedAction::ReviewFolder, 'U', "导出申报单位信息"},
                       {TSharedAction::MakePackage, 'W'},
                       {TSharedAction::ReceivePackage, 'V'},
