@@ -106,7 +106,7 @@ QString Help()
         {"verify", "数据校验；发现问题时写出“数据问题”报告，退出码为 1"},
         {"receive [--dry-run] 文件或目录...", "接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n每个文件全部接收或全部不接收；--dry-run "
                                               "做接收时的全部检查，\n只列出将发生的变化，不作改动"},
-        {"undo", "撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状"},
+        {"undo [--force]", "撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状；之后又有修改时须加 --force"},
         {"make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]",
          "制作上报数据；类型：project（项目）、catalog（科研目录）、\nprocess（过程报告）、unit（申报单位）、member（成员）；\n已有同名文件时只在给出"
          " --replace 时替换"},
@@ -252,7 +252,7 @@ int Receive(const QStringList& packages, bool dryRun)
     return failed == 0 ? 0 : 1;
 }
 
-int Undo()
+int Undo(bool force)
 {
     const TFolderLock lock;
     if (!FolderFree(lock))
@@ -263,6 +263,12 @@ int Undo()
     TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
     if (snapshots.List().isEmpty()) {
         Print(QStringLiteral("没有可以撤销的操作。"));
+        return 1;
+    }
+    // Work done after the operation would go with it: only when asked for.
+    if (!force && snapshots.ChangedSince(snapshots.List().first())) {
+        PrintError(QStringLiteral("上次操作（%1）之后数据又有修改，该操作之后所做的修改也将一并撤销；确认撤销请加 --force。未作任何改动。")
+                       .arg(snapshots.List().first().Title()));
         return 1;
     }
     const TSnapshotInfo done = snapshots.RestoreLast();

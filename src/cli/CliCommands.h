@@ -18,8 +18,9 @@ int Verify();
 // were received (or could be), 1 otherwise.
 int Receive(const QStringList& packages, bool dryRun);
 // Restores the database and the store as the last snapshot has them (taken
-// before each receive, release or delete); 1 when there is none.
-int Undo();
+// before each receive, release or delete); 1 when there is none, or when the
+// database changed after that operation and force is not given.
+int Undo(bool force);
 // The ids and names of the records of a kind (the stage's kind when empty), as
 // make --ids takes them.
 int List(const QString& kind);

@@ -19,7 +19,7 @@ const QList<TCliCommand>& Commands()
 {
     static const QList<TCliCommand> commands = {
         {QStringLiteral("verify"), {}, {}, false},
-        {QStringLiteral("undo"), {}, {}, false},
+        {QStringLiteral("undo"), {}, {QStringLiteral("--force")}, false},
         {QStringLiteral("receive"), {}, {QStringLiteral("--dry-run")}, true},
         {QStringLiteral("export-list"), {QStringLiteral("--out")}, {}, false},
         {QStringLiteral("list"), {QStringLiteral("--kind")}, {}, false},
@@ -71,7 +71,7 @@ int Run(const TCliArgs& a)
     if (c == QLatin1String("verify"))
         return Cli::Verify();
     if (c == QLatin1String("undo"))
-        return Cli::Undo();
+        return Cli::Undo(a.Flag(QStringLiteral("--force")));
     if (c == QLatin1String("receive"))
         return Cli::Receive(a.arguments, a.Flag(QStringLiteral("--dry-run")));
     if (c == QLatin1String("export-list")) {

@@ -75,7 +75,9 @@ void Fill(SqliteDb& db)
         while (q.Step())
             roots << q.Text(0);
     }
-    Statement set(db, QStringLiteral("update sysgl_zjps_mljbxx set mlccdm = ? where id = ?"));
+    // Only codes that differ are written: a folder whose codes are right stays
+    // untouched, so opening it does not count as a change (undo compares states).
+    Statement set(db, QStringLiteral("update sysgl_zjps_mljbxx set mlccdm = ?1 where id = ?2 and mlccdm is not ?1"));
     int n = 0;
     for (const QString& id : std::as_const(roots)) {
         const QString code = Segment(++n);
@@ -84,7 +86,8 @@ void Fill(SqliteDb& db)
         set.Reset();
         NumberSubtree(db, set, id, code);
     }
-    db.Exec(QStringLiteral("update main.tjl_xm set mlccdm = (select mlccdm from main.sysgl_zjps_mljbxx where id = tjl_xm.ssml)"));
+    db.Exec(QStringLiteral("update main.tjl_xm set mlccdm = (select mlccdm from main.sysgl_zjps_mljbxx where id = tjl_xm.ssml) "
+                           "where mlccdm is not (select mlccdm from main.sysgl_zjps_mljbxx where id = tjl_xm.ssml)"));
 }
 
 } // namespace ProgramColumns

@@ -35,6 +35,7 @@ TRecordKind Projects()
     k.linkedOwners = QStringLiteral("select DWID from %2tjl_dw");
     k.cleanOrphans = true;
     k.duplicatesTakeLinkedUnits = true;
+    k.numbersCatalogCodes = true;
     return k;
 }
 

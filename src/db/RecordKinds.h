@@ -63,6 +63,11 @@ struct TRecordKind {
     // for projects also the units they are linked to.
     bool duplicatesTakeLinkedUnits = false;
 
+    // Projects: a receive numbers the catalog hierarchy codes of the local tree in
+    // its own transaction, as the project workspace does when it opens, so the
+    // workspace finds nothing left to change. Other kinds keep the codes they bring.
+    bool numbersCatalogCodes = false;
+
     // Projects and units: orphan mappings, documents and links are cleaned before
     // checks and packages. Other stages keep documents of tables this does not know.
     bool cleanOrphans = false;

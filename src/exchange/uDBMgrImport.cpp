@@ -540,6 +540,7 @@ void TBizImport::CleanDuplicates()
 void TBizImport::MergeTables()
 {
     SqliteDb& conn = Db().UniConn;
+    const bool numbers = RecordKindOf(FDataType).numbersCatalogCodes;
     bool filled = false;
     for (const QString& table : std::as_const(FBizTables)) {
         QStringList cols = TableColumns(conn, QStringLiteral("main"), table);
@@ -550,8 +551,9 @@ void TBizImport::MergeTables()
         const QStringList incoming = TableColumns(conn, QStringLiteral("cling"), table);
         QStringList values;
         for (QString& c : cols) {
-            const bool lacking = !incoming.contains(c, Qt::CaseInsensitive) && ProgramColumns::IsOne(table, c);
-            filled = filled || lacking;
+            const bool own = ProgramColumns::IsOne(table, c);
+            const bool lacking = own && !incoming.contains(c, Qt::CaseInsensitive);
+            filled = filled || lacking || (own && numbers);
             c = QuotedIdent(c);
             values << (lacking ? QStringLiteral("null") : c);
         }
@@ -578,7 +580,7 @@ void TBizImport::MergeTables()
         const QString list = cols.join(QLatin1Char(','));
         conn.Exec(QStringLiteral("replace into main.%1 (%2) select %2 from cling.%1").arg(table, list));
     }
-    // The codes follow the whole catalog tree: numbered again as the project
+    // The codes follow the whole local catalog tree: numbered again as the project
     // workspace does when it opens.
     if (filled)
         ProgramColumns::Fill(conn);

@@ -88,8 +88,9 @@ TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(run.out.contains(ids[i] + "  相同")) << run.out.toStdString();
 
-    // The receive is undone: the database and the store as before it.
-    run = RunCli({"--folder", receiver.Path(), "undo"});
+    // The receive is undone (the edit after it too, as asked): the database and
+    // the store as before it.
+    run = RunCli({"--folder", receiver.Path(), "undo", "--force"});
     EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("已撤销：接收上报数据 p.zip（")) << run.out.toStdString();
     EXPECT_EQ(receiver.Fingerprint(), fingerprint);
@@ -590,4 +591,25 @@ TEST_F(CliTest, APackageOfAnotherKindIsRefusedWithBothKindsNamed)
     EXPECT_TRUE(run.out.startsWith("projects.zip：未接收：此上报数据为项目数据，当前阶段接收成员数据")) << run.out.toStdString();
     EXPECT_EQ(members.Fingerprint(), fingerprint);
     EXPECT_EQ(RunCli({"--folder", members.Path(), "undo"}).status, 1) << "no snapshot was taken";
+}
+
+TEST_F(CliTest, UndoRefusesToThrowAwayLaterWorkUnlessForced)
+{
+    const QString zip = MakePackage(87, "p.zip");
+    ProgramFolder receiver(Sample("lxps", 88));
+    const QString before = receiver.Fingerprint();
+    ASSERT_EQ(RunCli({"--folder", receiver.Path(), "receive", zip}).status, 0);
+    // A clerk's edit after the receive.
+    receiver.Exec("update tjl_xm set XMMC = XMMC || '（后改）'");
+    const QString later = receiver.Fingerprint();
+
+    CliRun run = RunCli({"--folder", receiver.Path(), "undo"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("该操作之后所做的修改也将一并撤销")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--force")) << run.err.toStdString();
+    EXPECT_EQ(receiver.Fingerprint(), later) << "nothing undone";
+
+    run = RunCli({"--folder", receiver.Path(), "undo", "--force"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(receiver.Fingerprint(), before);
 }

@@ -119,3 +119,19 @@ TEST_F(SnapshotsStoreTest, ADiscardedSnapshotLeavesNoFolderBehind)
     EXPECT_TRUE(snapshots.List().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(GetAppPath() + "db/snapshots")) << "no empty folder stays";
 }
+
+TEST_F(SnapshotsStoreTest, AnOperationThatChangedNothingKeepsNoUndoPoint)
+{
+    dm.AttachFile("P1", UserFile("a.pdf", "a"), "01");
+    TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
+    snapshots.SealIfChanged(snapshots.Take("接收上报数据"));
+    EXPECT_TRUE(snapshots.List().isEmpty()) << "nothing changed, no undo slot taken";
+
+    const TSnapshotInfo taken = snapshots.Take("删除选中记录");
+    dm.RunSQLNoSel("delete from tjl_filesMapping");
+    snapshots.SealIfChanged(taken);
+    ASSERT_EQ(snapshots.List().size(), 1);
+    EXPECT_FALSE(snapshots.ChangedSince(taken));
+    dm.RunSQLNoSel("insert into tjl_filesMapping (FileID, ID, ftype) values ('X', 'P2', '01')");
+    EXPECT_TRUE(snapshots.ChangedSince(taken)) << "later work is seen";
+}

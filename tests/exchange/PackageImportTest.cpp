@@ -131,6 +131,8 @@ TEST_F(PackageImportTest, IncomingRecordReplacesTheLocalOneWithItsDocuments)
 {
     ProgramFolder folder(Sample("lxps", 23));
     const QString zip = MakePackage(folder, "lxps", "again.zip");
+    // The hierarchy codes as the project workspace keeps them (a receive numbers them).
+    dm->UpdateXmmlccdm();
     const QString fingerprint = folder.Fingerprint();
     const QStringList files = folder.StoreFiles();
     const QString xmid = Ids("select XMID from tjl_xm order by XMID").first();

@@ -6,6 +6,7 @@
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
+#include "db/Snapshots.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
@@ -28,8 +29,10 @@
 #include "ui/common/GridHeader.h"
 #include "ui/common/GridIndicator.h"
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -785,6 +788,53 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
               Count("select count(*) from tjl_xm x where XMID in (?, ?, ?) and not exists (select 1 from sysgl_zjps_mljbxx m where m.id = x.SSML)",
                     {sent[0], sent[1], sent[2]}))
         << "received projects get their hierarchy codes";
+
+    // The undo item names what it undoes and when (right-click on the list).
+    const QString title = TSnapshots::OfProgram(dm->UniConn).List().first().Title();
+    QAction* undo = r.findChild<QAction*>("ActUndo");
+    QTableView* view = r.DBGridEh_projs->View();
+    // The event the window system sends for a right-click on a row.
+    const QPoint onRow = view->visualRect(view->model()->index(0, 2)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onRow, view->viewport()->mapToGlobal(onRow));
+    QApplication::sendEvent(view->viewport(), &rightClick);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the list's menu opens";
+    EXPECT_TRUE(popup->actions().contains(undo));
+    EXPECT_EQ(undo->text(), "撤销：" + title);
+    QTest::keyClick(popup, Qt::Key_Escape);
+
+    // Nothing was done since the receive (the workspace filling its own codes is no
+    // change): the question does not warn.
+    const QString received = receiver.Fingerprint();
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    undo->trigger();
+    EXPECT_EQ(TMessageBox::Shown().last().text, "撤销上次操作：" + title + "？\n数据库和附件将恢复到该操作之前的状态。");
+
+    // A clerk's later edit to a project the package did not bring: the question says
+    // it goes too, No is the default, and No keeps everything.
+    const int own =
+        dm->Sets.MemTblEh_projs.RowOfKey(Value("select XMID from tjl_xm where XMID not in (?, ?, ?) limit 1", {sent[0], sent[1], sent[2]}));
+    ASSERT_GE(own, 0);
+    dm->Sets.MemTblEh_projs.SetRecNo(own);
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TDlg_Proj&>(d);
+        QTest::keyClicks(static_cast<QLineEdit*>(dlg.DBVertGridEh_proj->Editor("XMMC")), " later");
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    });
+    TriggerAction(r, "ActProj_View");
+    ASSERT_EQ(Texts().last(), "数据已保存");
+    const QString edited = receiver.Fingerprint();
+    ASSERT_NE(edited, received);
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    undo->trigger();
+    EXPECT_EQ(TMessageBox::Shown().last().text,
+              "撤销上次操作：" + title + "？\n数据库和附件将恢复到该操作之前的状态。\n该操作之后所做的修改也将一并撤销。");
+    EXPECT_EQ(TMessageBox::Shown().last().defaultButton, QMessageBox::No);
+    EXPECT_EQ(receiver.Fingerprint(), edited);
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    undo->trigger();
+    EXPECT_EQ(dm->Sets.MemTblEh_projs.RecordCount(), before) << "the receive and the later edit are undone";
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in (?, ?, ?)", {sent[0], sent[1], sent[2]}), 0);
 }
 
 TEST_F(ProjectWorkspaceTest, ListReviewFolderAndUnitDocumentsExports)
@@ -949,12 +999,17 @@ TEST_F(ProjectWorkspaceTest, CommonFlowsAndPickers)
     TriggerAction(w, "ActVerifyDB");
     EXPECT_EQ(Texts(), QStringList{"数据校验完毕！"});
     const QStringList store = folder.StoreFiles();
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
     TriggerAction(w, "ActRelease_Files");
     EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active()) << "the shared tables are open again";
     EXPECT_EQ(folder.StoreFiles(), store);
     EXPECT_FALSE(w.DBGridEh_projs->Overlay()->IsActive());
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
     TriggerAction(w, "ActRepaire_DECfiles");
-    EXPECT_EQ(Texts(), QStringList{"数据校验完毕！"}) << "release and repair say nothing";
+    ASSERT_EQ(Texts().size(), 3);
+    EXPECT_EQ(Texts().first(), "数据校验完毕！");
+    EXPECT_TRUE(Texts()[1].startsWith("释放附件：")) << "release asks first";
+    EXPECT_TRUE(Texts()[2].startsWith("清理脱水印文件：")) << "repair asks first";
 
     // Catalog picker: a branch cannot be accepted, a leaf can.
     auto* kyml = static_cast<TDDFKyml*>(TDropDownForm::GetGlobalRef("TDDFKyml"));
@@ -1377,11 +1432,13 @@ TEST_F(ProjectWorkspaceTest, StatusBarCountsFiltersAndNotes)
     TriggerAction(w, "ActExp_UnitFiles");
     EXPECT_TRUE(w.Note().startsWith("已导出 ")) << w.Note().toStdString();
     EXPECT_TRUE(w.Note().contains(QDir::toNativeSeparators(GetExpPath() + "承研单位-2026-12-12[10：30]/"))) << w.Note().toStdString();
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
     TriggerAction(w, "ActRelease_Files");
     EXPECT_EQ(w.Note(), "附件已释放到 " + QDir::toNativeSeparators(GetAttachRootPath()));
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
     TriggerAction(w, "ActRepaire_DECfiles");
     EXPECT_TRUE(w.Note().startsWith("已清理脱水印文件："));
-    EXPECT_TRUE(Texts().isEmpty());
+    EXPECT_EQ(Texts().size(), 2) << "only the two questions";
 }
 
 // After an editor closes, the keyboard is back on the grid row,

@@ -245,6 +245,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     // "清理脱水印文件": a received copy never replaces another record's document.
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
+    TMessageBox::QueueAnswer(QMessageBox::Yes); // it asks first
     TriggerAction(w, "ActRepaire_DECfiles");
     EXPECT_EQ(ReadAll(localDoc), "LOCAL DOCUMENT");
     EXPECT_EQ(ReadAll(receiver.Path() + "db/files/DE/DEC_DEADBEEF-LOCAL.pdf"), "FROM THE PACKAGE");
@@ -254,6 +255,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     // "释放附件" leaves every received document in the store under its own id.
     TMessageBox::Reset();
     TMessageBox::SetScripted(true);
+    TMessageBox::QueueAnswer(QMessageBox::Yes); // it asks first
     TriggerAction(w, "ActRelease_Files");
     EXPECT_EQ(ReadAll(receiver.Path() + "db/files/EX/EX000002.exe"), "MZ");
     EXPECT_EQ(ReadAll(localDoc), "LOCAL DOCUMENT");

@@ -153,6 +153,10 @@ void TWorkspaceFlows::ReleaseFiles()
     const TFolderLock lock;
     if (!FolderFree(lock))
         return;
+    if (!TMessageBox::Question(m.window, QStringLiteral("提示"),
+                               QStringLiteral("释放附件：数据库中保存的附件将写到附件目录，替换同名的文件。\n"
+                                              "可以用“撤销上次接收/释放/删除”恢复。是否继续？")))
+        return;
     const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("释放附件"));
     if (!snapshot)
         return;
@@ -170,6 +174,7 @@ void TWorkspaceFlows::ReleaseFiles()
         TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("释放附件失败：") + failure);
         return;
     }
+    TSnapshots::OfProgram(DatabaseOpt->UniConn).Seal(*snapshot);
     Note(QStringLiteral("附件已释放到 ") + QDir::toNativeSeparators(GetAttachRootPath()));
 }
 
@@ -178,9 +183,15 @@ void TWorkspaceFlows::RepairDecFiles()
     const TFolderLock lock;
     if (!FolderFree(lock))
         return;
-    if (!TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("清理脱水印文件")))
+    if (!TMessageBox::Question(m.window, QStringLiteral("提示"),
+                               QStringLiteral("清理脱水印文件：附件目录中以 DEC_ 开头的文件将替换同名的附件。\n"
+                                              "可以用“撤销上次接收/释放/删除”恢复。是否继续？")))
+        return;
+    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("清理脱水印文件"));
+    if (!snapshot)
         return;
     const QStringList refused = DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
+    TSnapshots::OfProgram(DatabaseOpt->UniConn).Seal(*snapshot);
     Note(QStringLiteral("已清理脱水印文件：") + QDir::toNativeSeparators(GetAttachRootPath()));
     if (!refused.isEmpty())
         TMessageBox::Warning(m.window, QStringLiteral("提示"),
@@ -252,8 +263,11 @@ void TWorkspaceFlows::UndoLast()
         TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("没有可以撤销的操作。"));
         return;
     }
-    if (!TMessageBox::Question(m.window, QStringLiteral("提示"),
-                               QStringLiteral("撤销上次操作：%1？\n数据库和附件将恢复到该操作之前的状态。").arg(list.first().Title())))
+    // Work done after the operation goes with it: the question says so, No first.
+    QString question = QStringLiteral("撤销上次操作：%1？\n数据库和附件将恢复到该操作之前的状态。").arg(list.first().Title());
+    if (snapshots.ChangedSince(list.first()))
+        question += QStringLiteral("\n该操作之后所做的修改也将一并撤销。");
+    if (!TMessageBox::Question(m.window, QStringLiteral("提示"), question))
         return;
     QString failure;
     {
@@ -297,6 +311,8 @@ void TWorkspaceFlows::DeleteSelected()
             failure = ErrorMessage(e);
             TSnapshots::OfProgram(DatabaseOpt->UniConn).Discard(*snapshot); // nothing was deleted
         }
+        if (failure.isEmpty())
+            TSnapshots::OfProgram(DatabaseOpt->UniConn).SealIfChanged(*snapshot);
         if (failure.isEmpty()) {
             try {
                 t->Refresh();

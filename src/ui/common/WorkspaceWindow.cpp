@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "RecordEditor.h"
 #include "db/MemTable.h"
+#include "db/Snapshots.h"
 #include "db/dbOpt.h"
 
 #include <QLabel>
@@ -336,6 +337,10 @@ void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColum
         });
         menu->addSeparator();
         menu->addAction(undo);
+        connect(menu, &QMenu::aboutToShow, undo, [undo] {
+            const QList<TSnapshotInfo> last = DatabaseOpt ? TSnapshots::OfProgram(DatabaseOpt->UniConn).List() : QList<TSnapshotInfo>();
+            undo->setText(last.isEmpty() ? QStringLiteral("撤销上次接收/释放/删除") : QStringLiteral("撤销：%1").arg(last.first().Title()));
+        });
     }
     grid.SetContextMenu(menu);
 }
