@@ -32,17 +32,15 @@ void PrintTo(std::FILE* out, const QString& text)
 }
 QString Shown(const QString& value) { return EscapeControls(value); }
 
-QString KindName(const QString& dataType) { return RecordKindOf(dataType).kindName; }
-
-// The data type of a --kind value; empty when it names none.
-QString DataTypeOfKind(const QString& kind)
+// The kind a --kind value names; nothing (after the reason) when it names none.
+const TRecordKind* KindOfName(const QString& name)
 {
-    static const QHash<QString, QString> kinds = {{QStringLiteral("project"), QStringLiteral("dtLXXM")},
-                                                  {QStringLiteral("catalog"), QStringLiteral("dtML")},
-                                                  {QStringLiteral("process"), QStringLiteral("dtTGXM")},
-                                                  {QStringLiteral("unit"), QStringLiteral("dtSBDW")},
-                                                  {QStringLiteral("member"), QStringLiteral("dtMLCY")}};
-    return kinds.value(kind.toLower());
+    try {
+        return &RecordKindOfCompanionName(name);
+    } catch (const EKelvaraError& e) {
+        PrintError(e.Message());
+        return nullptr;
+    }
 }
 
 // Packages named, a folder standing for its packages (in name order).
@@ -72,9 +70,8 @@ bool FolderFree(const TFolderLock& lock)
 }
 
 // Each record's name (the first column of the review list) by its id.
-QHash<QString, QString> RecordNames(TDatabaseOpt& dm, const QString& dataType, const QString& schema)
+QHash<QString, QString> RecordNames(TDatabaseOpt& dm, const TRecordKind& rk, const QString& schema)
 {
-    const TRecordKind& rk = RecordKindOf(dataType);
     QHash<QString, QString> names;
     TQuery q = dm.RunSQL(QStringLiteral("select %1, %2 from %3.%4").arg(rk.keyField, rk.field1, schema, rk.mainTable));
     for (q.First(); q.Active() && !q.Eof(); q.Next())
@@ -149,7 +146,7 @@ int Verify()
         return kFolderBusy;
     TDatabaseOpt dm;
     dm.DataModuleCreate();
-    if (RecordKindOf(DataTypeOfStage(dm.g_jdKey())).cleanOrphans)
+    if (RecordKindOfStage(dm.g_jdKey()).cleanOrphans)
         dm.CleanAloneData();
     TVerifyCounts counts;
     const QString report = dm.VerifyDB(&counts);
@@ -183,14 +180,14 @@ int Receive(const QStringList& packages, bool dryRun)
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     dm.CloseDataSet();
-    const QString dataType = DataTypeOfStage(dm.g_jdKey());
+    const TRecordKind& rk = RecordKindOfStage(dm.g_jdKey());
     TTerminalProgress progress(stderr);
     TProgressScope scope(&progress);
     int received = 0, failed = 0;
     for (const QString& file : files) {
         const QString name = Shown(QFileInfo(file).fileName());
         TBizImport imp;
-        if (!imp.LoadZipFile(file, dataType)) {
+        if (!imp.LoadZipFile(file, rk.kind)) {
             Print(QStringLiteral("%1：未接收：%2").arg(name, imp.LastError()));
             ++failed;
             continue;
@@ -203,10 +200,10 @@ int Receive(const QStringList& packages, bool dryRun)
         for (const auto& st : states)
             (st.kind == TBizImport::TIncomingState::New ? fresh : st.kind == TBizImport::TIncomingState::Changed ? changed : same)++;
         const QString counts =
-            QStringLiteral("%1 %2 条：新增 %3，有变化 %4，相同 %5").arg(KindName(dataType)).arg(states.size()).arg(fresh).arg(changed).arg(same);
+            QStringLiteral("%1 %2 条：新增 %3，有变化 %4，相同 %5").arg(rk.kindName).arg(states.size()).arg(fresh).arg(changed).arg(same);
         if (dryRun) {
             // The names before the trial prunes the copy; every check of the receive, nothing written.
-            const QHash<QString, QString> names = RecordNames(dm, dataType, QStringLiteral("cling"));
+            const QHash<QString, QString> names = RecordNames(dm, rk, QStringLiteral("cling"));
             try {
                 const int missing = imp.Receive({QStringLiteral("*")}, true);
                 progress.Break();
@@ -288,31 +285,32 @@ int List(const QString& kind)
 {
     TDatabaseOpt dm;
     dm.DataModuleCreate();
-    const QString dataType = kind.isEmpty() ? DataTypeOfStage(dm.g_jdKey()) : DataTypeOfKind(kind);
-    if (dataType.isEmpty()) {
-        PrintError(QStringLiteral("用法：list [--kind 类型]；类型：project、catalog、process、unit、member"));
+    const TRecordKind* named = kind.isEmpty() ? &RecordKindOfStage(dm.g_jdKey()) : KindOfName(kind);
+    if (!named)
         return 2;
-    }
-    const TRecordKind& rk = RecordKindOf(dataType);
+    const TRecordKind& rk = *named;
     TQuery q = dm.RunSQL(QStringLiteral("select %1, %2 from %3 where %1 is not null order by rowid").arg(rk.keyField, rk.field1, rk.mainTable));
     if (!q.Active()) {
-        PrintError(QStringLiteral("无法读取%1。").arg(KindName(dataType)));
+        PrintError(QStringLiteral("无法读取%1。").arg(rk.kindName));
         return 1;
     }
     int n = 0;
     for (q.First(); !q.Eof(); q.Next(), ++n)
         Print(QStringLiteral("%1  %2").arg(Shown(q.Fields(0).AsString()), Shown(q.Fields(1).AsString())));
-    Print(QStringLiteral("共 %1 条%2。").arg(n).arg(KindName(dataType)));
+    Print(QStringLiteral("共 %1 条%2。").arg(n).arg(rk.kindName));
     return 0;
 }
 
 int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace)
 {
-    const QString dataType = DataTypeOfKind(kind);
-    if (dataType.isEmpty() || outFile.isEmpty() || (ids.isEmpty() == !all)) {
+    if (kind.isEmpty() || outFile.isEmpty() || (ids.isEmpty() == !all)) {
         PrintError(QStringLiteral("用法：make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]"));
         return 2;
     }
+    const TRecordKind* named = KindOfName(kind);
+    if (!named)
+        return 2;
+    const TRecordKind& rk = *named;
     const QString target = QFileInfo(outFile).absoluteFilePath();
     if (IsProgramDataPath(target)) {
         PrintError(ProgramDataRefusal(target));
@@ -324,7 +322,6 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
     }
     TDatabaseOpt dm;
     dm.DataModuleCreate();
-    const TRecordKind& rk = RecordKindOf(dataType);
     if (rk.cleanOrphans)
         dm.CleanAloneData();
     QStringList quoted;
@@ -339,11 +336,11 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
             if (q.Active() && q.Fields(0).AsInteger() > 0)
                 quoted << QuotedStr(id);
             else
-                PrintError(QStringLiteral("没有编号为 %1 的%2，已跳过。").arg(Shown(id), KindName(dataType)));
+                PrintError(QStringLiteral("没有编号为 %1 的%2，已跳过。").arg(Shown(id), rk.kindName));
         }
     }
     if (quoted.isEmpty()) {
-        PrintError(QStringLiteral("没有选中的%1！").arg(KindName(dataType)));
+        PrintError(QStringLiteral("没有选中的%1！").arg(rk.kindName));
         return 1;
     }
     TTerminalProgress progress(stderr);
@@ -351,14 +348,14 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
     try {
         dm.CloseDataSet();
         dm.CompressDB(QStringLiteral("main"));
-        TBizExport().Export(dataType, target, quoted);
+        TBizExport().Export(rk.kind, target, quoted);
     } catch (const std::exception& e) {
         progress.Break();
         PrintError(QStringLiteral("上报数据制作失败：") + ErrorMessage(e));
         return 1;
     }
     progress.Break();
-    Print(QStringLiteral("上报数据制作完毕！%1 %2 条：%3").arg(KindName(dataType)).arg(quoted.size()).arg(QDir::toNativeSeparators(target)));
+    Print(QStringLiteral("上报数据制作完毕！%1 %2 条：%3").arg(rk.kindName).arg(quoted.size()).arg(QDir::toNativeSeparators(target)));
     return 0;
 }
 

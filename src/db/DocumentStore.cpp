@@ -330,7 +330,7 @@ void TDocumentStore::GetAllFilesBy(const QStringList& aProjsList, QStringList& a
                                    "tjl_filesMapping where ID in (%1) )")
                         .arg(ids),
                     aFilesList);
-    if (m_stage.JdKey() == QLatin1String("lxps"))
+    if (RecordKindOfStage(m_stage.JdKey()).kind == ERecordKind::Projects)
         AddFilesOfQuery(QStringLiteral("Select FileID, fext from tjl_files where FileID in (select FileID from "
                                        "tjl_filesMapping where ID in (SELECT DISTINCT DWID from tjl_xmMapping WHERE "
                                        "XMID in (%1)) )")

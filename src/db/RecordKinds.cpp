@@ -1,5 +1,7 @@
 #include "RecordKinds.h"
 
+#include "app/KelvaraError.h"
+
 #include <QHash>
 
 namespace {
@@ -8,7 +10,10 @@ const QStringList kCertificateTables = {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzz
 TRecordKind Projects()
 {
     TRecordKind k;
+    k.kind = ERecordKind::Projects;
     k.dataType = QStringLiteral("dtLXXM");
+    k.stageKey = QStringLiteral("lxps");
+    k.companionName = QStringLiteral("project");
     k.kindName = QStringLiteral("项目");
     k.mainTable = QStringLiteral("tjl_xm");
     k.keyField = QStringLiteral("XMID");
@@ -34,11 +39,14 @@ TRecordKind Projects()
     return k;
 }
 
-TRecordKind Simple(const char* dataType, const char* kindName, const char* table, const char* listSql, const char* f1, const char* t1, const char* f2,
-                   const char* t2, QStringList dropTables)
+TRecordKind Simple(ERecordKind kind, const char* dataType, const char* stageKey, const char* companionName, const char* kindName, const char* table,
+                   const char* listSql, const char* f1, const char* t1, const char* f2, const char* t2, QStringList dropTables)
 {
     TRecordKind k;
+    k.kind = kind;
     k.dataType = QString::fromLatin1(dataType);
+    k.stageKey = QString::fromLatin1(stageKey);
+    k.companionName = QString::fromLatin1(companionName);
     k.kindName = QString::fromUtf8(kindName);
     k.mainTable = QString::fromLatin1(table);
     k.keyField = QStringLiteral("id");
@@ -54,23 +62,19 @@ TRecordKind Simple(const char* dataType, const char* kindName, const char* table
     return k;
 }
 
-QHash<QString, TRecordKind> BuildKinds()
+// One row per kind, in the order of ERecordKind.
+QVector<TRecordKind> BuildKinds()
 {
-    QHash<QString, TRecordKind> kinds;
-    kinds.insert(QStringLiteral("dtLXXM"), Projects());
-    kinds.insert(QStringLiteral("dtML"), Simple("dtML", "科研目录", "sysgl_zjps_mljbxx", "select * from cling.sysgl_zjps_mljbxx Order by xh", "MLMC",
-                                                "目录名称", "sbdw", "申报单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"}));
-    kinds.insert(QStringLiteral("dtTGXM"),
-                 Simple("dtTGXM", "过程报告项目", "sysgl_jhys_tgxmjbxx", "select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh", "XMMC", "项目名称",
-                        "zycddw", "主要承担单位", {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"}));
-    TRecordKind members =
-        Simple("dtMLCY", "成员", "sysgl_sbdwxx_xmzcy", "select * from cling.sysgl_sbdwxx_xmzcy Order by id", "name", "姓名", "zc", "职称",
-               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs",
-                "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"});
-    members.dropUnitDictionaries = true;
-    kinds.insert(members.dataType, members);
-    TRecordKind units = Simple("dtSBDW", "申报单位", "sysgl_sbdwxx_sbdwzzdcb", "select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc", "DWMC",
-                               "申报单位", "DWDZ", "单位地址",
+    QVector<TRecordKind> kinds;
+    kinds << Projects();
+    kinds << Simple(ERecordKind::Catalog, "dtML", "mlps", "catalog", "科研目录", "sysgl_zjps_mljbxx",
+                    "select * from cling.sysgl_zjps_mljbxx Order by xh", "MLMC", "目录名称", "sbdw", "申报单位",
+                    {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx"});
+    kinds << Simple(ERecordKind::ProcessProjects, "dtTGXM", "", "process", "过程报告项目", "sysgl_jhys_tgxmjbxx",
+                    "select * from cling.sysgl_jhys_tgxmjbxx Order by xmxh", "XMMC", "项目名称", "zycddw", "主要承担单位",
+                    {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_zjps_mljbxx"});
+    TRecordKind units = Simple(ERecordKind::Units, "dtSBDW", "dwcj", "unit", "申报单位", "sysgl_sbdwxx_sbdwzzdcb",
+                               "select * from cling.sysgl_sbdwxx_sbdwzzdcb Order by dwmc", "DWMC", "申报单位", "DWDZ", "单位地址",
                                {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_xmzcy", "sysgl_zjps_mljbxx",
                                 "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx"});
     units.dropUnitDictionaries = true;
@@ -82,7 +86,22 @@ QHash<QString, TRecordKind> BuildKinds()
         owners << QStringLiteral("select id from %2") + t + QStringLiteral(" where sbdwzzdcbId in(%1)");
     owners << QStringLiteral("select id from %2sysgl_sbdwxx_sbdwzzdcb where Id in(%1)");
     units.docOwners = owners.join(QStringLiteral(" union "));
-    kinds.insert(units.dataType, units);
+    kinds << units;
+    TRecordKind members =
+        Simple(ERecordKind::Members, "dtMLCY", "cycj", "member", "成员", "sysgl_sbdwxx_xmzcy", "select * from cling.sysgl_sbdwxx_xmzcy Order by id",
+               "name", "姓名", "zc", "职称",
+               {"tjl_dw", "tjl_xm", "tjl_xmMapping", "sysgl_jhys_tgxmjbxx", "sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs",
+                "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"});
+    members.dropUnitDictionaries = true;
+    kinds << members;
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        Q_ASSERT(int(kinds.at(i).kind) == int(i));
+    return kinds;
+}
+
+const QVector<TRecordKind>& Table()
+{
+    static const QVector<TRecordKind> kinds = BuildKinds();
     return kinds;
 }
 } // namespace
@@ -110,24 +129,41 @@ QStringList KeyColumnsOf(const QString& table)
     return keys.value(table.toLower());
 }
 
-QStringList AllDataTypes() { return {"dtLXXM", "dtTGXM", "dtSBDW", "dtMLCY", "dtML"}; }
-
-const TRecordKind& RecordKindOf(const QString& dataType)
+const QVector<TRecordKind>& AllRecordKinds()
 {
-    static const QHash<QString, TRecordKind> kinds = BuildKinds();
-    const auto it = kinds.constFind(dataType);
-    return it != kinds.cend() ? *it : *kinds.constFind(QStringLiteral("dtLXXM"));
+    // The catalog last: every database carries it, so it counts only when nothing
+    // else is there.
+    static const QVector<TRecordKind> ordered = [] {
+        QVector<TRecordKind> k;
+        for (ERecordKind e : {ERecordKind::Projects, ERecordKind::ProcessProjects, ERecordKind::Units, ERecordKind::Members, ERecordKind::Catalog})
+            k << RecordKindOf(e);
+        return k;
+    }();
+    return ordered;
 }
 
-QString DataTypeOfStage(const QString& stageKey)
+const TRecordKind& RecordKindOf(ERecordKind kind) { return Table().at(qsizetype(kind)); }
+
+const TRecordKind& RecordKindOfStage(const QString& stageKey)
 {
-    if (stageKey == QLatin1String("lxps"))
-        return QStringLiteral("dtLXXM");
-    if (stageKey == QLatin1String("mlps"))
-        return QStringLiteral("dtML");
-    if (stageKey == QLatin1String("dwcj"))
-        return QStringLiteral("dtSBDW");
-    if (stageKey == QLatin1String("cycj"))
-        return QStringLiteral("dtMLCY");
-    return QStringLiteral("dtTGXM"); // every other stage reports on its projects
+    for (const TRecordKind& k : Table())
+        if (!k.stageKey.isEmpty() && k.stageKey == stageKey)
+            return k;
+    return RecordKindOf(ERecordKind::ProcessProjects); // every other stage reports on its projects
+}
+
+const TRecordKind& RecordKindOfCompanionName(const QString& name)
+{
+    for (const TRecordKind& k : Table())
+        if (k.companionName.compare(name, Qt::CaseInsensitive) == 0)
+            return k;
+    throw EKelvaraError(QStringLiteral("没有“%1”这种类型；类型：%2").arg(name, CompanionKindNames()));
+}
+
+QString CompanionKindNames()
+{
+    QStringList names;
+    for (const TRecordKind& k : Table())
+        names << k.companionName;
+    return names.join(QStringLiteral("、"));
 }

@@ -3,15 +3,32 @@
 // the main table and key, the rows that belong to a record, who owns its
 // documents, the incoming list of the import review, the tables a receive merges
 // and how a package copy is pruned. Package code, deletes and checks read this
-// table instead of switching on the data type.
+// table instead of switching on the data type: start-up picks the workspace by
+// the stage key, the companion names a kind by its companion name, the list
+// writer picks the layout by the kind.
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+// The five kinds; every kind has exactly one row in the table below.
+enum class ERecordKind {
+    Projects,        // "dtLXXM": research projects with their undertaking units
+    Catalog,         // "dtML": catalog entries
+    ProcessProjects, // "dtTGXM": projects reporting on their progress
+    Units,           // "dtSBDW": declaring units with their certificates
+    Members,         // "dtMLCY": project team members
+};
 
 struct TRecordKind {
-    QString dataType;  // "dtLXXM", "dtML", "dtTGXM", "dtSBDW", "dtMLCY"
-    QString kindName;  // what the clerk calls the records: "项目", "成员", ...
-    QString mainTable; // one row per record
+    ERecordKind kind;
+    QString dataType; // the import data type: "dtLXXM", "dtML", "dtTGXM", "dtSBDW", "dtMLCY"
+    // The stage whose workspace keeps these records; empty for the process
+    // reports, whose workspace opens for every stage key no other kind names.
+    QString stageKey;
+    QString companionName; // the companion's --kind value: "project", "catalog", ...
+    QString kindName;      // what the clerk calls the records: "项目", "成员", ...
+    QString mainTable;     // one row per record
     QString keyField;
     // Tables whose rows belong to a record through "sbdwzzdcbId" (certificates).
     QStringList childTables;
@@ -62,10 +79,15 @@ struct TRecordKind {
 // The columns that name rows of a table a package carries (keys and the links to
 // other rows); a row with none of them NULL can be named. Empty for other tables.
 QStringList KeyColumnsOf(const QString& table);
-// Every data type, the catalog last (every database carries the catalog).
-QStringList AllDataTypes();
 
-// The kind of a data type; the project kind for anything unknown.
-const TRecordKind& RecordKindOf(const QString& dataType);
-// The data type a stage's workspace keeps and exchanges (by the stage key).
-QString DataTypeOfStage(const QString& stageKey);
+// Every kind, the catalog last (every database carries the catalog).
+const QVector<TRecordKind>& AllRecordKinds();
+const TRecordKind& RecordKindOf(ERecordKind kind);
+// The kind a stage's workspace keeps and exchanges: the kind named by the stage
+// key, the process reports for every other key.
+const TRecordKind& RecordKindOfStage(const QString& stageKey);
+// The kind of a companion name ("project", any letter case); throws EKelvaraError
+// naming an unknown one.
+const TRecordKind& RecordKindOfCompanionName(const QString& name);
+// The companion names, for the usage lines: "project（项目）、catalog（科研目录）…".
+QString CompanionKindNames();

@@ -104,7 +104,7 @@ void TBizExport::DropTablesLike(const QString& pattern)
 void TBizExport::DelDicTbm() { DropTablesLike(QStringLiteral("tbm_%")); }
 void TBizExport::DelDwDicSbdwxx() { DropTablesLike(QStringLiteral("sbdwxx_%")); }
 
-void TBizExport::Export(const QString& dataType, const QString& aFileName, const QStringList& expProjs)
+void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStringList& expProjs)
 {
     if (expProjs.isEmpty())
         return;
@@ -113,7 +113,7 @@ void TBizExport::Export(const QString& dataType, const QString& aFileName, const
     if (const QString folder = QFileInfo(aFileName).absolutePath(); !QFileInfo(folder).isDir())
         throw EPackageError(
             QStringLiteral("无法写入 %1：文件夹 %2 不存在").arg(QDir::toNativeSeparators(aFileName), QDir::toNativeSeparators(folder)));
-    const TRecordKind& kind = RecordKindOf(dataType);
+    const TRecordKind& kind = RecordKindOf(kindOf);
     const QString copy = AttachDBFile(GetDBFile());
     if (copy.isEmpty())
         throw EPackageError(QStringLiteral("无法制作数据库副本：") + FAttachError);
@@ -231,25 +231,25 @@ void TBizExport::WriteManifest(const QString& dbFile, const TZipWriter& zip, con
 
 void TBizExport::exportData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Export(QStringLiteral("dtLXXM"), aFileName, expProjs);
+    Export(ERecordKind::Projects, aFileName, expProjs);
 }
 
 void TBizExport::exportMlxmData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Export(QStringLiteral("dtML"), aFileName, expProjs);
+    Export(ERecordKind::Catalog, aFileName, expProjs);
 }
 
 void TBizExport::exportTgxmData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Export(QStringLiteral("dtTGXM"), aFileName, expProjs);
+    Export(ERecordKind::ProcessProjects, aFileName, expProjs);
 }
 
 void TBizExport::exportSbdwData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Export(QStringLiteral("dtSBDW"), aFileName, expProjs);
+    Export(ERecordKind::Units, aFileName, expProjs);
 }
 
 void TBizExport::exportXmcyData(const QString& aFileName, const QStringList& expProjs, const QStringList&)
 {
-    Export(QStringLiteral("dtMLCY"), aFileName, expProjs);
+    Export(ERecordKind::Members, aFileName, expProjs);
 }

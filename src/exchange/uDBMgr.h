@@ -6,10 +6,12 @@
 
 #include "ZipArchive.h"
 #include "app/KelvaraError.h"
+#include "db/RecordKinds.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 class SqliteDb;
 class TDatabaseOpt;
@@ -77,7 +79,7 @@ public:
     // throws EPackageError with its reason and leaves no file under the name (an
     // earlier package there stays whole); a target inside the program folder is
     // refused.
-    void Export(const QString& dataType, const QString& aFileName, const QStringList& expProjs);
+    void Export(ERecordKind kind, const QString& aFileName, const QStringList& expProjs);
 
 private:
     void DropTablesLike(const QString& pattern);
@@ -95,20 +97,20 @@ public:
     // Loads an input; false with LastError() set when it cannot be used: not a
     // package, a database that fails its integrity check or holds triggers or
     // views, a kind of another stage. Nothing of the live database changes.
-    bool LoadZipFile(const QString& aZipFile, const QString& aDataType);
-    bool LoadDBFile(const QString& aDBFile, const QString& aDataType);
+    bool LoadZipFile(const QString& aZipFile, ERecordKind aDataType);
+    bool LoadDBFile(const QString& aDBFile, ERecordKind aDataType);
     QString LastError() const { return FLastError; }
     bool Loaded() const { return !FAttDB.isEmpty(); }
-    void GetBizTables(const QString& aDataType);
+    void GetBizTables(ERecordKind aDataType);
     const QStringList& bizTables() const { return FBizTables; }
-    QString DataType() const { return FDataType; }
+    ERecordKind DataType() const { return FDataType; }
 
     // The incoming list of the data type: its statement (with the row's "rowid"),
     // id column and its two shown columns.
     struct ListSpec {
         QString sql, idField, field1, title1, field2, title2;
     };
-    static ListSpec ListOf(const QString& aDataType);
+    static ListSpec ListOf(ERecordKind aDataType);
 
     // Removes the unticked records from the incoming copy by their rowids, and
     // makes sure they are gone. Throws EPackageError (the copy then stays as it was).
@@ -163,8 +165,8 @@ private:
     bool Fail(const QString& message);
     QString CheckIncomingDb(const QString& dbFile) const;
     // The kind of records a database holds: this importer's kind when it holds
-    // those, else the first other it holds; empty when it holds none.
-    QString HeldKind(SqliteDb& probe) const;
+    // those, else the first other it holds; nothing when it holds none.
+    std::optional<ERecordKind> HeldKind(SqliteDb& probe) const;
     void CheckIncoming();
     void DropRowsWithoutKeys();
     // "with owner(id) as (...) ": the owners of the incoming records' documents.
@@ -196,7 +198,7 @@ private:
     TZipReader FZip;
     QString FAttDBFile;
     bool FzipFlag = true;
-    QString FDataType;
+    ERecordKind FDataType = ERecordKind::Projects;
     QString FLastError;
     std::unique_ptr<QTemporaryDir> FUnpacked;
     QStringList FDeferredDeletes; // store files of replaced local documents

@@ -145,7 +145,7 @@ QString TBizImport::Explain(const QString& technical)
     return text;
 }
 
-TBizImport::ListSpec TBizImport::ListOf(const QString& aDataType)
+TBizImport::ListSpec TBizImport::ListOf(ERecordKind aDataType)
 {
     const TRecordKind& k = RecordKindOf(aDataType);
     // Unticked rows are removed by rowid, never by a key typed again.
@@ -157,31 +157,29 @@ TBizImport::ListSpec TBizImport::ListOf(const QString& aDataType)
     return {sql, k.listIdField, k.field1, k.title1, k.field2, k.title2};
 }
 
-void TBizImport::GetBizTables(const QString& aDataType)
+void TBizImport::GetBizTables(ERecordKind aDataType)
 {
     FBizTables = RecordKindOf(aDataType).mergeTables;
     FBizTables << "tjl_files"
                << "tjl_filesMapping";
 }
 
-QString TBizImport::HeldKind(SqliteDb& probe) const
+std::optional<ERecordKind> TBizImport::HeldKind(SqliteDb& probe) const
 {
     // The kinds whose records the database holds; the catalog counts only when
     // nothing else is there, as every database carries it.
-    QStringList held;
-    for (const QString& type : AllDataTypes()) {
-        const QString table = RecordKindOf(type).mainTable;
-        if (!HasTable(probe, table))
+    QVector<ERecordKind> held;
+    for (const TRecordKind& k : AllRecordKinds()) {
+        if (!HasTable(probe, k.mainTable))
             continue;
-        TQuery any(&probe, QStringLiteral("select exists (select 1 from %1)").arg(QuotedIdent(table)));
+        TQuery any(&probe, QStringLiteral("select exists (select 1 from %1)").arg(QuotedIdent(k.mainTable)));
         any.Open();
         if (any.Fields(0).AsInteger() > 0)
-            held << type;
+            held << k.kind;
     }
-    const QString wanted = RecordKindOf(FDataType).dataType;
-    if (held.isEmpty() || held.contains(wanted))
-        return held.isEmpty() ? QString() : wanted;
-    return held.first();
+    if (held.isEmpty())
+        return std::nullopt;
+    return held.contains(FDataType) ? FDataType : held.first();
 }
 
 QString TBizImport::CheckIncomingDb(const QString& dbFile) const
@@ -203,9 +201,9 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
             return QStringLiteral("上报数据库中含有触发器或视图（%1），不是本程序制作的上报数据，已拒绝导入")
                 .arg(Column(code).join(QStringLiteral("，")).left(200));
         // A package of another kind of records changes nothing here.
-        const QString held = HeldKind(probe);
-        if (!held.isEmpty() && held != RecordKindOf(FDataType).dataType)
-            return QStringLiteral("此上报数据为%1数据，当前阶段接收%2数据").arg(RecordKindOf(held).kindName, RecordKindOf(FDataType).kindName);
+        const std::optional<ERecordKind> held = HeldKind(probe);
+        if (held && *held != FDataType)
+            return QStringLiteral("此上报数据为%1数据，当前阶段接收%2数据").arg(RecordKindOf(*held).kindName, RecordKindOf(FDataType).kindName);
         for (const QString& t : {RecordKindOf(FDataType).mainTable, QStringLiteral("tjl_files"), QStringLiteral("tjl_filesMapping")})
             if (!HasTable(probe, t))
                 return QStringLiteral("上报数据中没有表 %1，与当前阶段的数据不符").arg(t);
@@ -215,7 +213,7 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
     return {};
 }
 
-bool TBizImport::LoadZipFile(const QString& aZipFile, const QString& aDataType)
+bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
 {
     FLastError.clear();
     FDataType = aDataType;
@@ -259,7 +257,7 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, const QString& aDataType)
     return true;
 }
 
-bool TBizImport::LoadDBFile(const QString& aDBFile, const QString& aDataType)
+bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
 {
     FLastError.clear();
     FDataType = aDataType;

@@ -235,14 +235,14 @@ void WriteListWorkbook(TDatabaseOpt& dm, const QString& file)
 {
     if (QFileInfo::exists(file))
         throw EKelvaraError(QStringLiteral("已存在文件（%1），请换一个文件名或先删除它。").arg(QDir::toNativeSeparators(file)));
-    const QString dataType = DataTypeOfStage(dm.g_jdKey());
     TMemTable own(&dm.UniConn);
     TMemTable* table = &own;
     QVector<TGridColumn> columns;
     QString title;
     int nameColumn = -1; // the review layouts that name each record themselves leave the name out
     std::function<void(TDBGridEhToExcel&)> layout;
-    if (dataType == QLatin1String("dtLXXM")) {
+    switch (RecordKindOfStage(dm.g_jdKey()).kind) {
+    case ERecordKind::Projects: {
         if (!dm.WorkYearProblem().isEmpty())
             throw EKelvaraError(QStringLiteral("项目列表要按工作年度计算各年度经费的标题，暂时不能导出。\n") + dm.WorkYearProblem());
         table = &dm.Sets.MemTblEh_projs;
@@ -250,30 +250,34 @@ void WriteListWorkbook(TDatabaseOpt& dm, const QString& file)
         title = ProjectTitle(dm);
         const bool open = IsOpenProject(dm);
         layout = [open](TDBGridEhToExcel& e) { e.ExportToExcel(open); };
-    } else if (dataType == QLatin1String("dtML")) {
+        break;
+    }
+    case ERecordKind::Catalog:
         own.SetSQL(kCatalogSql);
         columns = CatalogColumns(dm);
         title = CatalogTitle(dm);
         nameColumn = 0;
         layout = [](TDBGridEhToExcel& e) { e.MlExportToExcel(); };
-    } else if (dataType == QLatin1String("dtTGXM")) {
+        break;
+    case ERecordKind::ProcessProjects:
         own.SetSQL(kProcessSql);
         columns = ProcessColumns(dm);
         title = ProcessTitle(dm);
         nameColumn = 0;
         layout = [](TDBGridEhToExcel& e) { e.JdExportToExcel(); };
-    } else if (dataType == QLatin1String("dtMLCY")) {
+        break;
+    case ERecordKind::Members:
         own.SetSQL(kMemberSql);
         columns = MemberColumns(dm.RunSQL(kMemberCatalogSql));
         title = MemberTitle(dm);
         layout = [](TDBGridEhToExcel& e) { e.XmcyExportToExcel(); };
-    } else if (dataType == QLatin1String("dtSBDW")) {
+        break;
+    case ERecordKind::Units:
         own.SetSQL(kUnitSql);
         columns = UnitColumns();
         title = UnitTitle();
         layout = ExportUnits;
-    } else {
-        throw EKelvaraError(QStringLiteral("当前阶段（%1）没有记录列表。").arg(dm.g_jdKey()));
+        break;
     }
     if (!table->Active())
         table->Open();

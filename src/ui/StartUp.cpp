@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "db/RecordKinds.h"
 #include "db/dbOpt.h"
 #include "ui/catalog/fProApply.h"
 #include "ui/common/KelvaraApplication.h"
@@ -12,14 +13,18 @@
 
 std::unique_ptr<QMainWindow> CreateMainWindow(const QString& jdKey)
 {
-    if (jdKey == QLatin1String("dwcj"))
+    switch (RecordKindOfStage(jdKey).kind) {
+    case ERecordKind::Units:
         return std::make_unique<TfrmOrganizationMain>();
-    if (jdKey == QLatin1String("cycj"))
+    case ERecordKind::Members:
         return std::make_unique<TfrmPersonMain>();
-    if (jdKey == QLatin1String("mlps"))
+    case ERecordKind::Catalog:
         return std::make_unique<TFrmProApply>();
-    if (jdKey == QLatin1String("lxps"))
+    case ERecordKind::Projects:
         return std::make_unique<TmainFrm>();
+    case ERecordKind::ProcessProjects:
+        break;
+    }
     return std::make_unique<TFrmProjectProcess>();
 }
 

@@ -54,7 +54,7 @@ TEST_F(CliTest, AFolderOfPackagesWithABadOneIsReceivedLikeOneByOneInTheDialog)
     Open(byHand);
     for (const QString& zip : good) {
         TBizImport imp;
-        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
         imp.Receive({"*"});
     }
     dm.reset();
@@ -148,6 +148,25 @@ TEST_F(CliTest, VerifyMakeAndUsage)
     for (const auto& u : usage)
         EXPECT_EQ(RunCli(u.args).status, u.status) << u.args.join(' ').toStdString();
     EXPECT_TRUE(RunCli({"--help"}).out.startsWith("用法：kelvara-cli")) << "help in Chinese";
+}
+
+// A kind the companion does not know is refused by its name, for make and list
+// alike; a known one in another letter case is that kind.
+TEST_F(CliTest, AnUnknownKindIsRefusedByName)
+{
+    ProgramFolder folder(Sample("lxps", 86));
+    const QString zip = packages.filePath("k.zip");
+    for (const QStringList& args : {QStringList{"--folder", folder.Path(), "make", "--kind", "projekt", "--out", zip, "--all"},
+                                    QStringList{"--folder", folder.Path(), "list", "--kind", "projekt"}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("“projekt”")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("project、catalog、process、unit、member")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(zip));
+    }
+    const CliRun members = RunCli({"--folder", folder.Path(), "list", "--kind", "Member"});
+    EXPECT_EQ(members.status, 0) << members.err.toStdString();
+    EXPECT_TRUE(members.out.endsWith("条成员。\n")) << members.out.toStdString();
 }
 
 TEST_F(CliTest, ExportListWritesTheListOfEachWorkspaceWithEveryRecord)

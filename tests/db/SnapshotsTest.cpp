@@ -42,7 +42,7 @@ TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndSto
     const TSnapshotInfo taken = snapshots.Take("接收上报数据");
     {
         TBizImport imp;
-        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
         imp.Receive({"*"});
     }
     ASSERT_NE(receiver.StoreFiles(), store) << "the receive replaced a document";

@@ -87,7 +87,7 @@ TEST_F(ImportFuzzTest, MutatedPackagesNeverBreakTheReceivingFolder)
         bool ok = false;
         {
             TBizImport imp;
-            if (imp.LoadZipFile(mutated, "dtLXXM")) {
+            if (imp.LoadZipFile(mutated, ERecordKind::Projects)) {
                 try {
                     imp.Receive({"*"});
                     ok = true;
@@ -142,8 +142,8 @@ TEST_F(ImportFuzzTest, NullKeysAndRandomTicksBringExactlyTheTickedRecords)
         QStringList ticked;
         {
             TBizImport imp;
-            ASSERT_TRUE(imp.LoadZipFile(mutated, "dtLXXM")) << imp.LastError().toStdString();
-            TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
+            ASSERT_TRUE(imp.LoadZipFile(mutated, ERecordKind::Projects)) << imp.LastError().toStdString();
+            TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
             QList<qint64> untick;
             for (list.First(); !list.Eof(); list.Next()) {
                 EXPECT_FALSE(list.FieldByName("XMID").IsNull()) << "a row without a key is not offered";

@@ -44,20 +44,20 @@ protected:
         return "sysgl_jhys_tgxmjbxx";
     }
     static QString Key(const QString& stage) { return stage == "lxps" ? "XMID" : "id"; }
-    static QString DataType(const QString& stage)
+    static ERecordKind DataType(const QString& stage)
     {
         if (stage == "lxps")
-            return "dtLXXM";
+            return ERecordKind::Projects;
         if (stage == "mlps")
-            return "dtML";
+            return ERecordKind::Catalog;
         if (stage == "dwcj")
-            return "dtSBDW";
+            return ERecordKind::Units;
         if (stage == "cycj")
-            return "dtMLCY";
-        return "dtTGXM";
+            return ERecordKind::Members;
+        return ERecordKind::ProcessProjects;
     }
     // Loads a package and receives every record in it.
-    int ReceiveAll(const QString& zip, const QString& dataType)
+    int ReceiveAll(const QString& zip, ERecordKind dataType)
     {
         TBizImport imp;
         if (!imp.LoadZipFile(zip, dataType))
@@ -140,7 +140,7 @@ TEST_F(PackageImportTest, IncomingRecordReplacesTheLocalOneWithItsDocuments)
     dm->RunSQLNoSel("update tjl_xm set XMMC = '本地改过的名称' where XMID = ?", {xmid});
     const QString extra = dm->AttachFile(xmid, GetExpPath() + "../db/template.doc", "0103");
     ASSERT_FALSE(extra.isEmpty());
-    EXPECT_EQ(ReceiveAll(zip, "dtLXXM"), 0);
+    EXPECT_EQ(ReceiveAll(zip, ERecordKind::Projects), 0);
     EXPECT_EQ(dm->GetFieldValue("tjl_xm", "XMID = ?", "XMMC", {xmid}) == "本地改过的名称", false);
     EXPECT_FALSE(dm->hasFile(xmid, "0103")) << "the local extra document went with the local copy";
     EXPECT_FALSE(QFileInfo::exists(GetAttachRootPath() + extra.left(2) + "/" + extra + ".doc"));
@@ -149,7 +149,7 @@ TEST_F(PackageImportTest, IncomingRecordReplacesTheLocalOneWithItsDocuments)
     EXPECT_EQ(folder.StoreFiles(), files) << "documents replaced by themselves are still there";
     // Receiving the same package once more changes nothing.
     Open(folder);
-    ReceiveAll(zip, "dtLXXM");
+    ReceiveAll(zip, ERecordKind::Projects);
     dm.reset();
     EXPECT_EQ(folder.Fingerprint(), fingerprint);
     EXPECT_EQ(folder.StoreFiles(), files);
@@ -176,7 +176,7 @@ TEST_F(PackageImportTest, UnitWithMoreLocalCertificatesEndsWithThePackagesOnes)
     };
     const qint64 sent = certs() - 1;
     ASSERT_GE(sent, 2);
-    ReceiveAll(zip, "dtSBDW");
+    ReceiveAll(zip, ERecordKind::Units);
     EXPECT_EQ(certs(), sent);
     EXPECT_FALSE(QFileInfo::exists(GetAttachRootPath() + scan.left(2) + "/" + scan + ".doc"));
     EXPECT_FALSE(dm->hasFile("LOCALCERT", "LOCALCERT"));
@@ -190,7 +190,7 @@ TEST_F(PackageImportTest, BareDatabaseWithFilesFolderBeside)
     dm = std::make_unique<TDatabaseOpt>();
     dm->DataModuleCreate();
     TBizImport imp;
-    ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), "dtML")) << imp.LastError().toStdString();
+    ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
     QStringList all;
     for (const QString& id : Ids("select id from cling.sysgl_zjps_mljbxx"))
         all << QuotedStr(id);
@@ -244,17 +244,18 @@ TEST_F(PackageImportTest, HostileAndBrokenPackagesChangeNothing)
     const struct {
         QString name;
         QString file;
-        QString dataType;
+        ERecordKind dataType;
         QString message;
         bool atLoad;
     } cases[] = {
-        {"not a zip", out.filePath("junk.bin"), "dtLXXM", "zip", true},
-        {"no database", zipOf("nodb", {{attachment, out.filePath("junk.bin")}}), "dtLXXM", "expData.db", true},
-        {"database is junk", zipOf("junkdb", {{"expData.db", out.filePath("junk.bin")}}), "dtLXXM", "不是有效的数据库", true},
-        {"other kind", unitPackage, "dtLXXM", "此上报数据为申报单位数据，当前阶段接收项目数据", true},
-        {"zip bomb", zipOf("bomb", {{"expData.db", zeros.fileName()}}), "dtLXXM", "不是有效的数据库", true},
-        {"traversal", zipOf("evil", {{"..\\..\\..\\evil", out.filePath("junk.bin")}, {"expData.db", evilDb}}), "dtLXXM", "不合法", false},
-        {"missing column", zipOf("lacking", {{"expData.db", lackingDb}}), "dtLXXM", "BZ", false},
+        {"not a zip", out.filePath("junk.bin"), ERecordKind::Projects, "zip", true},
+        {"no database", zipOf("nodb", {{attachment, out.filePath("junk.bin")}}), ERecordKind::Projects, "expData.db", true},
+        {"database is junk", zipOf("junkdb", {{"expData.db", out.filePath("junk.bin")}}), ERecordKind::Projects, "不是有效的数据库", true},
+        {"other kind", unitPackage, ERecordKind::Projects, "此上报数据为申报单位数据，当前阶段接收项目数据", true},
+        {"zip bomb", zipOf("bomb", {{"expData.db", zeros.fileName()}}), ERecordKind::Projects, "不是有效的数据库", true},
+        {"traversal", zipOf("evil", {{"..\\..\\..\\evil", out.filePath("junk.bin")}, {"expData.db", evilDb}}), ERecordKind::Projects, "不合法",
+         false},
+        {"missing column", zipOf("lacking", {{"expData.db", lackingDb}}), ERecordKind::Projects, "BZ", false},
     };
     ProgramFolder receiver(Sample("lxps", 29));
     const QString fingerprint = receiver.Fingerprint();
@@ -318,7 +319,7 @@ TEST_F(PackageImportTest, ExtraColumnsAndMissingAttachmentsAreReceived)
 
     ProgramFolder receiver(Sample("lxps", 31));
     Open(receiver);
-    EXPECT_EQ(ReceiveAll(zip, "dtLXXM"), 1);
+    EXPECT_EQ(ReceiveAll(zip, ERecordKind::Projects), 1);
     const QString missingId = dropped.section('\\', 1).section('.', 0, 0);
     EXPECT_EQ(dm->GetFieldValue("tjl_files", "FileID = ?", "count(*)", {missingId}), QString("0"));
     EXPECT_EQ(dm->GetFieldValue("tjl_filesMapping", "FileID = ?", "count(*)", {missingId}), QString("0"));
@@ -359,7 +360,7 @@ TEST_F(PackageImportTest, AFailedMergeRollsEverythingBack)
     const QStringList store = folder.StoreFiles();
     Open(folder);
     try {
-        ReceiveAll(broken, "dtLXXM");
+        ReceiveAll(broken, ERecordKind::Projects);
         ADD_FAILURE() << "received";
     } catch (const EPackageError& e) {
         // A Chinese reason first, SQLite's own words after it in brackets.

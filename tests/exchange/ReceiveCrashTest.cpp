@@ -63,7 +63,7 @@ protected:
         const QStringList ids = Ids("select XMID from tjl_xm order by XMID");
         dm->RunSQLNoSel("update tjl_xm set XMMC = '本地改过' where XMID = ?", {ids[0]});
         EXPECT_FALSE(dm->AttachFile(ids[1], base.Path() + "db/template.doc", "0103").isEmpty());
-        dm->DeleteRecords(RecordKindOf("dtLXXM"), {ids[2]});
+        dm->DeleteRecords(RecordKindOf(ERecordKind::Projects), {ids[2]});
         dm.reset();
         return zip;
     }
@@ -178,7 +178,7 @@ TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryL
         TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
         const TSnapshotInfo taken = snapshots.Take("接收上报数据");
         TBizImport imp;
-        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
         imp.Receive({"*"});
         snapshots.Seal(taken);
     }
@@ -280,7 +280,7 @@ TEST_F(ReceiveCrashTest, OneSyncComesAfterTheLastStagedDocumentAndBeforeTheCommi
         ~TProbe() { TReceiveJournal::Probe = nullptr; }
     } probe(steps);
     TBizImport imp;
-    ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+    ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
     EXPECT_EQ(imp.Receive({"*"}), 0);
     const qsizetype lastStaged = steps.lastIndexOf("staged");
     const qsizetype commit = steps.indexOf("before commit");

@@ -52,7 +52,7 @@ protected:
     QString Receive(const QString& zip, QList<qint64> untick = {})
     {
         TBizImport imp;
-        if (!imp.LoadZipFile(zip, "dtLXXM"))
+        if (!imp.LoadZipFile(zip, ERecordKind::Projects))
             return imp.LastError();
         try {
             imp.DeleteUnselected(untick);
@@ -189,9 +189,9 @@ TEST_F(ReceiveSafetyTest, UntickedAndDanglingRowsBringNothingAndKeysMayHoldAnyth
     ProgramFolder receiver(Sample("lxps", 56));
     Open(receiver);
     TBizImport imp;
-    ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM")) << imp.LastError().toStdString();
+    ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
     // The review list: untick the NUL project by its row.
-    TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
+    TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
     ASSERT_TRUE(list.Active());
     QList<qint64> untick;
     for (list.First(); !list.Eof(); list.Next())
@@ -253,8 +253,8 @@ TEST_F(ReceiveSafetyTest, OneOfThreeTickedBringsOnlyItsOwnRowsInEveryTable)
         Open(empty);
         {
             TBizImport imp;
-            ASSERT_TRUE(imp.LoadZipFile(package, "dtLXXM")) << imp.LastError().toStdString();
-            TQuery list = dm->RunSQL(TBizImport::ListOf("dtLXXM").sql);
+            ASSERT_TRUE(imp.LoadZipFile(package, ERecordKind::Projects)) << imp.LastError().toStdString();
+            TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
             QList<qint64> untick;
             for (list.First(); !list.Eof(); list.Next())
                 if (list.FieldByName("XMID").AsString() != three[1])
@@ -336,7 +336,7 @@ TEST_F(ReceiveSafetyTest, ABareDatabaseNeverFollowsLinksInItsFilesFolder)
     ASSERT_GT(links, 0);
     Open(receiver);
     TBizImport imp;
-    ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), "dtML")) << imp.LastError().toStdString();
+    ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
     EXPECT_EQ(imp.Receive({"*"}), links) << "every linked document counts as missing";
     dm.reset();
     for (const QString& line : receiver.StoreFiles())
@@ -533,8 +533,8 @@ TEST_F(ReceiveSafetyTest, CertificatesOfUntickedUnitsNeverArrive)
 
     Open(receiver);
     TBizImport imp;
-    ASSERT_TRUE(imp.LoadZipFile(zip, "dtSBDW")) << imp.LastError().toStdString();
-    TQuery list = dm->RunSQL(TBizImport::ListOf("dtSBDW").sql);
+    ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Units)) << imp.LastError().toStdString();
+    TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Units).sql);
     QList<qint64> untick;
     for (list.First(); !list.Eof(); list.Next())
         if (list.FieldByName("id").AsString() != units[0])

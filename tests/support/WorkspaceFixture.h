@@ -7,10 +7,10 @@
 #include "PackageFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
+#include "ui/common/impProjsDlg.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -70,7 +70,7 @@ protected:
     }
     // The receiving office: scripted boxes and dialogs start afresh, and the next
     // import dialog takes the package, ticks every record and imports it.
-    void QueueReceive(const QString& zip, const QString& dataType)
+    void QueueReceive(const QString& zip, ERecordKind dataType)
     {
         TMessageBox::Reset();
         TMessageBox::SetScripted(true);

@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         return 0;
     }
     TBizImport imp;
-    if (!imp.LoadZipFile(package, QStringLiteral("dtLXXM"))) {
+    if (!imp.LoadZipFile(package, ERecordKind::Projects)) {
         std::fprintf(stderr, "%s\n", imp.LastError().toUtf8().constData());
         return 3;
     }

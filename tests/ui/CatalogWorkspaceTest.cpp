@@ -4,7 +4,6 @@
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/catalog/fProApply.h"
 #include "ui/catalog/fProApplyEdit.h"
 #include "ui/common/DataGrid.h"
@@ -13,6 +12,7 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/PropertyGrid.h"
+#include "ui/common/impProjsDlg.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -225,7 +225,7 @@ TEST_F(CatalogWorkspaceTest, ReviewFolderPackageAndReceiveThroughTheWindows)
 
     ProgramFolder receiver(Sample("mlps", 95));
     TFrmProApply& r = OpenWorkspace(receiver);
-    QueueReceive(zip, "dtML");
+    QueueReceive(zip, ERecordKind::Catalog);
     TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     for (const QString& id : ids) {

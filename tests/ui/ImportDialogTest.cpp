@@ -1,12 +1,12 @@
 #include "PackageFixture.h"
 #include "ProgressCanceller.h"
-#include "exchange/impProjsDlg.h"
 #include "exchange/uDBMgr.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/GridIndicator.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressWindow.h"
+#include "ui/common/impProjsDlg.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -43,7 +43,7 @@ TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
     const qint64 before = dm->Sets.MemTblEh_projs.RecordCount();
 
     TDlg_ImpProjs dlg;
-    dlg.FsDataType = "dtLXXM";
+    dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) << "a fixed-size window offers no maximise button";
     EXPECT_TRUE(dm->Sets.MemTblEh_projs.Active()) << "the workspace's list stays while the dialog is open";
@@ -139,7 +139,7 @@ TEST_F(ImportDialogTest, EveryFailureEndsInTheDialogsOwnMessage)
     Open(receiver);
     const QString fingerprint = receiver.Fingerprint();
     TDlg_ImpProjs dlg;
-    dlg.FsDataType = "dtLXXM";
+    dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     dlg.LoadFile(damaged);
     ASSERT_EQ(TMessageBox::Shown().size(), 1);
@@ -180,7 +180,7 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
     };
     {
         TDlg_ImpProjs dlg;
-        dlg.FsDataType = "dtLXXM";
+        dlg.FsDataType = ERecordKind::Projects;
         dlg.show();
         TFileDialog::QueueFileName(zip);
         QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
@@ -208,12 +208,12 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
     Open(receiver);
     {
         TBizImport imp;
-        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM"));
+        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
     dm->RunSQLNoSel("update tjl_xm set XMMC = 'changed here' where XMID in (select XMID from tjl_xm order by rowid desc limit 1)");
     TDlg_ImpProjs dlg;
-    dlg.FsDataType = "dtLXXM";
+    dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     TFileDialog::QueueFileName(zip);
     QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
@@ -235,7 +235,7 @@ TEST_F(ImportDialogTest, AUnitAnotherLocalProjectStillLinksStaysWithItsDocuments
         SCOPED_TRACE(intoShared ? "into shared" : "into moved");
         Open(intoShared ? *s.shared : *s.moved);
         TDlg_ImpProjs dlg;
-        dlg.FsDataType = "dtLXXM";
+        dlg.FsDataType = ERecordKind::Projects;
         dlg.show();
         TFileDialog::QueueFileName(intoShared ? s.fromMoved : s.fromShared);
         QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
@@ -265,7 +265,7 @@ TEST_F(ImportDialogTest, TheFileFilterAndTheListColumnsAreAsDrawn)
     ProgramFolder receiver(Sample("lxps", 48));
     Open(receiver);
     TDlg_ImpProjs dlg;
-    dlg.FsDataType = "dtLXXM";
+    dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     const QString mixed = out.filePath("P.XmData"); // any letter case is taken
     ASSERT_TRUE(QFile::copy(zip, mixed));
@@ -290,7 +290,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
     Open(receiver);
     {
         TBizImport imp;
-        ASSERT_TRUE(imp.LoadZipFile(zip, "dtLXXM"));
+        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
     // The local documents the ticked projects replace: their own and their units'.
@@ -305,7 +305,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
                (units > 0 ? QString("将删除或替换本地承研单位 %1 个。").arg(units) : QString());
     };
     TDlg_ImpProjs dlg;
-    dlg.FsDataType = "dtLXXM";
+    dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     TFileDialog::QueueFileName(zip);
     QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
@@ -342,7 +342,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
 
     // A project package in the member stage: said so, nothing to tick.
     TDlg_ImpProjs members;
-    members.FsDataType = "dtMLCY";
+    members.FsDataType = ERecordKind::Members;
     members.show();
     TFileDialog::QueueFileName(zip);
     QTest::mouseClick(members.bnFile, Qt::LeftButton);

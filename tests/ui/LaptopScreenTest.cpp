@@ -239,7 +239,7 @@ template <class TShown> TShown* VisibleWindow(const std::function<bool(TShown&)>
 // One stage's workspace and how its windows are opened.
 struct TStageWindows {
     const char* stage;    // sample of the stage
-    const char* dataType; // its packages
+    ERecordKind dataType; // its packages
     std::function<QWidget*()> make;
     QStringList editors; // actions that open an editor
     // The record list on which Enter opens the current record's editor; null: none.
@@ -257,9 +257,9 @@ protected:
     {
         ProgramFolder sender(Sample(s.stage, 31));
         Open(sender);
-        const TRecordKind& kind = RecordKindOf(QString::fromLatin1(s.dataType));
+        const TRecordKind& kind = RecordKindOf(s.dataType);
         const QString zip = out.filePath(QString::fromLatin1(s.stage) + ".zip");
-        TBizExport().Export(kind.dataType, zip, QuotedIds("select " + kind.keyField + " from " + kind.mainTable));
+        TBizExport().Export(kind.kind, zip, QuotedIds("select " + kind.keyField + " from " + kind.mainTable));
         dm.reset();
         return zip;
     }
@@ -353,26 +353,26 @@ const std::vector<TStageWindows>& Stages()
 {
     static const std::vector<TStageWindows> stages = {
         {"lxps",
-         "dtLXXM",
+         ERecordKind::Projects,
          [] { return new TmainFrm; },
          {"ActProj_New", "ActDw_new", "ActDw_View"},
          [](QWidget& w) { return static_cast<TmainFrm&>(w).DBGridEh_projs->View(); }},
         {"mlps",
-         "dtML",
+         ERecordKind::Catalog,
          [] { return new TFrmProApply; },
          {"ActDw_new"},
          [](QWidget& w) { return static_cast<TFrmProApply&>(w).DBGridEh_projs->View(); },
          "update sysgl_zjps_mljbxx set xtzd = '1', jynr = '内容', sbbm = '1', sbdw = '单位', kssj = '2026-01-01', jtsj = '2026-12-31', "
          "mljf = 10, xmxz = '1', fgbm = '1'",
          true},
-        {"ktbg", "dtTGXM", [] { return new TFrmProjectProcess; }, {}, {}},
+        {"ktbg", ERecordKind::ProcessProjects, [] { return new TFrmProjectProcess; }, {}, {}},
         {"dwcj",
-         "dtSBDW",
+         ERecordKind::Units,
          [] { return new TfrmOrganizationMain; },
          {"ActDw_new"},
          [](QWidget& w) { return static_cast<TfrmOrganizationMain&>(w).DBGridEh_Dwxx->View(); }},
         {"cycj",
-         "dtMLCY",
+         ERecordKind::Members,
          [] { return new TfrmPersonMain; },
          {"ActDw_new"},
          [](QWidget& w) { return static_cast<TfrmPersonMain&>(w).DBGridEh1->View(); }},
@@ -396,7 +396,7 @@ TEST_F(LaptopWindows, EveryWindowFitsTheScreen)
             folder.Exec(QString::fromUtf8(s.complete));
         Open(folder);
         if (s.checklistDocuments) {
-            const TRecordKind& kind = RecordKindOf(QString::fromLatin1(s.dataType));
+            const TRecordKind& kind = RecordKindOf(s.dataType);
             for (const QString& id : Ids("select " + kind.keyField + " from " + kind.mainTable))
                 for (const QString& type :
                      Ids("select wdid from sysgl_gcgl_jdwdzjb where wdid not in (select ftype from tjl_filesMapping where ID = '" + id + "')"))

@@ -3,13 +3,13 @@
 #include "WorkspaceFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/PropertyGrid.h"
 #include "ui/common/ScanField.h"
+#include "ui/common/impProjsDlg.h"
 #include "ui/member/PersonMain.h"
 #include "ui/member/personDlg.h"
 
@@ -250,7 +250,7 @@ TEST_F(MemberWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
 
     ProgramFolder receiver(Sample("cycj", 105));
     TfrmPersonMain& r = OpenWorkspace(receiver);
-    QueueReceive(zip, "dtMLCY");
+    QueueReceive(zip, ERecordKind::Members);
     TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(r.MemTblEh_Ryxx_c->Locate("id", id));

@@ -4,13 +4,13 @@
 #include "XlsReadBack.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DateField.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
+#include "ui/common/impProjsDlg.h"
 #include "ui/process/fProjectProcess.h"
 
 #include <QAction>
@@ -310,7 +310,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
         return true;
     };
     const qint64 projectsBefore = Count("select count(*) from sysgl_jhys_tgxmjbxx");
-    QueueReceive(zip, "dtTGXM");
+    QueueReceive(zip, ERecordKind::ProcessProjects);
     TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after a receive";
@@ -320,7 +320,7 @@ TEST_F(ProcessWorkspaceTest, ReviewFolderNumberingAndPackageThroughTheWindows)
     TriggerAction(r, "ActUndo");
     EXPECT_EQ(Count("select count(*) from sysgl_jhys_tgxmjbxx"), projectsBefore);
     EXPECT_TRUE(listShowsTheDatabase()) << "the list reloads after an undo";
-    QueueReceive(zip, "dtTGXM");
+    QueueReceive(zip, ERecordKind::ProcessProjects);
     TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_EQ(dm->GetFieldValue("sysgl_jhys_tgxmjbxx", "id = ?", "bgr", {sound[2]}), "周八");

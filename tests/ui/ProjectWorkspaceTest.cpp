@@ -7,7 +7,6 @@
 #include "app/uSysEnv.h"
 #include "db/Query.h"
 #include "db/Snapshots.h"
-#include "exchange/impProjsDlg.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
@@ -18,6 +17,7 @@
 #include "ui/common/PropertyGrid.h"
 #include "ui/common/Shell.h"
 #include "ui/common/TreeGrid.h"
+#include "ui/common/impProjsDlg.h"
 #include "ui/project/CatalogInfoPanel.h"
 #include "ui/project/cddwDDF.h"
 #include "ui/project/dwxxDlg.h"
@@ -802,7 +802,7 @@ TEST_F(ProjectWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     const int before = dm->Sets.MemTblEh_projs.RecordCount();
     TModal::Queue([&](QDialog& d) {
         auto& dlg = static_cast<TDlg_ImpProjs&>(d);
-        EXPECT_EQ(dlg.FsDataType, "dtLXXM");
+        EXPECT_EQ(dlg.FsDataType, ERecordKind::Projects);
         TFileDialog::QueueFileName(zip);
         dlg.bnFileClick();
         ASSERT_EQ(dlg.Qry_imp.RecordCount(), 3) << "only the selected projects travel";

@@ -80,7 +80,7 @@ TEST_F(ReceivedUnitValuesTest, PathsLongNamesAndRunnableTypesStayData)
     const QString unit = Ids("select sbdwzzdcbId from sysgl_sbdwxx_yyzz").value(0);
     ASSERT_FALSE(unit.isEmpty());
     const QString zip = out.filePath("unit.zip");
-    TBizExport().Export("dtSBDW", zip, {QuotedStr(unit)});
+    TBizExport().Export(ERecordKind::Units, zip, {QuotedStr(unit)});
     dm.reset();
 
     const QString longName = QString("很长的单位名称").repeated(7).left(45);
@@ -115,7 +115,7 @@ TEST_F(ReceivedUnitValuesTest, PathsLongNamesAndRunnableTypesStayData)
 
     ProgramFolder receiver(Sample("dwcj", 302));
     TfrmOrganizationMain& w = OpenWorkspace(receiver);
-    QueueReceive(crafted, "dtSBDW");
+    QueueReceive(crafted, ERecordKind::Units);
     TriggerAction(w, "ActProj_Imp");
     ASSERT_TRUE(Texts().last().startsWith("数据已导入！")) << Texts().join("|").toStdString();
     EXPECT_TRUE(Texts().last().contains("已只保留其文件名")) << Texts().last().toStdString();
@@ -230,7 +230,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
                                      {"DE\\DEC_DEADBEEF-LOCAL.pdf", "FROM THE PACKAGE"}});
 
     TmainFrm& w = OpenWorkspace(receiver);
-    QueueReceive(crafted, "dtLXXM");
+    QueueReceive(crafted, ERecordKind::Projects);
     TriggerAction(w, "ActProj_Imp");
     ASSERT_TRUE(Texts().last().startsWith("数据已导入！")) << Texts().join("|").toStdString();
     TMemTable& projs = dm->Sets.MemTblEh_projs;

@@ -573,7 +573,7 @@ TEST_F(UnitWorkspaceTest, ReviewFolderTreeAndAPackageReceivedElsewhere)
 
     ProgramFolder receiver(Sample("dwcj", 146));
     TfrmOrganizationMain& r = OpenWorkspace(receiver);
-    QueueReceive(zip, "dtSBDW");
+    QueueReceive(zip, ERecordKind::Units);
     TriggerAction(r, "ActProj_Imp");
     EXPECT_EQ(Texts().last(), "数据已导入！");
     EXPECT_TRUE(r.MemTblEh_dwxx_c->Locate("id", full)) << "received and shown";

@@ -26,7 +26,7 @@ protected:
         grid->SetTicksEnabled(true);
         TWorkspaceSetup setup;
         setup.grid = grid.get();
-        setup.dataType = "dtML";
+        setup.kind = ERecordKind::Catalog;
         setup.deleteQuestion = "是否删除选中的 %1 个目录？";
         setup.deleteDone = "已删除 %1 个目录！";
         flows = std::make_unique<TWorkspaceFlows>(setup);

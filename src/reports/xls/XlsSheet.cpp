@@ -1,7 +1,7 @@
 #include "XlsSheet.h"
 
 #include "XlsError.h"
-#include "XlsWorkbook.h"
+#include "XlsStyleTable.h"
 
 #include <cmath>
 
@@ -94,13 +94,13 @@ void TXlsSheet::SetWrap(const TXlsRange& range, bool wrap)
 
 void TXlsSheet::SetNumberFormat(const TXlsRange& range, const QString& format)
 {
-    const uint16_t id = m_book->NumberFormatId(format);
+    const uint16_t id = m_styles->NumberFormatId(format);
     ForRange(range, [&](TXlsCell& c, int, int) { c.style.numFmt = id; });
 }
 
 void TXlsSheet::SetFont(const TXlsRange& range, int font)
 {
-    if (!m_book->Styles().ValidFont(font))
+    if (!m_styles->ValidFont(font))
         throw EXlsError(QStringLiteral("没有字体%1").arg(font));
     ForRange(range, [&](TXlsCell& c, int, int) { c.style.font = uint8_t(font); });
 }

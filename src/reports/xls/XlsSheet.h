@@ -38,7 +38,7 @@ struct TXlsPageSetup {
     double leftMargin = 0.5, rightMargin = 0.5, topMargin = 0.75, bottomMargin = 0.75;
 };
 
-class TXlsWorkbook;
+class TXlsStyleTable;
 
 class TXlsSheet {
 public:
@@ -46,7 +46,8 @@ public:
     static constexpr int kMaxCols = 256;
     static constexpr int kMaxCellChars = 32767;
 
-    TXlsSheet(TXlsWorkbook* book, QString name) : m_book(book), m_name(std::move(name)) {}
+    // The sheet's number formats and fonts come from the workbook's style table.
+    TXlsSheet(TXlsStyleTable* styles, QString name) : m_styles(styles), m_name(std::move(name)) {}
 
     QString Name() const { return m_name; }
 
@@ -98,7 +99,7 @@ private:
     template <typename F> void ForRange(const TXlsRange& range, F f);
     static void Check(int row, int col);
 
-    TXlsWorkbook* m_book;
+    TXlsStyleTable* m_styles;
     QString m_name;
     QVector<QVector<TXlsCell>> m_rows;
     int m_usedCols = 0;

@@ -92,7 +92,7 @@ TXlsSheet& TXlsWorkbook::AddSheet(const QString& name)
     QStringList taken;
     for (const auto& s : m_sheets)
         taken << s->Name();
-    m_sheets.push_back(std::make_unique<TXlsSheet>(this, ValidSheetName(name, taken)));
+    m_sheets.push_back(std::make_unique<TXlsSheet>(&m_styles, ValidSheetName(name, taken)));
     return *m_sheets.back();
 }
 

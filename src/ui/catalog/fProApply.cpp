@@ -29,7 +29,7 @@ TFrmProApply::TFrmProApply(QWidget* parent) : TWorkspaceWindow(QStringLiteral("ç
     BuildActions();
     BuildLayout();
     InitWorkspace({.grid = DBGridEh_projs,
-                   .dataType = QStringLiteral("dtML"),
+                   .kind = ERecordKind::Catalog,
                    .guard = [this] { return Guard(); },
                    .clearSelectionAfterPackage = true,
                    .afterReceive = [this] { RefreshData(); },

@@ -7,13 +7,14 @@
 #include "Modal.h"
 #include "ProgressWindow.h"
 #include "Shell.h"
+#include "UndoPoint.h"
 
 #include "app/FolderLock.h"
 #include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
-#include "exchange/impProjsDlg.h"
 #include "exchange/uDBMgr.h"
+#include "impProjsDlg.h"
 #include "reports/DBGridEhToExcel.h"
 #include "reports/ReviewFolder.h"
 #include <QDir>
@@ -176,7 +177,7 @@ void TWorkspaceFlows::ReleaseFiles()
                                QStringLiteral("释放附件：数据库中保存的附件将写到附件目录，替换同名的文件。\n"
                                               "可以用“撤销上次接收/释放/删除”恢复。是否继续？")))
         return;
-    const std::optional<TSnapshotInfo> snapshot = Snapshot(m.window, QStringLiteral("释放附件"));
+    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("释放附件"));
     if (!snapshot)
         return;
     QString failure;
@@ -206,7 +207,7 @@ void TWorkspaceFlows::RepairDecFiles()
                                QStringLiteral("清理脱水印文件：附件目录中以 DEC_ 开头的文件将替换同名的附件。\n"
                                               "可以用“撤销上次接收/释放/删除”恢复。是否继续？")))
         return;
-    const std::optional<TSnapshotInfo> snapshot = Snapshot(m.window, QStringLiteral("清理脱水印文件"));
+    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("清理脱水印文件"));
     if (!snapshot)
         return;
     const QStringList refused = DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
@@ -241,7 +242,7 @@ void TWorkspaceFlows::MakePackage()
             DatabaseOpt->CloseDataSet();
             DatabaseOpt->CompressDB(QStringLiteral("main"));
             try {
-                TBizExport().Export(m.dataType, file, expProjs);
+                TBizExport().Export(m.kind, file, expProjs);
             } catch (const EPackageCancelled& e) {
                 cancelled = e.Message();
             }
@@ -264,22 +265,11 @@ void TWorkspaceFlows::ReceivePackage()
 {
     {
         TDlg_ImpProjs dlg(m.window);
-        dlg.FsDataType = m.dataType;
+        dlg.FsDataType = m.kind;
         TModal::Exec(dlg);
     }
     if (m.afterReceive)
         m.afterReceive();
-}
-
-std::optional<TSnapshotInfo> TWorkspaceFlows::Snapshot(QWidget* owner, const QString& what)
-{
-    try {
-        TWaitCursor wait;
-        return TSnapshots::OfProgram(DatabaseOpt->UniConn).Take(what);
-    } catch (const std::exception& e) {
-        TMessageBox::Error(owner, QStringLiteral("提示"), QStringLiteral("无法为撤销保存当前数据，操作未执行：") + ErrorMessage(e));
-        return std::nullopt;
-    }
 }
 
 void TWorkspaceFlows::UndoLast()
@@ -328,7 +318,7 @@ void TWorkspaceFlows::DeleteSelected()
         return;
     if (!TMessageBox::Question(m.window, QStringLiteral("提示"), m.deleteQuestion.arg(n)))
         return;
-    const std::optional<TSnapshotInfo> snapshot = Snapshot(m.window, QStringLiteral("删除选中记录"));
+    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("删除选中记录"));
     if (!snapshot)
         return;
     QString failure;

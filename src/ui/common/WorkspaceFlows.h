@@ -49,8 +49,8 @@ struct TReviewFolderSpec {
 
 struct TWorkspaceSetup {
     QWidget* window = nullptr;
-    TDataGrid* grid = nullptr; // the record grid, over the workspace's own table
-    QString dataType{};        // record kind ("dtLXXM", ...): key, package, clean-up
+    TDataGrid* grid = nullptr;                // the record grid, over the workspace's own table
+    ERecordKind kind = ERecordKind::Projects; // key, package, clean-up
     // The workspace's own check before a package or a review folder: report path or empty.
     std::function<QString()> ownCheck{};
     // A guard of the workspace's own instead (it tells the user why it stops):
@@ -72,7 +72,7 @@ class TWorkspaceFlows {
 public:
     explicit TWorkspaceFlows(TWorkspaceSetup setup) : m(std::move(setup)) {}
 
-    const TRecordKind& Kind() const { return RecordKindOf(m.dataType); }
+    const TRecordKind& Kind() const { return RecordKindOf(m.kind); }
     TMemTable* Table() const;
     // Keys of the selected rows, in the order on screen.
     QStringList SelectedKeys() const;
@@ -105,9 +105,6 @@ public:
     // "撤销上次接收/释放/删除": the database and the store as before the last
     // operation that changed many records at once.
     void UndoLast();
-    // A snapshot for the undo before such an operation; nothing (after a message)
-    // when it cannot be taken, and the operation must not run then.
-    static std::optional<TSnapshotInfo> Snapshot(QWidget* owner, const QString& what);
     // Deletes the selected records with their documents, all or nothing.
     void DeleteSelected();
     // The review folder of the selected records: a workbook and one numbered folder

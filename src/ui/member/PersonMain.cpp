@@ -34,7 +34,7 @@ TfrmPersonMain::TfrmPersonMain(QWidget* parent)
     BuildActions();
     BuildLayout();
     InitWorkspace({.grid = DBGridEh1,
-                   .dataType = QStringLiteral("dtMLCY"),
+                   .kind = ERecordKind::Members,
                    .guard = [this] { return SelectionGuard(QStringLiteral("没有选中的成员！")); },
                    .clearSelectionAfterPackage = true,
                    .afterReceive = [this] { RefreshRyxx(); },

@@ -40,7 +40,7 @@ TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
     BuildLayout();
     // A receive or an undo changes the projects: the list shows them as they are now.
     InitWorkspace({.grid = DBGridEh_projs,
-                   .dataType = QStringLiteral("dtTGXM"),
+                   .kind = ERecordKind::ProcessProjects,
                    .guard = [this] { return Guard(); },
                    .clearSelectionAfterPackage = true,
                    .afterReceive = [this] { RefreshXMData(CurrentKey()); }});

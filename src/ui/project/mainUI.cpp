@@ -39,7 +39,7 @@ TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申
     BuildActions();
     BuildLayout();
     InitWorkspace({.grid = DBGridEh_projs,
-                   .dataType = QStringLiteral("dtLXXM"),
+                   .kind = ERecordKind::Projects,
                    .ownCheck = [this] { return VerifyDB(); },
                    .afterReceive = [this] { AfterReceive(); }});
 }

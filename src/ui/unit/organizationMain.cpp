@@ -51,7 +51,7 @@ TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent)
     BuildActions();
     BuildLayout();
     InitWorkspace({.grid = DBGridEh_Dwxx,
-                   .dataType = QStringLiteral("dtSBDW"),
+                   .kind = ERecordKind::Units,
                    .guard = [this] { return SelectionGuard(QStringLiteral("没有选中的单位！")); },
                    .clearSelectionAfterPackage = true,
                    .afterReceive = [this] { RefreshData(); },

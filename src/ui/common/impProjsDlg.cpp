@@ -3,14 +3,14 @@
 #include "app/FolderLock.h"
 #include "app/KelvaraError.h"
 #include "db/dbOpt.h"
-#include "uDBMgr.h"
+#include "exchange/uDBMgr.h"
 #include "ui/common/Actions.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressWindow.h"
-#include "ui/common/WorkspaceFlows.h"
+#include "ui/common/UndoPoint.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -281,7 +281,7 @@ void TDlg_ImpProjs::OKBtnClick()
             TMessageBox::Warning(this, QStringLiteral("提示"), lock.Refusal());
             return;
         }
-        const std::optional<TSnapshotInfo> snapshot = TWorkspaceFlows::Snapshot(this, QStringLiteral("接收上报数据"));
+        const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(this, DatabaseOpt->UniConn, QStringLiteral("接收上报数据"));
         if (!snapshot)
             return;
         TSnapshots snapshots = TSnapshots::OfProgram(DatabaseOpt->UniConn);

@@ -4,6 +4,7 @@
 // replaces local duplicates and merges the rest, all or nothing.
 
 #include "db/MemTable.h"
+#include "db/RecordKinds.h"
 
 #include <QDialog>
 #include <memory>
@@ -22,7 +23,7 @@ public:
     explicit TDlg_ImpProjs(QWidget* owner = nullptr);
     ~TDlg_ImpProjs() override;
 
-    QString FsDataType = QStringLiteral("dtLXXM");
+    ERecordKind FsDataType = ERecordKind::Projects; // the kind the opening workspace receives
 
     void FormShow();
     void FormClose();
