@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         auto dm = std::make_unique<TDatabaseOpt>();
         dm->DataModuleCreate();
         dm->CloseDataSet();
-        makeOurs << Seconds([&] { TBizExport().exportData(ours, all, {}); });
+        makeOurs << Seconds([&] { TBizExport(*dm).exportData(ours, all, {}); });
         dm.reset();
         makeTools << Seconds([&] {
             Run("sqlite3", {folder + "/db/drovik.db", QString("VACUUM INTO '%1'").arg(work.filePath("expData.db"))});
@@ -93,8 +93,8 @@ int main(int argc, char** argv)
         dm->DataModuleCreate();
         dm->CloseDataSet();
         receiveOurs << Seconds([&] {
-            TBizImport imp;
-            if (!imp.LoadZipFile(ours, "dtLXXM")) {
+            TBizImport imp(*dm);
+            if (!imp.LoadZipFile(ours, ERecordKind::Projects)) {
                 std::fprintf(stderr, "%s\n", qPrintable(imp.LastError()));
                 return;
             }

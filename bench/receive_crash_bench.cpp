@@ -36,8 +36,8 @@ int Child(const QString& folder, const QString& package, int killAt)
         if (++steps == killAt)
             std::raise(SIGKILL);
     };
-    TBizImport imp;
-    if (!imp.LoadZipFile(package, QStringLiteral("dtLXXM")))
+    TBizImport imp(dm);
+    if (!imp.LoadZipFile(package, ERecordKind::Projects))
         return 3;
     imp.Receive({QStringLiteral("*")});
     std::printf("%d\n", steps);
@@ -138,13 +138,13 @@ int main(int argc, char** argv)
             ids << q.Fields(0).AsString();
             quoted << QuotedStr(q.Fields(0).AsString());
         }
-        TBizExport().exportData(package, quoted, {});
+        TBizExport(dm).exportData(package, quoted, {});
         // The office's own later state: names changed, extra documents, records gone.
         for (int i = 0; i < 30; ++i)
             dm.RunSQLNoSel("update tjl_xm set XMMC = XMMC || '（本地）' where XMID = ?", {ids[i]});
         for (int i = 30; i < 60; ++i)
             dm.AttachFile(ids[i], base + "/db/template.doc", "0103");
-        dm.DeleteRecords(RecordKindOf("dtLXXM"), ids.mid(60, 30));
+        dm.DeleteRecords(RecordKindOf(ERecordKind::Projects), ids.mid(60, 30));
     }
     const QString first = work.filePath("first");
     CopyFolder(base, first);

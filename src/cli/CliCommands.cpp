@@ -186,7 +186,7 @@ int Receive(const QStringList& packages, bool dryRun)
     int received = 0, failed = 0;
     for (const QString& file : files) {
         const QString name = Shown(QFileInfo(file).fileName());
-        TBizImport imp;
+        TBizImport imp(dm);
         if (!imp.LoadZipFile(file, rk.kind)) {
             Print(QStringLiteral("%1：未接收：%2").arg(name, imp.LastError()));
             ++failed;
@@ -348,7 +348,7 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
     try {
         dm.CloseDataSet();
         dm.CompressDB(QStringLiteral("main"));
-        TBizExport().Export(rk.kind, target, quoted);
+        TBizExport(dm).Export(rk.kind, target, quoted);
     } catch (const std::exception& e) {
         progress.Break();
         PrintError(QStringLiteral("上报数据制作失败：") + ErrorMessage(e));

@@ -23,20 +23,13 @@ constexpr qint64 kCopyMargin = qint64(16) << 20; // kept free beside a database 
 
 // ---------------------------------------------------------------- TBizDB
 
-TBizDB::TBizDB() = default;
+TBizDB::TBizDB(TDatabaseOpt& db) : FDb(db) {}
 
 TBizDB::~TBizDB()
 {
     UnAttachDB();
     if (!FCopyFile.isEmpty())
         QFile::remove(FCopyFile);
-}
-
-TDatabaseOpt& TBizDB::Db() const
-{
-    if (!DatabaseOpt)
-        throw EPackageError(QStringLiteral("数据模块未创建"));
-    return *DatabaseOpt;
 }
 
 QString TBizDB::GetDBFile() const { return GetDBFullName(); }
@@ -73,9 +66,9 @@ QString TBizDB::AttachDBFile(const QString& aDBFile)
 
 void TBizDB::UnAttachDB()
 {
-    if (FAttDB.isEmpty() || !DatabaseOpt)
+    if (FAttDB.isEmpty())
         return;
-    DatabaseOpt->RunSQLNoSel(QStringLiteral("detach cling"));
+    FDb.RunSQLNoSel(QStringLiteral("detach cling"));
     FAttDB.clear();
 }
 

@@ -37,7 +37,8 @@ public:
 
 class TBizDB {
 public:
-    TBizDB();
+    // Works on the given data module's connection.
+    explicit TBizDB(TDatabaseOpt& db);
     virtual ~TBizDB();
     TBizDB(const TBizDB&) = delete;
     TBizDB& operator=(const TBizDB&) = delete;
@@ -53,7 +54,8 @@ public:
     QString AttachedAlias() const { return FAttDB; }
 
 protected:
-    TDatabaseOpt& Db() const;
+    TDatabaseOpt& Db() const { return FDb; }
+    TDatabaseOpt& FDb;
     QString FAttDB;
     QString FCopyFile; // the private copy attached now
     QString FAttachError;
@@ -61,6 +63,7 @@ protected:
 
 class TBizExport : public TBizDB {
 public:
+    using TBizDB::TBizDB;
     void Compress() override;
     // Identifier lists hold quoted ids ("'id'"), as made by QuotedStr. The package
     // holds exactly the records of expProjs; the list of the others is not needed
@@ -91,7 +94,7 @@ class TReceiveJournal;
 
 class TBizImport : public TBizDB {
 public:
-    TBizImport();
+    explicit TBizImport(TDatabaseOpt& db);
     ~TBizImport() override;
 
     // Loads an input; false with LastError() set when it cannot be used: not a

@@ -50,11 +50,11 @@ qint64 HeaderSize(const QByteArray& head)
     return pageSize * pages;
 }
 
-void Exec(const QString& sql, const QVariantList& params = {}) { DatabaseOpt->UniConn.Exec(sql, params); }
+void Exec(SqliteDb& db, const QString& sql, const QVariantList& params = {}) { db.Exec(sql, params); }
 
-qint64 CountOf(const QString& sql)
+qint64 CountOf(SqliteDb& db, const QString& sql)
 {
-    TQuery q(&DatabaseOpt->UniConn, sql);
+    TQuery q(&db, sql);
     q.Open();
     return q.Fields(0).AsInteger();
 }
@@ -75,7 +75,7 @@ QString ReplacedUnits(const QString& dups)
 }
 } // namespace
 
-TBizImport::TBizImport() = default;
+TBizImport::TBizImport(TDatabaseOpt& db) : TBizDB(db) {}
 
 TBizImport::~TBizImport() { FZip.Close(); }
 
@@ -354,7 +354,7 @@ void TBizImport::DropRowsWithoutKeys()
             if (incoming.contains(k, Qt::CaseInsensitive))
                 nulls << QuotedIdent(k) + QStringLiteral(" is null");
         if (!nulls.isEmpty())
-            Exec(QStringLiteral("delete from cling.%1 where %2").arg(QuotedIdent(table), nulls.join(QStringLiteral(" or "))));
+            Exec(Db().UniConn, QStringLiteral("delete from cling.%1 where %2").arg(QuotedIdent(table), nulls.join(QStringLiteral(" or "))));
     }
 }
 
@@ -367,20 +367,24 @@ void TBizImport::PruneIncoming()
     const TRecordKind& kind = RecordKindOf(FDataType);
     DropRowsWithoutKeys();
     for (const QString& t : kind.childTables)
-        Exec(QStringLiteral("delete from cling.%1 where not exists (select 1 from cling.%2 r where r.id = %1.sbdwzzdcbId)").arg(t, kind.mainTable));
+        Exec(Db().UniConn,
+             QStringLiteral("delete from cling.%1 where not exists (select 1 from cling.%2 r where r.id = %1.sbdwzzdcbId)").arg(t, kind.mainTable));
     for (const QString& s : kind.pruneShared)
-        Exec(s);
-    Exec(WithIncomingOwners() + QStringLiteral("delete from cling.tjl_filesMapping where not exists (select 1 from owner where owner.id = "
+        Exec(Db().UniConn, s);
+    Exec(Db().UniConn,
+         WithIncomingOwners() + QStringLiteral("delete from cling.tjl_filesMapping where not exists (select 1 from owner where owner.id = "
                                                "tjl_filesMapping.ID)"));
     const QString noFile =
         QStringLiteral("from cling.tjl_filesMapping where not exists (select 1 from cling.tjl_files f where f.FileID = tjl_filesMapping.FileID)");
-    FDangling = int(CountOf(QStringLiteral("select count(*) ") + noFile));
-    Exec(QStringLiteral("delete ") + noFile);
-    Exec(QStringLiteral("delete from cling.tjl_files where not exists (select 1 from cling.tjl_filesMapping m where m.FileID = tjl_files.FileID)"));
+    FDangling = int(CountOf(Db().UniConn, QStringLiteral("select count(*) ") + noFile));
+    Exec(Db().UniConn, QStringLiteral("delete ") + noFile);
+    Exec(Db().UniConn,
+         QStringLiteral("delete from cling.tjl_files where not exists (select 1 from cling.tjl_filesMapping m where m.FileID = tjl_files.FileID)"));
     // One row per document: a second row of the same id would stage the file twice
     // and, dropped later as missing, take the first one's row with it.
-    if (CountOf(QStringLiteral("select count(*) - count(distinct FileID collate binary) from cling.tjl_files")) > 0)
+    if (CountOf(Db().UniConn, QStringLiteral("select count(*) - count(distinct FileID collate binary) from cling.tjl_files")) > 0)
         Exec(
+            Db().UniConn,
             QStringLiteral("delete from cling.tjl_files where rowid not in (select min(rowid) from cling.tjl_files group by FileID collate binary)"));
 }
 
@@ -482,8 +486,8 @@ QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
     }
     // Documents the package names but does not carry are left out; the office's
     // own document of that kind is kept for a record it already has.
-    Exec(QStringLiteral("drop table if exists temp.kelvara_missing"));
-    Exec(QStringLiteral("create temp table kelvara_missing (FileID text, ID text, ftype text)"));
+    Exec(Db().UniConn, QStringLiteral("drop table if exists temp.kelvara_missing"));
+    Exec(Db().UniConn, QStringLiteral("create temp table kelvara_missing (FileID text, ID text, ftype text)"));
     // Exactly that id: a table declared to ignore case must not take its twin along.
     Statement add(conn, QStringLiteral("insert into temp.kelvara_missing select FileID, ID, ftype from cling.tjl_filesMapping where FileID = ? "
                                        "collate binary"));
@@ -505,18 +509,20 @@ void TBizImport::CleanDuplicates()
     const TRecordKind& kind = RecordKindOf(FDataType);
     SqliteDb& conn = Db().UniConn;
     // The local copies of the incoming records, and every owner of their documents.
-    Exec(QStringLiteral("drop table if exists temp.kelvara_dup"));
-    Exec(QStringLiteral("drop table if exists temp.kelvara_owner"));
-    Exec(QStringLiteral("create temp table kelvara_dup as select %1 as id from main.%2 where %1 in (select %1 from cling.%2)")
-             .arg(kind.keyField, kind.mainTable));
-    Exec(QStringLiteral("create temp table kelvara_owner as select id from temp.kelvara_dup"));
+    Exec(Db().UniConn, QStringLiteral("drop table if exists temp.kelvara_dup"));
+    Exec(Db().UniConn, QStringLiteral("drop table if exists temp.kelvara_owner"));
+    Exec(Db().UniConn, QStringLiteral("create temp table kelvara_dup as select %1 as id from main.%2 where %1 in (select %1 from cling.%2)")
+                           .arg(kind.keyField, kind.mainTable));
+    Exec(Db().UniConn, QStringLiteral("create temp table kelvara_owner as select id from temp.kelvara_dup"));
     for (const QString& t : kind.childTables)
-        Exec(QStringLiteral("insert into temp.kelvara_owner select id from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
-    Exec(QStringLiteral("drop table if exists temp.kelvara_dup_units"));
-    Exec(QStringLiteral("create temp table kelvara_dup_units (id text)"));
+        Exec(Db().UniConn,
+             QStringLiteral("insert into temp.kelvara_owner select id from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
+    Exec(Db().UniConn, QStringLiteral("drop table if exists temp.kelvara_dup_units"));
+    Exec(Db().UniConn, QStringLiteral("create temp table kelvara_dup_units (id text)"));
     if (kind.duplicatesTakeLinkedUnits)
-        Exec(QStringLiteral("insert into temp.kelvara_dup_units %1").arg(ReplacedUnits(QStringLiteral("select id from temp.kelvara_dup"))));
-    Exec(QStringLiteral("insert into temp.kelvara_owner select id from temp.kelvara_dup_units"));
+        Exec(Db().UniConn,
+             QStringLiteral("insert into temp.kelvara_dup_units %1").arg(ReplacedUnits(QStringLiteral("select id from temp.kelvara_dup"))));
+    Exec(Db().UniConn, QStringLiteral("insert into temp.kelvara_owner select id from temp.kelvara_dup_units"));
     const QString replaced =
         QStringLiteral("select FileID from main.tjl_filesMapping m where m.ID in (select id from temp.kelvara_owner) and not exists "
                        "(select 1 from temp.kelvara_missing k where k.ID = m.ID and k.ftype = m.ftype)");
@@ -527,14 +533,15 @@ void TBizImport::CleanDuplicates()
         if (!path.isEmpty())
             FDeferredDeletes << path;
     }
-    Exec(QStringLiteral("delete from main.tjl_files where FileID in (%1)").arg(replaced));
-    Exec(QStringLiteral("delete from main.tjl_filesMapping where ID in (select id from temp.kelvara_owner) and not exists "
+    Exec(Db().UniConn, QStringLiteral("delete from main.tjl_files where FileID in (%1)").arg(replaced));
+    Exec(Db().UniConn,
+         QStringLiteral("delete from main.tjl_filesMapping where ID in (select id from temp.kelvara_owner) and not exists "
                         "(select 1 from temp.kelvara_missing k where k.ID = tjl_filesMapping.ID and k.ftype = tjl_filesMapping.ftype)"));
     if (kind.duplicatesTakeLinkedUnits)
-        Exec(QStringLiteral("delete from main.tjl_dw where DWID in (select id from temp.kelvara_dup_units)"));
+        Exec(Db().UniConn, QStringLiteral("delete from main.tjl_dw where DWID in (select id from temp.kelvara_dup_units)"));
     for (const QString& t : kind.childTables)
-        Exec(QStringLiteral("delete from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
-    Exec(QStringLiteral("delete from main.%1 where %2 in (select id from temp.kelvara_dup)").arg(kind.mainTable, kind.keyField));
+        Exec(Db().UniConn, QStringLiteral("delete from main.%1 where sbdwzzdcbId in (select id from temp.kelvara_dup)").arg(t));
+    Exec(Db().UniConn, QStringLiteral("delete from main.%1 where %2 in (select id from temp.kelvara_dup)").arg(kind.mainTable, kind.keyField));
 }
 
 void TBizImport::MergeTables()
@@ -952,7 +959,7 @@ int TBizImport::mergeAllData()
 {
     // Everything the review did is already in the incoming copy: the whole of it goes in.
     const TRecordKind& kind = RecordKindOf(FDataType);
-    const bool any = CountOf(QStringLiteral("select count(*) from cling.%1").arg(kind.mainTable)) > 0;
+    const bool any = CountOf(Db().UniConn, QStringLiteral("select count(*) from cling.%1").arg(kind.mainTable)) > 0;
     return any ? Receive({QStringLiteral("*")}) : 0;
 }
 

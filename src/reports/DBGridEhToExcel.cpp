@@ -232,11 +232,11 @@ void TDBGridEhToExcel::CheckLimits(const QVector<TGridColumnInfo>& columns, cons
         throw EXlsError(QStringLiteral("要导出的%1行超过了Excel 97-2003工作表的上限（%2行），请分批选择后导出。").arg(rows).arg(TXlsSheet::kMaxRows));
 }
 
-void TDBGridEhToExcel::CheckCertificateRows(const QStringList& sqls, const QStringList& titles) const
+void TDBGridEhToExcel::CheckCertificateRows(TDatabaseOpt& db, const QStringList& sqls, const QStringList& titles) const
 {
     TMemTable* ds = FDBGridEh->DataSet();
     const int id = ds->FieldIndex(QStringLiteral("id"));
-    if (!DatabaseOpt || id < 0)
+    if (id < 0)
         return;
     QStringList units;
     for (const int row : FDBGridEh->RowsShown())
@@ -245,7 +245,7 @@ void TDBGridEhToExcel::CheckCertificateRows(const QStringList& sqls, const QStri
     for (int s = 0; s < sqls.size(); ++s) {
         qint64 rows = 0;
         for (const QString& unit : std::as_const(units)) {
-            TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) from (") + sqls.at(s) + QStringLiteral(" where sbdwzzdcbId=? )"), {unit});
+            TQuery q = db.RunSQL(QStringLiteral("select count(*) from (") + sqls.at(s) + QStringLiteral(" where sbdwzzdcbId=? )"), {unit});
             rows += q.Active() ? q.Fields(0).AsInteger() : 0;
         }
         // The sheet's title line and its header line come first.

@@ -21,6 +21,8 @@ struct TTextItem {
 };
 using TTextItems = QVector<TTextItem>;
 
+class TDatabaseOpt;
+
 class TDBGridEhToExcel : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +42,8 @@ public:
     void JdExportToExcel();   // process-report list
     void XmcyExportToExcel(); // member list with the released document names
     // Unit list with one sheet per kind of certificate.
-    void SbdwExportToExcel(const QString& sqlYyzz, const QString& sqlBmzz, const QString& sqlZltx, const QString& sqlCwzk,
+    // The certificate rows are read from db.
+    void SbdwExportToExcel(TDatabaseOpt& db, const QString& sqlYyzz, const QString& sqlBmzz, const QString& sqlZltx, const QString& sqlCwzk,
                            const TTextItems& sColYyzzList, const TTextItems& sColBmzzList, const TTextItems& sColZltxList,
                            const TTextItems& sColCwzkList);
 
@@ -72,7 +75,7 @@ private:
     // Refuses, before the target is touched, a list longer or wider than a sheet holds.
     void CheckLimits(const QVector<TGridColumnInfo>& columns, const TLayout& layout) const;
     // The unit layout's certificate sheets, checked the same way.
-    void CheckCertificateRows(const QStringList& sqls, const QStringList& titles) const;
+    void CheckCertificateRows(TDatabaseOpt& db, const QStringList& sqls, const QStringList& titles) const;
     // Refuses a cell text longer than a cell holds, naming it as the user sees it.
     static void CheckCellText(const QString& text, const QString& where, int row, const QString& caption);
     // Row 1: the list's title in a larger bold font.
@@ -84,7 +87,7 @@ private:
     // the first data row and sets FLastTitleRow.
     int WriteHeader(TXlsSheet& sheet, const QStringList& captions);
     void FormatSheet(TXlsSheet& sheet);
-    void FillSheet(const QString& sTitle, TXlsWorkbook& myXlsApplication, const QString& strSql, const TTextItems& sColList,
+    void FillSheet(TDatabaseOpt& db, const QString& sTitle, TXlsWorkbook& myXlsApplication, const QString& strSql, const TTextItems& sColList,
                    const TTextItems& dwSelList);
 
     IGridSource* FDBGridEh = nullptr;

@@ -11,9 +11,9 @@ namespace {
 const QString kAuditSheet = QStringLiteral("财务审计报表");
 }
 
-void TDBGridEhToExcel::SbdwExportToExcel(const QString& sqlYyzz, const QString& sqlBmzz, const QString& sqlZltx, const QString& sqlCwzk,
-                                         const TTextItems& sColYyzzList, const TTextItems& sColBmzzList, const TTextItems& sColZltxList,
-                                         const TTextItems& sColCwzkList)
+void TDBGridEhToExcel::SbdwExportToExcel(TDatabaseOpt& db, const QString& sqlYyzz, const QString& sqlBmzz, const QString& sqlZltx,
+                                         const QString& sqlCwzk, const TTextItems& sColYyzzList, const TTextItems& sColBmzzList,
+                                         const TTextItems& sColZltxList, const TTextItems& sColCwzkList)
 {
     FFirstTitleRow = 2;
     TLayout layout;
@@ -22,19 +22,20 @@ void TDBGridEhToExcel::SbdwExportToExcel(const QString& sqlYyzz, const QString& 
     layout.totals = TTotals::Silent;
     layout.special = TSpecial::Unit;
     FUnits.clear();
-    CheckCertificateRows({sqlYyzz, sqlBmzz, sqlZltx, sqlCwzk}, {QStringLiteral("营业执照/事业单位法人证书"), QStringLiteral("保密资质证书"),
-                                                                QStringLiteral("质量管理体系证书"), kAuditSheet});
+    CheckCertificateRows(
+        db, {sqlYyzz, sqlBmzz, sqlZltx, sqlCwzk},
+        {QStringLiteral("营业执照/事业单位法人证书"), QStringLiteral("保密资质证书"), QStringLiteral("质量管理体系证书"), kAuditSheet});
     Export(layout, [&](TXlsWorkbook& book) {
-        FillSheet(QStringLiteral("营业执照/事业单位法人证书"), book, sqlYyzz, sColYyzzList, FUnits);
-        FillSheet(QStringLiteral("保密资质证书"), book, sqlBmzz, sColBmzzList, FUnits);
-        FillSheet(QStringLiteral("质量管理体系证书"), book, sqlZltx, sColZltxList, FUnits);
-        FillSheet(kAuditSheet, book, sqlCwzk, sColCwzkList, FUnits);
+        FillSheet(db, QStringLiteral("营业执照/事业单位法人证书"), book, sqlYyzz, sColYyzzList, FUnits);
+        FillSheet(db, QStringLiteral("保密资质证书"), book, sqlBmzz, sColBmzzList, FUnits);
+        FillSheet(db, QStringLiteral("质量管理体系证书"), book, sqlZltx, sColZltxList, FUnits);
+        FillSheet(db, kAuditSheet, book, sqlCwzk, sColCwzkList, FUnits);
     });
     FUnits.clear();
 }
 
-void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsApplication, const QString& strSql, const TTextItems& sColList,
-                                 const TTextItems& dwSelList)
+void TDBGridEhToExcel::FillSheet(TDatabaseOpt& db, const QString& sTitle, TXlsWorkbook& myXlsApplication, const QString& strSql,
+                                 const TTextItems& sColList, const TTextItems& dwSelList)
 {
     const int slash = int(sTitle.indexOf(u'/'));
     TXlsSheet& sheet = myXlsApplication.AddSheet(slash >= 0 ? sTitle.left(slash) : sTitle);
@@ -48,9 +49,7 @@ void TDBGridEhToExcel::FillSheet(const QString& sTitle, TXlsWorkbook& myXlsAppli
 
     for (const TTextItem& unit : dwSelList) {
         // The unit id is bound, never spliced into the statement.
-        if (!DatabaseOpt)
-            break;
-        TQuery q = DatabaseOpt->RunSQL(strSql + QStringLiteral(" where sbdwzzdcbId=? "), {unit.text});
+        TQuery q = db.RunSQL(strSql + QStringLiteral(" where sbdwzzdcbId=? "), {unit.text});
         if (!q.Active())
             continue;
         int recNo = 0;

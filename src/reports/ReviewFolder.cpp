@@ -2,12 +2,12 @@
 
 #include "app/uSysEnv.h"
 #include "db/DocumentNames.h"
-#include "db/dbOpt.h"
+#include "db/DocumentStore.h"
 
 #include <QDir>
 
-TReviewFolder::TReviewFolder(const QString& prefix)
-    : m_path(GetExpPath() + WashFileName(prefix + QStringLiteral("-") + NameTimeStamp(CurrentDateTime())) + QLatin1Char('/'))
+TReviewFolder::TReviewFolder(TDocumentStore& store, const QString& prefix)
+    : m_store(store), m_path(GetExpPath() + WashFileName(prefix + QStringLiteral("-") + NameTimeStamp(CurrentDateTime())) + QLatin1Char('/'))
 {
     m_created = QDir().mkpath(m_path);
 }
@@ -35,12 +35,10 @@ QString TReviewFolder::AddRecordFolder(const QString& name, bool create)
 
 QString TReviewFolder::CopyDocument(const QString& owner, const QString& ftype, const QString& folder, const QString& name)
 {
-    if (!DatabaseOpt)
-        return {};
     const QString base = DocumentNames::Shortened(WashFileName(name), kFileNameUnits);
     // A placeholder extension for the stored one to replace, so a dot inside a
     // record name is not taken for the start of an extension.
-    const TDocumentStore::TCopy copy = DatabaseOpt->Store().ExportFilsAsNew(owner, ftype, folder + base + QStringLiteral(".tmp"));
+    const TDocumentStore::TCopy copy = m_store.ExportFilsAsNew(owner, ftype, folder + base + QStringLiteral(".tmp"));
     if (copy.path.isEmpty() && !copy.error.isEmpty())
         Fail(QDir(m_path).relativeFilePath(folder + base), copy.error);
     return copy.path;

@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+class TDocumentStore;
+
 class TReviewFolder {
 public:
-    explicit TReviewFolder(const QString& prefix);
+    // The copies come from store.
+    TReviewFolder(TDocumentStore& store, const QString& prefix);
     QString Path() const { return m_path; } // ends with "/"
     bool Created() const { return m_created; }
     // The next numbered sub-folder for a record, created unless create is false
@@ -39,6 +42,7 @@ public:
     static constexpr int kFileNameUnits = 80;
 
 private:
+    TDocumentStore& m_store;
     QString m_path;
     bool m_created = false;
     int m_count = 0;

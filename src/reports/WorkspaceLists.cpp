@@ -216,7 +216,7 @@ bool IsOpenProject(TDatabaseOpt& dm)
     return !q.Active() || q.IsEmpty();
 }
 
-void ExportUnits(TDBGridEhToExcel& exporter)
+void ExportUnits(TDatabaseOpt& dm, TDBGridEhToExcel& exporter)
 {
     QStringList selects;
     QVector<TTextItems> captions;
@@ -227,7 +227,7 @@ void ExportUnits(TDBGridEhToExcel& exporter)
             items.append({c.caption, QString::number(c.width)});
         captions << items;
     }
-    exporter.SbdwExportToExcel(selects.at(0), selects.at(1), selects.at(2), selects.at(3), captions.at(0), captions.at(1), captions.at(2),
+    exporter.SbdwExportToExcel(dm, selects.at(0), selects.at(1), selects.at(2), selects.at(3), captions.at(0), captions.at(1), captions.at(2),
                                captions.at(3));
 }
 
@@ -276,7 +276,7 @@ void WriteListWorkbook(TDatabaseOpt& dm, const QString& file)
         own.SetSQL(kUnitSql);
         columns = UnitColumns();
         title = UnitTitle();
-        layout = ExportUnits;
+        layout = [&dm](TDBGridEhToExcel& e) { ExportUnits(dm, e); };
         break;
     }
     if (!table->Active())

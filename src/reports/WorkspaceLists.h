@@ -39,7 +39,7 @@ QString UnitTitle();
 bool IsOpenProject(TDatabaseOpt& dm);
 
 // The unit layout: the unit list and one sheet per kind of certificate.
-void ExportUnits(TDBGridEhToExcel& exporter);
+void ExportUnits(TDatabaseOpt& dm, TDBGridEhToExcel& exporter);
 
 // Writes the list workbook of the workspace the stage opens with every record:
 // the project list, or the review list of the other workspaces. Throws

@@ -53,7 +53,7 @@ TEST_F(CliTest, AFolderOfPackagesWithABadOneIsReceivedLikeOneByOneInTheDialog)
     // The same packages received one by one with every record ticked, as the dialog does.
     Open(byHand);
     for (const QString& zip : good) {
-        TBizImport imp;
+        TBizImport imp(*dm);
         ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
         imp.Receive({"*"});
     }
@@ -525,7 +525,7 @@ TEST_F(CliTest, PackagesTravelBetweenAFolderOpenedInTheWindowAndOneOnlyTheCompan
     run = RunCli({"--folder", window.Path(), "receive", fromCompanion});
     EXPECT_EQ(run.status, 0) << run.out.toStdString();
     Open(window);
-    TBizExport().exportData(fromWindow, QuotedIds("select XMID from tjl_xm"), {});
+    TBizExport(*dm).exportData(fromWindow, QuotedIds("select XMID from tjl_xm"), {});
     dm.reset();
     run = RunCli({"--folder", companion.Path(), "receive", fromWindow});
     EXPECT_EQ(run.status, 0) << run.out.toStdString();

@@ -32,7 +32,7 @@ TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndSto
     ASSERT_FALSE(dm->ReplaceProjFile(project, newer.fileName(), ftype).isEmpty());
     dm->RunSQLNoSel("update tjl_xm set XMMC = XMMC || '（改）' where XMID = ?", {project});
     const QString zip = out.filePath("p.zip");
-    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
     dm.reset();
 
     const QString fingerprint = receiver.Fingerprint();
@@ -41,7 +41,7 @@ TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndSto
     TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
     const TSnapshotInfo taken = snapshots.Take("接收上报数据");
     {
-        TBizImport imp;
+        TBizImport imp(*dm);
         ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
         imp.Receive({"*"});
     }

@@ -41,7 +41,7 @@ TEST_F(ImportFuzzTest, MutatedPackagesNeverBreakTheReceivingFolder)
     ProgramFolder sender(Sample("lxps", 81));
     Open(sender);
     const QString zip = out.filePath("p.zip");
-    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
     dm.reset();
     const auto entries = Unpack(zip);
     QFile original(zip);
@@ -86,7 +86,7 @@ TEST_F(ImportFuzzTest, MutatedPackagesNeverBreakTheReceivingFolder)
         Open(receiver);
         bool ok = false;
         {
-            TBizImport imp;
+            TBizImport imp(*dm);
             if (imp.LoadZipFile(mutated, ERecordKind::Projects)) {
                 try {
                     imp.Receive({"*"});
@@ -141,7 +141,7 @@ TEST_F(ImportFuzzTest, NullKeysAndRandomTicksBringExactlyTheTickedRecords)
         Open(receiver);
         QStringList ticked;
         {
-            TBizImport imp;
+            TBizImport imp(*dm);
             ASSERT_TRUE(imp.LoadZipFile(mutated, ERecordKind::Projects)) << imp.LastError().toStdString();
             TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
             QList<qint64> untick;

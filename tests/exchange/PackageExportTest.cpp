@@ -25,7 +25,7 @@ TEST_F(PackageExportTest, ProjectPackageHoldsTheChosenRecordsAndTheirDocumentsIn
     ASSERT_FALSE(expectedFiles.isEmpty());
 
     const QString zip = out.filePath("projects.zip");
-    TBizExport().exportData(zip, exp, del);
+    TBizExport(*dm).exportData(zip, exp, del);
     const auto entries = Entries(zip);
     ASSERT_EQ(entries.size(), expectedFiles.size() + 1);
     EXPECT_EQ(entries.last().name, QString("expData.db")) << "the database is the last entry";
@@ -68,23 +68,23 @@ TEST_F(PackageExportTest, EmptySelectionReplaceAndOtherExtension)
     Open(sender);
     const QStringList all = QuotedIds("select XMID from tjl_xm order by XMID");
     const QString zip = out.filePath("p.zip");
-    TBizExport().exportData(zip, {}, all);
+    TBizExport(*dm).exportData(zip, {}, all);
     EXPECT_FALSE(QFileInfo::exists(zip)) << "nothing chosen: no file";
 
-    TBizExport().exportData(zip, all, {});
+    TBizExport(*dm).exportData(zip, all, {});
     EXPECT_EQ(IdsIn(PackageDb(zip), "select count(*) from tjl_xm"), QStringList{"4"});
-    TBizExport().exportData(zip, all.mid(0, 1), all.mid(1));
+    TBizExport(*dm).exportData(zip, all.mid(0, 1), all.mid(1));
     EXPECT_EQ(IdsIn(PackageDb(zip), "select count(*) from tjl_xm"), QStringList{"1"}) << "the second export replaces the first";
 
     const QString other = out.filePath("p.xmData");
-    TBizExport().exportData(other, all, {});
+    TBizExport(*dm).exportData(other, all, {});
     EXPECT_EQ(Entries(other).last().name, QString("expData.db"));
 
     // An attachment whose store file is missing keeps its row but has no entry.
     const QString fileId = Ids("select FileID from tjl_files limit 1").first();
     const QString fext = Ids("select fext from tjl_files limit 1").first();
     ASSERT_TRUE(QFile::remove(GetAttachRootPath() + fileId.left(2) + "/" + fileId + fext));
-    TBizExport().exportData(zip, all, {});
+    TBizExport(*dm).exportData(zip, all, {});
     bool listed = false;
     for (const auto& e : Entries(zip))
         listed = listed || e.name.contains(fileId);
@@ -99,7 +99,7 @@ TEST_F(PackageExportTest, UnitPackageCarriesCertificatesOfChosenUnitsOnly)
     const QStringList units = Ids("select id from sysgl_sbdwxx_sbdwzzdcb order by id");
     ASSERT_EQ(units.size(), 3);
     const QString zip = out.filePath("units.zip");
-    TBizExport().exportSbdwData(zip, {QuotedStr(units[0])}, {QuotedStr(units[1])});
+    TBizExport(*dm).exportSbdwData(zip, {QuotedStr(units[0])}, {QuotedStr(units[1])});
     const QString db = PackageDb(zip);
     EXPECT_EQ(IdsIn(db, "select id from sysgl_sbdwxx_sbdwzzdcb"), QStringList{units[0]}) << "exactly the chosen unit";
     for (const char* t : {"sysgl_sbdwxx_yyzz", "sysgl_sbdwxx_bmzzzs", "sysgl_sbdwxx_zltxrzzs", "sysgl_sbdwxx_cwsjbb"}) {
@@ -138,7 +138,7 @@ TEST_F(PackageExportTest, CatalogProcessAndMemberPackagesDropOtherStagesTables)
         const QStringList ids = QuotedIds(QString("select id from %1 order by id").arg(k.table));
         ASSERT_GE(ids.size(), 3);
         const QString zip = out.filePath(QString("%1.zip").arg(k.stage));
-        TBizExport e;
+        TBizExport e(*dm);
         if (QString(k.stage) == "mlps")
             e.exportMlxmData(zip, ids.mid(0, 2), ids.mid(2, 1));
         else if (QString(k.stage) == "ktbg")
@@ -169,7 +169,7 @@ TEST_F(PackageExportTest, ProjectDocumentsComeBeforeUnitDocumentsAndTheDatabaseL
     ASSERT_FALSE(dm->AttachFile(unit, late, "0201").isEmpty());
     ASSERT_FALSE(dm->AttachFile(project, late, "0199").isEmpty());
     const QString zip = out.filePath("ordered.zip");
-    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
     dm.reset();
 
     QProcess unzip;

@@ -16,7 +16,7 @@ protected:
     {
         Open(sender);
         const QString zip = out.filePath(name);
-        TBizExport e;
+        TBizExport e(*dm);
         const QString table = MainTable(stage);
         const QStringList all = QuotedIds(QString("select %1 from %2").arg(Key(stage), table));
         if (stage == "lxps")
@@ -59,7 +59,7 @@ protected:
     // Loads a package and receives every record in it.
     int ReceiveAll(const QString& zip, ERecordKind dataType)
     {
-        TBizImport imp;
+        TBizImport imp(*dm);
         if (!imp.LoadZipFile(zip, dataType))
             throw EPackageError(imp.LastError());
         QStringList all;
@@ -164,7 +164,7 @@ TEST_F(PackageImportTest, UnitWithMoreLocalCertificatesEndsWithThePackagesOnes)
     dm->RunSQLNoSel("delete from sysgl_sbdwxx_zltxrzzs where sbdwzzdcbId = ?", {unit});
     dm->RunSQLNoSel("delete from sysgl_sbdwxx_cwsjbb where sbdwzzdcbId = ?", {unit});
     const QString zip = out.filePath("unit.zip");
-    TBizExport().exportSbdwData(zip, {QuotedStr(unit)}, {});
+    TBizExport(*dm).exportSbdwData(zip, {QuotedStr(unit)}, {});
     // Locally the unit has a third certificate with a scan.
     dm->RunSQLNoSel("insert into sysgl_sbdwxx_zltxrzzs (id, zsmc, sbdwzzdcbId) values ('LOCALCERT', '本地证书', ?)", {unit});
     const QString scan = dm->AttachFile("LOCALCERT", folder.Path() + "db/template.doc", "LOCALCERT");
@@ -189,7 +189,7 @@ TEST_F(PackageImportTest, BareDatabaseWithFilesFolderBeside)
     receiver.Activate();
     dm = std::make_unique<TDatabaseOpt>();
     dm->DataModuleCreate();
-    TBizImport imp;
+    TBizImport imp(*dm);
     ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
     QStringList all;
     for (const QString& id : Ids("select id from cling.sysgl_zjps_mljbxx"))
@@ -266,7 +266,7 @@ TEST_F(PackageImportTest, HostileAndBrokenPackagesChangeNothing)
         QString message;
         try {
             if (c.file.endsWith(".zip") || c.file.endsWith(".bin")) {
-                TBizImport imp;
+                TBizImport imp(*dm);
                 if (!imp.LoadZipFile(c.file, c.dataType))
                     message = imp.LastError();
                 else {

@@ -59,7 +59,7 @@ protected:
     {
         Open(base);
         const QString zip = out.filePath("p.zip");
-        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+        TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
         const QStringList ids = Ids("select XMID from tjl_xm order by XMID");
         dm->RunSQLNoSel("update tjl_xm set XMMC = '本地改过' where XMID = ?", {ids[0]});
         EXPECT_FALSE(dm->AttachFile(ids[1], base.Path() + "db/template.doc", "0103").isEmpty());
@@ -177,7 +177,7 @@ TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryL
     {
         TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
         const TSnapshotInfo taken = snapshots.Take("接收上报数据");
-        TBizImport imp;
+        TBizImport imp(*dm);
         ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
         imp.Receive({"*"});
         snapshots.Seal(taken);
@@ -279,7 +279,7 @@ TEST_F(ReceiveCrashTest, OneSyncComesAfterTheLastStagedDocumentAndBeforeTheCommi
         }
         ~TProbe() { TReceiveJournal::Probe = nullptr; }
     } probe(steps);
-    TBizImport imp;
+    TBizImport imp(*dm);
     ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
     EXPECT_EQ(imp.Receive({"*"}), 0);
     const qsizetype lastStaged = steps.lastIndexOf("staged");

@@ -51,7 +51,7 @@ protected:
     // Loads and receives every record; the message of a refusal, else empty.
     QString Receive(const QString& zip, QList<qint64> untick = {})
     {
-        TBizImport imp;
+        TBizImport imp(*dm);
         if (!imp.LoadZipFile(zip, ERecordKind::Projects))
             return imp.LastError();
         try {
@@ -188,7 +188,7 @@ TEST_F(ReceiveSafetyTest, UntickedAndDanglingRowsBringNothingAndKeysMayHoldAnyth
                                     .arg(nulProject, projects[2], lowerId));
     ProgramFolder receiver(Sample("lxps", 56));
     Open(receiver);
-    TBizImport imp;
+    TBizImport imp(*dm);
     ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
     // The review list: untick the NUL project by its row.
     TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
@@ -234,7 +234,7 @@ TEST_F(ReceiveSafetyTest, OneOfThreeTickedBringsOnlyItsOwnRowsInEveryTable)
         Ids("select XMID from tjl_xm where XMID in (select min(XMID) from tjl_xmMapping group by DWID) order by XMID").mid(0, 3);
     ASSERT_EQ(three.size(), 3);
     const QString zip = out.filePath("three.zip");
-    TBizExport().exportData(zip, {QuotedStr(three[0]), QuotedStr(three[1]), QuotedStr(three[2])}, {});
+    TBizExport(*dm).exportData(zip, {QuotedStr(three[0]), QuotedStr(three[1]), QuotedStr(three[2])}, {});
     const QString unit = dm->GetFieldValue("tjl_xmMapping", "XMID = ?", "DWID", {three[1]});
     dm.reset();
     // The same package with NULL keys where a NOT IN list would meet them: an
@@ -252,7 +252,7 @@ TEST_F(ReceiveSafetyTest, OneOfThreeTickedBringsOnlyItsOwnRowsInEveryTable)
         ProgramFolder empty("lxps", false);
         Open(empty);
         {
-            TBizImport imp;
+            TBizImport imp(*dm);
             ASSERT_TRUE(imp.LoadZipFile(package, ERecordKind::Projects)) << imp.LastError().toStdString();
             TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
             QList<qint64> untick;
@@ -297,7 +297,7 @@ TEST_F(ReceiveSafetyTest, AMissingIncomingDocumentKeepsTheLocalOne)
     ProgramFolder folder(Sample("lxps", 58));
     Open(folder);
     const QString zip = out.filePath("all.zip");
-    TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
     dm.reset();
     const QString xmid = IdsIn(folder.DbFile(), "select XMID from tjl_xm").first();
     const QString fileId = IdsIn(folder.DbFile(), QString("select FileID from tjl_filesMapping where ID = '%1'").arg(xmid)).first();
@@ -335,7 +335,7 @@ TEST_F(ReceiveSafetyTest, ABareDatabaseNeverFollowsLinksInItsFilesFolder)
     }
     ASSERT_GT(links, 0);
     Open(receiver);
-    TBizImport imp;
+    TBizImport imp(*dm);
     ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
     EXPECT_EQ(imp.Receive({"*"}), links) << "every linked document counts as missing";
     dm.reset();
@@ -516,7 +516,7 @@ TEST_F(ReceiveSafetyTest, CertificatesOfUntickedUnitsNeverArrive)
     const QStringList units = Ids("select Id from sysgl_sbdwxx_sbdwzzdcb where Id in (select sbdwzzdcbId from sysgl_sbdwxx_yyzz) order by Id");
     ASSERT_GE(units.size(), 3);
     const QString zip = out.filePath("units.zip");
-    TBizExport().exportSbdwData(zip, QuotedIds("select Id from sysgl_sbdwxx_sbdwzzdcb"), {});
+    TBizExport(*dm).exportSbdwData(zip, QuotedIds("select Id from sysgl_sbdwxx_sbdwzzdcb"), {});
     dm.reset();
     // The office has the same units; of two it does not take it has changed one
     // certificate and deleted another.
@@ -532,7 +532,7 @@ TEST_F(ReceiveSafetyTest, CertificatesOfUntickedUnitsNeverArrive)
         before << IdsIn(receiver.DbFile(), certificates.arg(t, units[0]));
 
     Open(receiver);
-    TBizImport imp;
+    TBizImport imp(*dm);
     ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Units)) << imp.LastError().toStdString();
     TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Units).sql);
     QList<qint64> untick;

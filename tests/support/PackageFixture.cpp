@@ -145,7 +145,7 @@ QString PackageFixture::MakeProjectPackage(unsigned seed, const QString& zipFile
 {
     ProgramFolder sender(Sample("lxps", seed));
     Open(sender);
-    TBizExport().exportData(zipFile, QuotedIds("select XMID from tjl_xm"), {});
+    TBizExport(*dm).exportData(zipFile, QuotedIds("select XMID from tjl_xm"), {});
     dm.reset();
     return zipFile;
 }
@@ -173,7 +173,7 @@ PackageFixture::TUnitSwap PackageFixture::MakeUnitSwap(unsigned seed)
     s.uDocs = Ids(QString("select FileID from tjl_filesMapping where ID = %1 order by FileID").arg(QuotedStr(s.u)));
     EXPECT_FALSE(s.uDocs.isEmpty());
     s.fromShared = out.filePath("from-shared.zip");
-    TBizExport().exportData(s.fromShared, {QuotedStr(s.a)}, {});
+    TBizExport(*dm).exportData(s.fromShared, {QuotedStr(s.a)}, {});
     dm.reset();
 
     s.moved = std::make_unique<ProgramFolder>(ProgramFolder::CopyOf{*s.shared});
@@ -195,7 +195,7 @@ PackageFixture::TUnitSwap PackageFixture::MakeUnitSwap(unsigned seed)
     s.vDocFile = s.moved->Path() + "db/files/" + vDoc.left(2) + "/" + vDoc + ".pdf";
     EXPECT_TRUE(QFile::exists(s.vDocFile));
     s.fromMoved = out.filePath("from-moved.zip");
-    TBizExport().exportData(s.fromMoved, {QuotedStr(s.a)}, {});
+    TBizExport(*dm).exportData(s.fromMoved, {QuotedStr(s.a)}, {});
     dm.reset();
     return s;
 }

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         std::printf("%d\n", steps);
         return 0;
     }
-    TBizImport imp;
+    TBizImport imp(dm);
     if (!imp.LoadZipFile(package, ERecordKind::Projects)) {
         std::fprintf(stderr, "%s\n", imp.LastError().toUtf8().constData());
         return 3;

@@ -21,7 +21,7 @@ protected:
     {
         Open(sender);
         const QString zip = out.filePath("projects.zip");
-        TBizExport().exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+        TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
         dm.reset();
         return zip;
     }
@@ -207,7 +207,7 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
     // Received, one field changed here, offered again: one changed, three identical.
     Open(receiver);
     {
-        TBizImport imp;
+        TBizImport imp(*dm);
         ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
@@ -289,7 +289,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
     ProgramFolder receiver(Sample("lxps", 47));
     Open(receiver);
     {
-        TBizImport imp;
+        TBizImport imp(*dm);
         ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }

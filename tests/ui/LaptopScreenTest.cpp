@@ -259,7 +259,7 @@ protected:
         Open(sender);
         const TRecordKind& kind = RecordKindOf(s.dataType);
         const QString zip = out.filePath(QString::fromLatin1(s.stage) + ".zip");
-        TBizExport().Export(kind.kind, zip, QuotedIds("select " + kind.keyField + " from " + kind.mainTable));
+        TBizExport(*dm).Export(kind.kind, zip, QuotedIds("select " + kind.keyField + " from " + kind.mainTable));
         dm.reset();
         return zip;
     }

@@ -80,7 +80,7 @@ TEST_F(ReceivedUnitValuesTest, PathsLongNamesAndRunnableTypesStayData)
     const QString unit = Ids("select sbdwzzdcbId from sysgl_sbdwxx_yyzz").value(0);
     ASSERT_FALSE(unit.isEmpty());
     const QString zip = out.filePath("unit.zip");
-    TBizExport().Export(ERecordKind::Units, zip, {QuotedStr(unit)});
+    TBizExport(*dm).Export(ERecordKind::Units, zip, {QuotedStr(unit)});
     dm.reset();
 
     const QString longName = QString("很长的单位名称").repeated(7).left(45);
@@ -197,7 +197,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
     const QString unit = Ids(QString("select DWID from tjl_xmMapping where XMID = '%1'").arg(project)).value(0);
     ASSERT_FALSE(unit.isEmpty());
     const QString zip = out.filePath("project.zip");
-    TBizExport().exportData(zip, {QuotedStr(project)}, {});
+    TBizExport(*dm).exportData(zip, {QuotedStr(project)}, {});
 
     ProgramFolder receiver(Sample("lxps", 312));
     // A local project of a unit whose name the received one matches as a LIKE

@@ -291,8 +291,8 @@ TEST_F(WorkbookExportTest, UnitLayoutWritesFourCertificateSheetsGroupedByUnit)
     g.SetRowSelected(1, true); // U1
     const QString file = Export(
         g,
-        [](TDBGridEhToExcel& e) {
-            e.SbdwExportToExcel("select zslx,yyqx,file from sysgl_sbdwxx_yyzz ", "select zsmc,zsbh from sysgl_sbdwxx_bmzzzs ",
+        [this](TDBGridEhToExcel& e) {
+            e.SbdwExportToExcel(*dm, "select zslx,yyqx,file from sysgl_sbdwxx_yyzz ", "select zsmc,zsbh from sysgl_sbdwxx_bmzzzs ",
                                 "select zsmc,fzrq,file from sysgl_sbdwxx_zltxrzzs ", "select zcze,file from sysgl_sbdwxx_cwsjbb ",
                                 {{"证书类型", "120"}, {"有效期", "abc"}, {"扫描件", "200"}}, {{"证书名称", "100"}, {"证书编号", "100"}},
                                 {{"证书名称", "100"}, {"发证日期", "100"}, {"扫描件", "100"}}, {{"资产总额", "100"}, {"审计报告", "100"}});
@@ -492,7 +492,7 @@ TEST_F(WorkbookExportTest, AFailedOverwriteKeepsTheOldFileAndLimitsFollowTheLayo
     unitExporter.SetFileName(old2);
     unitExporter.FExpAll = true;
     try {
-        unitExporter.SbdwExportToExcel("select zslx from sysgl_sbdwxx_yyzz ", "select zsmc from sysgl_sbdwxx_bmzzzs ",
+        unitExporter.SbdwExportToExcel(*dm, "select zslx from sysgl_sbdwxx_yyzz ", "select zsmc from sysgl_sbdwxx_bmzzzs ",
                                        "select zsmc from sysgl_sbdwxx_zltxrzzs ", "select zcze from sysgl_sbdwxx_cwsjbb ", {{"证书类型", "100"}},
                                        {{"证书名称", "100"}}, {{"证书名称", "100"}}, {{"资产总额", "100"}});
         FAIL() << "65,535 licences were written";

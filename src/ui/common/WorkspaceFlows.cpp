@@ -242,7 +242,7 @@ void TWorkspaceFlows::MakePackage()
             DatabaseOpt->CloseDataSet();
             DatabaseOpt->CompressDB(QStringLiteral("main"));
             try {
-                TBizExport().Export(m.kind, file, expProjs);
+                TBizExport(*DatabaseOpt).Export(m.kind, file, expProjs);
             } catch (const EPackageCancelled& e) {
                 cancelled = e.Message();
             }
@@ -357,7 +357,7 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
     TMemTable* t = Table();
     if (!t || !t->Active())
         return;
-    TReviewFolder folder(spec.folderPrefix);
+    TReviewFolder folder(DatabaseOpt->Store(), spec.folderPrefix);
     TBusyScope busy(m.grid->Overlay(), spec.busyText);
     // One stamp names every copy of this export, in the workbook too.
     const QString stamp = CurrentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));

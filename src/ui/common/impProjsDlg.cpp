@@ -29,7 +29,7 @@ namespace {
 const QString kCompareField = QStringLiteral("kelvara_compare");
 } // namespace
 
-TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>())
+TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>(*DatabaseOpt))
 {
     setWindowTitle(QStringLiteral("接收上报数据..."));
     setFixedSize(740, 454); // the review's columns side by side, how each record compares included
@@ -156,7 +156,7 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     Qry_imp.Close();
     edFile->setText(fileName);
     if (!FImp)
-        FImp = std::make_unique<TBizImport>();
+        FImp = std::make_unique<TBizImport>(*DatabaseOpt);
     // Whatever the program makes it also takes: a package (.zip or .xmData) or a
     // bare database (.db), in any letter case.
     const QString suffix = QFileInfo(fileName).suffix().toLower();

@@ -54,7 +54,7 @@ bool TmainFrm::ReviewFolder(TReviewFolderSpec& spec)
 void TmainFrm::ActExp_UnitFilesExecute()
 {
     TDatabaseOpt& dm = *DatabaseOpt;
-    TReviewFolder folder(QStringLiteral("承研单位"));
+    TReviewFolder folder(DatabaseOpt->Store(), QStringLiteral("承研单位"));
     TBusyScope busy(DBGridEh_dw->Overlay(), QStringLiteral("导出单位附件..."));
     TMemTable& units = dm.Sets.MemTblEh_jwdw;
     const TControlsDisabled still(units);

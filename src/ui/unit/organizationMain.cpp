@@ -225,7 +225,7 @@ bool TfrmOrganizationMain::ReviewFolder(TReviewFolderSpec& spec)
             .workbookName = QStringLiteral("单位采集列表.xls"),
             .nameField = QStringLiteral("dwmc"),
             .busyText = QStringLiteral("导出申报单位..."),
-            .writeWorkbook = WorkspaceLists::ExportUnits,
+            .writeWorkbook = [](TDBGridEhToExcel& e) { WorkspaceLists::ExportUnits(*DatabaseOpt, e); },
             .documents = UnitDocuments,
             .moreDocuments = ExportCertificateScans};
     return true;
