@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 class PackageImportTest : public PackageFixture {
@@ -189,12 +190,14 @@ TEST_F(PackageImportTest, BareDatabaseWithFilesFolderBeside)
     receiver.Activate();
     dm = std::make_unique<TDatabaseOpt>();
     dm->DataModuleCreate();
-    TBizImport imp(*dm);
+    std::optional<TBizImport> importer(std::in_place, *dm);
+    TBizImport& imp = *importer;
     ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
     QStringList all;
     for (const QString& id : Ids("select id from cling.sysgl_zjps_mljbxx"))
         all << QuotedStr(id);
     EXPECT_EQ(imp.Receive(all), 0);
+    importer.reset(); // it lets go of the database before the database closes
     dm.reset();
     for (const QString& f : OwnedFiles(sender, "sysgl_zjps_mljbxx"))
         EXPECT_TRUE(receiver.StoreFiles().contains(f)) << f.toStdString();

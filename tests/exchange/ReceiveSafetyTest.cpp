@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -188,7 +189,8 @@ TEST_F(ReceiveSafetyTest, UntickedAndDanglingRowsBringNothingAndKeysMayHoldAnyth
                                     .arg(nulProject, projects[2], lowerId));
     ProgramFolder receiver(Sample("lxps", 56));
     Open(receiver);
-    TBizImport imp(*dm);
+    std::optional<TBizImport> importer(std::in_place, *dm);
+    TBizImport& imp = *importer;
     ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
     // The review list: untick the NUL project by its row.
     TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
@@ -209,6 +211,7 @@ TEST_F(ReceiveSafetyTest, UntickedAndDanglingRowsBringNothingAndKeysMayHoldAnyth
     EXPECT_EQ(CountIn(live, QString("select count(*) from tjl_files where FileID = lower('%1')").arg(lowerId)), 0);
     EXPECT_EQ(CountIn(live, QString("select count(*) from tjl_files where FileID = '%1'").arg(lowerId)), 1);
     // Every row has its file, and the store holds nothing else.
+    importer.reset(); // it lets go of the database before the database closes
     dm.reset();
     QStringList expected;
     SqliteDb d;
@@ -335,9 +338,11 @@ TEST_F(ReceiveSafetyTest, ABareDatabaseNeverFollowsLinksInItsFilesFolder)
     }
     ASSERT_GT(links, 0);
     Open(receiver);
-    TBizImport imp(*dm);
+    std::optional<TBizImport> importer(std::in_place, *dm);
+    TBizImport& imp = *importer;
     ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
     EXPECT_EQ(imp.Receive({"*"}), links) << "every linked document counts as missing";
+    importer.reset(); // it lets go of the database before the database closes
     dm.reset();
     for (const QString& line : receiver.StoreFiles())
         EXPECT_FALSE(line.endsWith(QCryptographicHash::hash("not for the package", QCryptographicHash::Md5).toHex())) << line.toStdString();
@@ -532,7 +537,8 @@ TEST_F(ReceiveSafetyTest, CertificatesOfUntickedUnitsNeverArrive)
         before << IdsIn(receiver.DbFile(), certificates.arg(t, units[0]));
 
     Open(receiver);
-    TBizImport imp(*dm);
+    std::optional<TBizImport> importer(std::in_place, *dm);
+    TBizImport& imp = *importer;
     ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Units)) << imp.LastError().toStdString();
     TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Units).sql);
     QList<qint64> untick;
@@ -542,6 +548,7 @@ TEST_F(ReceiveSafetyTest, CertificatesOfUntickedUnitsNeverArrive)
     ASSERT_EQ(untick.size(), list.RecordCount() - 1);
     imp.DeleteUnselected(untick);
     imp.Receive({QuotedStr(units[0])});
+    importer.reset(); // it lets go of the database before the database closes
     dm.reset();
 
     QStringList after;
