@@ -4,9 +4,9 @@
 // attachment store (DocumentStore), maintenance (Maintenance) and the stage of the
 // review cycle (CycleStage) — and keeps the names the windows call.
 //
-// Error styles, which callers rely on: RunSQL fails silently with a closed result,
-// RunSQLNoSel and GenGUID silently with false / empty text; RunSQLs, GetFieldValue,
-// FillDictData and opening or closing the shared sets throw EDatabaseError.
+// Every failure throws EDatabaseError (or EStoreError for the attachment store)
+// with a message for the clerk; questions with a yes/no answer are functions of
+// their own (hasUnit, hasFile) and never stand for a failure.
 
 #include "CycleStage.h"
 #include "DocumentStore.h"
@@ -42,7 +42,7 @@ public:
     const TFormatSettings& g_dtFormat() const { return m_stage.DateFormat(); }
 
     TQuery RunSQL(const QString& strSQL, const QVariantList& params = {}) { return m_sql.RunSQL(strSQL, params); }
-    bool RunSQLNoSel(const QString& aSQL, const QVariantList& params = {}) { return m_sql.RunSQLNoSel(aSQL, params); }
+    void RunSQLNoSel(const QString& aSQL, const QVariantList& params = {}) { m_sql.RunSQLNoSel(aSQL, params); }
     void RunSQLs(const QStringList& SQLs) { m_sql.RunSQLs(SQLs); }
     QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params = {})
     {
@@ -52,6 +52,7 @@ public:
     void FillDictData(const QString& strSql, TDictList& objList) { Lookups.FillDictData(strSql, objList); }
     static void SetDictDm(TDictList& cxCbb, const QString& strDm) { TLookups::SetDictDm(cxCbb, strDm); }
     bool hasUnit();
+    // The undertaking unit of a project; empty when it has none.
     QString GetDwidBy(const QString& xmid);
     void FilterProjsBySQL(const QString& WhereStr, const QVariantList& params = {}) { Sets.FilterProjsBySQL(WhereStr, params); }
 

@@ -183,7 +183,7 @@ void TFrmProjectProcess::RefreshXMData(const QString& id)
 int TFrmProjectProcess::ChangeDocuments(const QString& id) const
 {
     TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) from tjl_filesMapping fm where fm.ID=? and fm.ftype=? "), {id, kChangeType});
-    return q.Active() ? int(q.Fields(0).AsInteger()) : 0;
+    return int(q.Fields(0).AsInteger());
 }
 
 void TFrmProjectProcess::UniDS_xmkt_cDataChange()
@@ -258,9 +258,11 @@ void TFrmProjectProcess::btnSaveBgxxClick()
     }
     if (!dtpBgsj->Check())
         return;
-    if (!DatabaseOpt->RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
-                                  {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text(), id})) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("保存变更失败：") + DatabaseOpt->UniConn.LastError());
+    try {
+        DatabaseOpt->RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
+                                 {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text(), id});
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("保存变更失败：") + e.Message());
         return;
     }
     TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("保存变更成功！"));
@@ -296,7 +298,7 @@ QString TFrmProjectProcess::DataVerify()
             continue;
         }
         TQuery change = DatabaseOpt->RunSQL(QStringLiteral("select bgr,bgsj,bgsm from sysgl_jhys_tgxmjbxx where ID=? "), {id});
-        if (!change.Active() || change.IsEmpty())
+        if (change.IsEmpty())
             continue;
         // The zero date older data holds for none counts as no date.
         const int empty = (change.Fields(0).AsString().isEmpty() ? 1 : 0) + (StoredChangeDate(change.Fields(1).AsString()).isNull() ? 1 : 0) +
