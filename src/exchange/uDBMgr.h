@@ -6,10 +6,10 @@
 
 #include "ZipArchive.h"
 #include "app/KelvaraError.h"
+#include "app/LockedFolder.h"
 #include "db/RecordKinds.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
@@ -203,7 +203,7 @@ private:
     bool FzipFlag = true;
     ERecordKind FDataType = ERecordKind::Projects;
     QString FLastError;
-    std::unique_ptr<QTemporaryDir> FUnpacked;
+    std::unique_ptr<TLockedFolder> FUnpacked;
     QStringList FDeferredDeletes; // store files of replaced local documents
     int FDangling = 0;
     int FReducedNames = 0;

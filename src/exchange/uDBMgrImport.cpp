@@ -235,11 +235,12 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
             return Fail(QStringLiteral("上报数据中的 expData.db 不是有效的数据库文件"));
         if (stated > 0 && stated != declared)
             return Fail(QStringLiteral("上报数据中的 expData.db 大小与其文件头不符，可能已损坏或被改动，已拒绝导入"));
-        FUnpacked = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
-        if (!FUnpacked->isValid())
-            return Fail(QStringLiteral("无法创建临时目录：%1").arg(FUnpacked->errorString()));
-        dbPath = FUnpacked->filePath(QStringLiteral("expData.db"));
-        if (FreeSpace(FUnpacked->path()) < declared + kDiskMargin)
+        QString why;
+        FUnpacked = TLockedFolder::Make(GetAppPath() + QStringLiteral("db/.incoming-"), &why);
+        if (!FUnpacked)
+            return Fail(QStringLiteral("无法创建临时目录：%1").arg(why));
+        dbPath = FUnpacked->FilePath(QStringLiteral("expData.db"));
+        if (FreeSpace(FUnpacked->Path()) < declared + kDiskMargin)
             return Fail(QStringLiteral("磁盘空间不足，无法解开上报数据（需要 %1 MB）").arg((declared + kDiskMargin) >> 20));
         FZip.Extract(idx, dbPath, declared);
     } catch (const EZipError& e) {
@@ -606,11 +607,12 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
     }
     // A trial extracts the documents into a folder of its own (swept at start like
     // any unpacked package) and merges in a transaction it rolls back.
-    std::unique_ptr<QTemporaryDir> trial;
+    std::unique_ptr<TLockedFolder> trial;
     if (dryRun) {
-        trial = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
-        if (!trial->isValid())
-            throw EPackageError(QStringLiteral("无法创建临时目录：%1").arg(trial->errorString()));
+        QString why;
+        trial = TLockedFolder::Make(GetAppPath() + QStringLiteral("db/.incoming-"), &why);
+        if (!trial)
+            throw EPackageError(QStringLiteral("无法创建临时目录：%1").arg(why));
     }
     FDeferredDeletes.clear();
     FDangling = 0;
@@ -652,7 +654,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         QVector<TZipReader::TExtractJob> extracts;
         QSet<QString> folders;
         for (const Source& s : std::as_const(sources)) {
-            const QString name = dryRun ? trial->filePath(QString::number(staged.size())) : journal.StagedName(s.target);
+            const QString name = dryRun ? trial->FilePath(QString::number(staged.size())) : journal.StagedName(s.target);
             const QString folder = QFileInfo(s.target).path();
             if (!dryRun && !folders.contains(folder)) {
                 if (!QFileInfo(folder).isDir())
