@@ -173,6 +173,7 @@ TEST_F(MemberWorkspaceTest, SaveReplaceKeepsTheOldScanOnFailureAndReviewFolderNu
         TFileDialog::QueueFileName(MakeFile("学历.pdf"));
         dlg.Scan("RYxlzssmj")->ChooseClick();
         newId = dlg.MemberId();
+        TMessageBox::QueueAnswer(QMessageBox::Yes); // no credit code at all: kept as typed
         dlg.btnOkClick();
         EXPECT_EQ(Texts().last(), "新增项目成员成功！");
     });

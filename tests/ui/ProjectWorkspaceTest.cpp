@@ -496,6 +496,7 @@ TEST_F(ProjectWorkspaceTest, UnitEditorInOpenProjectModeNeedsTheCreditCode)
             << "a refused save says only why, no save notice before it";
         EXPECT_EQ(Count("select count(*) from tjl_dw"), units) << "nothing posted";
         dlg.DBVertGridEh_dwxx->SetRowText("tyshxydm", "91110000MA01ABCDEF");
+        TMessageBox::QueueAnswer(QMessageBox::Yes); // the code fails its check: kept as typed
         dlg.OKBtnClick();
     });
     TriggerAction(w, "ActDw_new");
