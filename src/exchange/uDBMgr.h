@@ -9,6 +9,7 @@
 #include "app/LockedFolder.h"
 #include "db/RecordKinds.h"
 
+#include <QHash>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -148,6 +149,11 @@ public:
     QList<TIncomingState> Preview(int& replacedDocuments, int* replacedUnits = nullptr) const;
     // "新增" / "有变化（n 项）" / "相同".
     static QString StateText(const TIncomingState& state);
+    // The incoming records whose resident ID numbers or credit codes fail their
+    // check (a project answers for its undertaking units' codes): record id →
+    // one finding per failing value ("统一社会信用代码校验位不符"). Nothing is
+    // refused for them; the review shows them.
+    QHash<QString, QStringList> IdentifierFindings() const;
     // A package without the integrity manifest: its documents cannot be checked.
     bool LacksManifest() const { return Loaded() && FLacksManifest; }
     static QString LacksManifestText() { return QStringLiteral("此上报数据没有附件清单，无法核对附件是否完整"); }

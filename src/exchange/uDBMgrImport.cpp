@@ -7,9 +7,11 @@
 #include "PackageSql.h"
 #include "app/FolderLock.h"
 #include "app/Progress.h"
+#include "app/VisibleText.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
 #include "db/DocumentNames.h"
+#include "db/IdentifierFindings.h"
 #include "db/ProgramColumns.h"
 #include "db/ReceiveJournal.h"
 #include "db/RecordKinds.h"
@@ -892,6 +894,40 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, in
         *replacedUnits = int(units.Fields(0).AsInteger());
     }
     return states;
+}
+
+QHash<QString, QStringList> TBizImport::IdentifierFindings() const
+{
+    QHash<QString, QStringList> findings;
+    if (!Loaded())
+        return findings;
+    const TRecordKind& kind = RecordKindOf(FDataType);
+    SqliteDb& conn = Db().UniConn;
+    const QString incoming = QStringLiteral("cling");
+    for (const TIdentifierColumn& c : IdentifierColumns()) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        QString sql;
+        if (table.compare(kind.mainTable, Qt::CaseInsensitive) == 0)
+            sql = QStringLiteral("select %1, %2 from cling.%3 where %1 is not null order by rowid")
+                      .arg(QuotedIdent(kind.keyField), QuotedIdent(column), QuotedIdent(table));
+        else if (kind.duplicatesTakeLinkedUnits && table == QLatin1String("tjl_dw") && HasTable(conn, incoming, QStringLiteral("tjl_xmMapping")))
+            sql = QStringLiteral("select m.XMID, d.%1 from cling.tjl_xmMapping m join cling.tjl_dw d on d.DWID = m.DWID "
+                                 "where m.XMID is not null order by m.rowid")
+                      .arg(QuotedIdent(column));
+        if (sql.isEmpty() || !TableColumns(conn, incoming, table).contains(column, Qt::CaseInsensitive))
+            continue; // not this kind's, or a package from before the column
+        Statement q(conn, sql);
+        while (q.Step()) {
+            const QString value = q.Text(1);
+            if (value.isEmpty())
+                continue;
+            const TIdentifierVerdict v = TIdentifierCheck::Check(c.kind, value);
+            if (!v.IsValid())
+                findings[q.Text(0)] << EscapeControls(TIdentifierCheck::Finding(c.kind, v));
+        }
+    }
+    return findings;
 }
 
 QString TBizImport::StateText(const TIncomingState& state)
