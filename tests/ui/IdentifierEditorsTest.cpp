@@ -133,7 +133,12 @@ TEST_F(IdentifierEditorsTest, TableOfIdentifiersThroughTheEditors)
         {E::Member, {{"edtSfzh", "110105190002290017"}}, "edtSfzh", "sfzh", "身份证号中的出生日期 19000229 不存在"},
         {E::Member, {{"edtSfzh", "1101051949123100AX"}}, "edtSfzh", "sfzh", "身份证号第17位“A”不是允许的字符"},
         {E::Member, {{"edtSfzh", "11010519491231002X"}, {"edtNl", "20"}}, "edtNl", "age", "年龄与身份证号中的出生日期不符（按出生日期应为 76 岁）"},
-        {E::Member, {{"edtNl", "20"}, {"edtSfzh", "11010519491231002X"}}, "edtNl", "age", "年龄与身份证号中的出生日期不符（按出生日期应为 76 岁）"},
+        // The age's warning follows a changed ID number.
+        {E::Member,
+         {{"edtSfzh", "110105198001010016"}, {"edtNl", "20"}, {"edtSfzh", "11010519491231002X"}},
+         "edtNl",
+         "age",
+         "年龄与身份证号中的出生日期不符（按出生日期应为 76 岁）"},
         {E::Member, {{"edtNl", "76"}, {"edtTyshxydm", "91350100M000100Y44"}}, "edtTyshxydm", "tyshxydm", "统一社会信用代码校验位不符"},
         // The declaring organisation's credit code: every excluded letter.
         {E::Unit, {{"edtTyshxydm", "91350100M000100Y43"}}, "edtTyshxydm", "tyshxydm", ""},
