@@ -1,5 +1,6 @@
 #include "PackageFixture.h"
 #include "ProgressCanceller.h"
+#include "exchange/PackageKeys.h"
 #include "exchange/uDBMgr.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -414,4 +416,105 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
     members.myIdleHandler();
     EXPECT_FALSE(members.OKBtn->isEnabled());
     QTest::mouseClick(members.CancelBtn, Qt::LeftButton);
+}
+
+TEST_F(ImportDialogTest, ASealedPackageShowsItsSenderAndAChangedKeyIsTakenOnlyWhenConfirmed)
+{
+    ProgramFolder office(Sample("lxps", 61));
+    ProgramFolder sender(Sample("lxps", 62));
+    office.Activate();
+    const QByteArray officeKey = TKeyStore().MakeOfficeKey(QString());
+    sender.Activate();
+    TKeyStore().SetRecipientKey(officeKey);
+    // The same installation reinstalled: the same records, a new signing key.
+    ProgramFolder reinstalled(ProgramFolder::CopyOf{sender});
+    ASSERT_TRUE(QFile::remove(reinstalled.Path() + "db/keys/signing.key") || !QFile::exists(reinstalled.Path() + "db/keys/signing.key"));
+    const QString first = out.filePath("first.dat"), second = out.filePath("second.dat");
+    for (const auto& [folder, file] : {std::pair{&sender, first}, std::pair{&reinstalled, second}}) {
+        Open(*folder);
+        TBizExport(*dm).exportData(file, QuotedIds("select XMID from tjl_xm"), {});
+        dm.reset();
+    }
+
+    Open(office);
+    {
+        TDlg_ImpProjs dlg;
+        dlg.FsDataType = ERecordKind::Projects;
+        dlg.show();
+        dlg.LoadFile(first);
+        ASSERT_TRUE(dlg.Qry_imp.Active()) << (TMessageBox::Shown().isEmpty() ? "" : TMessageBox::Shown().last().text.toStdString());
+        EXPECT_TRUE(dlg.lbSender->isVisible());
+        EXPECT_TRUE(dlg.lbSender->text().contains("首次收到")) << dlg.lbSender->text().toStdString();
+        EXPECT_TRUE(
+            dlg.lbSender->text().contains("签名密钥指纹：" + PackageKeys::Fingerprint(TKeyStore(sender.Path() + "db/keys").SigningKey().publicKey)));
+        dlg.N1Click();
+        TMessageBox::QueueAnswer(QMessageBox::Ok);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+    }
+    TMessageBox::Reset();
+    dm.reset();
+    const QString received = office.Fingerprint();
+
+    Open(office);
+    TDlg_ImpProjs dlg;
+    dlg.FsDataType = ERecordKind::Projects;
+    dlg.show();
+    dlg.LoadFile(second);
+    ASSERT_TRUE(dlg.Qry_imp.Active());
+    EXPECT_TRUE(dlg.lbSender->text().contains("发送方密钥与以往不同")) << dlg.lbSender->text().toStdString();
+    dlg.N1Click();
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1);
+    EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("发送方密钥与以往不同：")) << TMessageBox::Shown().last().text.toStdString();
+    EXPECT_TRUE(dlg.isVisible()) << "not received, the dialog stays";
+    EXPECT_EQ(office.Fingerprint(), received);
+
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    TMessageBox::QueueAnswer(QMessageBox::Ok);
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+    // The confirmed key is the one known from now on.
+    EXPECT_EQ(TKnownSenders().StateOf(TSenderUnit{{}, TKnownSenders().List().first().identity},
+                                      TKeyStore(reinstalled.Path() + "db/keys").SigningKey().publicKey),
+              TKnownSenders::EState::Known);
+}
+
+TEST_F(ImportDialogTest, AnOfficeKeyWithAPassphraseOpensOnlyWithTheRightOneTyped)
+{
+    ProgramFolder office(Sample("lxps", 63));
+    ProgramFolder sender(Sample("lxps", 64));
+    office.Activate();
+    const QByteArray officeKey = TKeyStore().MakeOfficeKey("right pass 1");
+    sender.Activate();
+    TKeyStore().SetRecipientKey(officeKey);
+    Open(sender);
+    const QString sealed = out.filePath("sealed.dat");
+    TBizExport(*dm).exportData(sealed, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+
+    Open(office);
+    const QString before = office.Fingerprint();
+    TDlg_ImpProjs dlg;
+    dlg.FsDataType = ERecordKind::Projects;
+    dlg.show();
+    ASSERT_TRUE(dlg.edPassphrase->isVisible());
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } tries[] = {{"", "收件密钥有口令保护，请输入口令后再接收"}, {"Right pass 1", "收件密钥的口令不正确，无法解密上报数据"}};
+    for (const auto& t : tries) {
+        dlg.edPassphrase->clear();
+        QTest::keyClicks(dlg.edPassphrase, QString::fromUtf8(t.typed));
+        dlg.LoadFile(sealed);
+        EXPECT_FALSE(dlg.Qry_imp.Active());
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString(t.refusal));
+    }
+    EXPECT_EQ(office.Fingerprint(), before);
+    dlg.edPassphrase->clear();
+    QTest::keyClicks(dlg.edPassphrase, "right pass 1");
+    dlg.LoadFile(sealed);
+    EXPECT_TRUE(dlg.Qry_imp.Active());
+    EXPECT_EQ(dlg.Qry_imp.RecordCount(), 4);
 }

@@ -5,6 +5,7 @@
 
 #include "db/MemTable.h"
 #include "db/RecordKinds.h"
+#include "exchange/KnownSenders.h"
 
 #include <QDialog>
 #include <memory>
@@ -41,7 +42,9 @@ public:
 
     QLabel* Label1;
     QLabel* lbPreview; // how many local documents a receive would replace
+    QLabel* lbSender;  // a sealed package's sender: units, key fingerprint, seen before or not
     QLineEdit* edFile;
+    QLineEdit* edPassphrase; // the office key's passphrase, shown when the key has one
     QPushButton* bnFile;
     TDataGrid* DBGridEh_Imp;
     QCheckBox* chkboxSelect;
@@ -63,6 +66,14 @@ protected:
 private:
     // Opens the incoming list; the reason when it cannot be read, else empty.
     QString OpenList();
+    // Shows who signed a sealed package and how its key stands among the known senders.
+    void ShowSender();
+    // A sender whose key differs is received only when the clerk confirms it.
+    bool SenderAccepted();
+    // After a receive: the sender's key is remembered for its units.
+    void RememberSender();
+    QList<TSenderUnit> FSenderUnits;
+    TKnownSenders::EState FSenderState = TKnownSenders::EState::New;
     bool FShown = false;
     bool FClosed = false;
     bool FReceived = false;
