@@ -131,6 +131,7 @@ QString Help()
         {"known-senders", "列出已知发送方（单位、签名密钥指纹、首次收到的时间）"},
         {"export-list --out 文件", "导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）"},
         {"list [--kind 类型]", "列出记录的编号和名称（供 make --ids 使用；默认为当前阶段的类型）"},
+        {"receipts", "列出接收记录（最新的在前）：时间、文件、SHA-256、发送单位、\n新增/有变化/相同的记录数、附件数、接收人、是否已撤销"},
     };
     // The descriptions start in one column, counted in the columns a terminal
     // shows (a Chinese character takes two); a longer usage has its own line.
@@ -236,6 +237,8 @@ int Receive(const QStringList& packages, const TReceiveOptions& options)
         }
         if (imp.LacksManifest())
             Print(QStringLiteral("%1：%2").arg(name, TBizImport::LacksManifestText()));
+        if (const std::optional<TReceipt> earlier = imp.EarlierReceipt())
+            Print(QStringLiteral("%1：%2").arg(name, TReceiptLog::AlreadyReceivedText(*earlier)));
         int replacedDocs = 0, replacedUnits = 0;
         const QList<TBizImport::TIncomingState> states = imp.Preview(replacedDocs, &replacedUnits);
         int fresh = 0, changed = 0, same = 0;
@@ -325,6 +328,33 @@ int Undo(bool force)
     }
     const TSnapshotInfo done = snapshots.RestoreLast();
     Print(QStringLiteral("已撤销：%1").arg(done.Title()));
+    return 0;
+}
+
+int Receipts()
+{
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    const QList<TReceipt> receipts = TReceiptLog(dm.UniConn).List();
+    if (receipts.isEmpty()) {
+        Print(QStringLiteral("没有接收记录。"));
+        return 0;
+    }
+    for (const TReceipt& r : receipts) {
+        Print(QStringLiteral("%1  %2（%3 字节，SHA-256 %4）  %5  发送单位：%6%7")
+                  .arg(r.receivedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Shown(r.fileName))
+                  .arg(r.fileSize)
+                  .arg(r.sha256, r.kind, r.units.isEmpty() ? QStringLiteral("（未注明）") : Shown(r.units.join(QStringLiteral("，"))),
+                       r.codes.isEmpty() ? QString() : QStringLiteral("（%1）").arg(Shown(r.codes.join(QStringLiteral("，"))))));
+        Print(QStringLiteral("  新增 %1，有变化 %2，相同 %3；写入附件 %4 个，替换本地附件 %5 个；接收人 %6%7")
+                  .arg(r.newRecords)
+                  .arg(r.changedRecords)
+                  .arg(r.identicalRecords)
+                  .arg(r.documentsWritten)
+                  .arg(r.documentsReplaced)
+                  .arg(Shown(r.user),
+                       r.Undone() ? QStringLiteral("；已于 %1 撤销").arg(r.undoneAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QString()));
+    }
     return 0;
 }
 

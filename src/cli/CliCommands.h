@@ -34,6 +34,9 @@ inline int Receive(const QStringList& packages, bool dryRun) { return Receive(pa
 // before each receive, release or delete); 1 when there is none, or when the
 // database changed after that operation and force is not given.
 int Undo(bool force);
+// The receipt log, newest first: one receive per entry (time, package, its
+// SHA-256, kind, sender units, counts, who received it, whether it was undone).
+int Receipts();
 // The ids and names of the records of a kind (the stage's kind when empty), as
 // make --ids takes them.
 int List(const QString& kind);

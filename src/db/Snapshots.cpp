@@ -1,6 +1,7 @@
 #include "Snapshots.h"
 
 #include "AttachStore.h"
+#include "ReceiptLog.h"
 #include "ReceiveJournal.h"
 #include "SqliteDb.h"
 #include "app/FolderLock.h"
@@ -304,7 +305,10 @@ void TSnapshots::FinishRestore(const QString& folder)
     const QString kept = folder + kFiles;
     const QStringList before = FilesBelow(kept);
     const QSet<QString> wanted(before.cbegin(), before.cend());
-    // 1. The database, in one step.
+    // 1. The receipt log as it stands now goes into the copy (what the undo takes
+    //    back marked so), then the database, in one step. Both can run again.
+    TReceiptLog(m_db).CarryInto(folder + kDatabase);
+    Step("undo receipts");
     {
         SqliteDb copy;
         copy.Open(folder + kDatabase, false, true);

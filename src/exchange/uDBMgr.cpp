@@ -146,6 +146,8 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     for (const QString& t : kind.dropTables)
         script << QStringLiteral("drop table if exists cling.%1;").arg(QuotedIdent(t));
     script << QStringLiteral("drop table if exists cling.kelvara_pending_files;");
+    // The office's own log of what it received stays home.
+    script << QStringLiteral("drop table if exists cling.%1;").arg(TReceiptLog::kTable);
     // The copy keeps exactly the chosen records: what the user did not tick, or
     // could not see, stays home.
     const QString ids = Joined(expProjs);

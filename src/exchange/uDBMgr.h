@@ -8,6 +8,7 @@
 #include "ZipArchive.h"
 #include "app/KelvaraError.h"
 #include "app/LockedFolder.h"
+#include "db/ReceiptLog.h"
 #include "db/RecordKinds.h"
 
 #include <QHash>
@@ -179,6 +180,13 @@ public:
     // A package without the integrity manifest: its documents cannot be checked.
     bool LacksManifest() const { return Loaded() && FLacksManifest; }
     static QString LacksManifestText() { return QStringLiteral("此上报数据没有附件清单，无法核对附件是否完整"); }
+    // The loaded package file: its name, size and SHA-256 (of the whole file; a
+    // bare database counts as its database file).
+    QString PackageFile() const { return FPackageFile; }
+    QString PackageSha256() const { return FPackageSha256; }
+    // The receipt of an earlier receive of the very same package that still
+    // stands (flagged before anything changes).
+    std::optional<TReceipt> EarlierReceipt() const;
     // Mapping rows of the last receive that named documents the package lacks.
     int DanglingMappings() const { return FDangling; }
     // Document names of the last receive that came with a folder, a drive or a
@@ -224,6 +232,10 @@ private:
     void LoadManifest();
     const QPair<qint64, QString>* ManifestEntry(const QString& entry) const;
     QString ManifestRefusal() const;
+    // Remembers the file a load took, for the receipt.
+    void NotePackage(const QString& file);
+    // The receipt of a receive of the records left in the copy, before they merge.
+    TReceipt ReceiptOf(int documentsWritten) const;
 
     QStringList FBizTables;
     TZipReader FZip;
@@ -243,4 +255,6 @@ private:
     QString FPassphrase;
     QString FOpenedZip; // the opened sealed package, in this run's temporary folder
     QByteArray FSenderKey;
+    QString FPackageFile, FPackageSha256;
+    qint64 FPackageSize = 0;
 };

@@ -242,6 +242,7 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
         return Fail(e.Message());
     }
     FzipFlag = true;
+    NotePackage(aZipFile);
     if (const QString refused = CheckIncomingDb(dbPath); !refused.isEmpty())
         return Fail(refused);
     try {
@@ -286,6 +287,7 @@ bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
         return Fail(QStringLiteral("文件不存在：%1").arg(aDBFile));
     FZip.Close();
     FzipFlag = false;
+    NotePackage(aDBFile);
     if (const QString refused = CheckIncomingDb(aDBFile); !refused.isEmpty())
         return Fail(refused);
     try {
@@ -735,8 +737,9 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         }
         TReceiveJournal::SyncFileSystem(GetAttachRootPath(), staged);
 
-        // 2. The rows and the journal of the file work commit together.
+        // 2. The rows, the journal of the file work and the receipt commit together.
         Transaction tr(conn);
+        const TReceipt receipt = ReceiptOf(int(sources.size()));
         CleanDuplicates();
         MergeTables();
         QSet<QString> targets;
@@ -747,6 +750,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
             if (!targets.contains(old))
                 deletes << old;
         journal.Record(moves, deletes);
+        TReceiptLog(conn).Add(receipt);
         TReceiveJournal::Step("before commit");
         tr.Commit();
         TReceiveJournal::Step("committed");
@@ -962,6 +966,44 @@ QString TBizImport::StateText(const TIncomingState& state)
         break;
     }
     return QStringLiteral("相同");
+}
+
+void TBizImport::NotePackage(const QString& file)
+{
+    FPackageFile = file;
+    FPackageSize = 0;
+    FPackageSha256 = TReceiptLog::FileSha256(file, &FPackageSize);
+}
+
+std::optional<TReceipt> TBizImport::EarlierReceipt() const
+{
+    if (!Loaded())
+        return std::nullopt;
+    return TReceiptLog(Db().UniConn).LastOf(FPackageSha256);
+}
+
+TReceipt TBizImport::ReceiptOf(int documentsWritten) const
+{
+    TReceipt r;
+    r.receivedAt = QDateTime::currentDateTime();
+    r.fileName = QFileInfo(FPackageFile).fileName();
+    r.fileSize = FPackageSize;
+    r.sha256 = FPackageSha256;
+    r.kind = RecordKindOf(FDataType).kindName;
+    for (const TSenderUnit& unit : SenderUnits()) {
+        const QString name = EscapeControls(unit.name.left(200)), code = EscapeControls(unit.code.left(200));
+        if (!name.isEmpty() && !r.units.contains(name))
+            r.units << name;
+        if (!code.isEmpty() && !r.codes.contains(code))
+            r.codes << code;
+    }
+    int replaced = 0;
+    for (const TIncomingState& st : Preview(replaced))
+        ++(st.kind == TIncomingState::New ? r.newRecords : st.kind == TIncomingState::Changed ? r.changedRecords : r.identicalRecords);
+    r.documentsWritten = documentsWritten;
+    r.documentsReplaced = replaced;
+    r.user = TReceiptLog::UserName();
+    return r;
 }
 
 const QPair<qint64, QString>* TBizImport::ManifestEntry(const QString& entry) const

@@ -103,7 +103,10 @@ TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
     const int replaced = int(CountIn(receiver.DbFile(), QString("select count(*) from tjl_filesMapping where ID in (select XMID from tjl_xm where "
                                                                 "XMID in ('%1') union select DWID from tjl_xmMapping where XMID in ('%1'))")
                                                             .arg(ids.join("','"))));
-    EXPECT_TRUE(run.out.startsWith(QString("p.zip：项目 4 条：新增 0，有变化 1，相同 3；将替换本地附件 %1 个（未作改动）").arg(replaced)))
+    // The package was received before: said first.
+    EXPECT_TRUE(run.out.startsWith("p.zip：此上报数据已于 ")) << run.out.toStdString();
+    EXPECT_TRUE(
+        run.out.section('\n', 1).startsWith(QString("p.zip：项目 4 条：新增 0，有变化 1，相同 3；将替换本地附件 %1 个（未作改动）").arg(replaced)))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(ids[0] + "  有变化（1 项）")) << run.out.toStdString();
     for (int i = 1; i < 4; ++i)
@@ -665,4 +668,41 @@ TEST_F(CliTest, UndoRefusesToThrowAwayLaterWorkUnlessForced)
     run = RunCli({"--folder", receiver.Path(), "undo", "--force"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(receiver.Fingerprint(), before);
+}
+
+TEST_F(CliTest, ReceiptsListEveryReceiveNewestFirstAndTheSamePackageIsFlagged)
+{
+    const QString a = MakePackage(101, "a.zip");
+    const QString b = MakePackage(102, "b.zip");
+    ProgramFolder receiver(Sample("lxps", 103));
+    CliRun run = RunCli({"--folder", receiver.Path(), "receipts"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.trimmed(), QString("没有接收记录。"));
+
+    ASSERT_EQ(RunCli({"--folder", receiver.Path(), "receive", a}).status, 0);
+    ASSERT_EQ(RunCli({"--folder", receiver.Path(), "receive", b}).status, 0);
+    const int docsB = int(CountIn(PackageDb(b), "select count(*) from tjl_files"));
+    // The same package again: flagged by the dry run and the receive, before anything changes.
+    for (const bool dry : {true, false}) {
+        run = RunCli(dry ? QStringList{"--folder", receiver.Path(), "receive", "--dry-run", a}
+                         : QStringList{"--folder", receiver.Path(), "receive", a});
+        EXPECT_EQ(run.status, 0);
+        static const QRegularExpression flagged("^a\\.zip：此上报数据已于 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 接收过\n");
+        EXPECT_TRUE(flagged.match(run.out).hasMatch()) << run.out.toStdString();
+    }
+    ASSERT_EQ(RunCli({"--folder", receiver.Path(), "undo"}).status, 0);
+
+    run = RunCli({"--folder", receiver.Path(), "receipts"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << run.out.toStdString(); // two lines per receive, newest first
+    EXPECT_TRUE(lines[0].contains(" a.zip（")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("  新增 0，有变化 0，相同 4；")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("；已于 ")) << "the undone receive is marked";
+    EXPECT_TRUE(lines[2].contains(QString(" b.zip（%1 字节，SHA-256 ").arg(QFileInfo(b).size()))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QString("  新增 4，有变化 0，相同 0；写入附件 %1 个，替换本地附件 0 个；接收人 ").arg(docsB)))
+        << lines[3].toStdString();
+    EXPECT_FALSE(lines[3].contains("撤销"));
+    EXPECT_TRUE(lines[4].contains(" a.zip（")) << lines[4].toStdString();
+    EXPECT_FALSE(lines[5].contains("撤销"));
 }

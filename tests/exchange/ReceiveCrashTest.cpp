@@ -32,7 +32,7 @@ protected:
     {
         Open(folder);
         dm.reset();
-        return folder.Fingerprint() + "\n--store--\n" + folder.StoreFiles().join('\n');
+        return folder.Fingerprint() + "\n--store--\n" + folder.StoreFiles().join('\n') + "\n--receipts--\n" + folder.Receipts();
     }
     // Every document row has its store file, the store holds nothing else, and
     // no marker or staged name is left.
@@ -81,7 +81,8 @@ protected:
         for (const TSnapshotInfo& s : TSnapshots::OfProgram(dm->UniConn).List())
             titles << s.Title();
         dm.reset();
-        return folder.Fingerprint() + "\n--store--\n" + folder.StoreFiles().join('\n') + "\n--undo--\n" + titles.join('\n');
+        return folder.Fingerprint() + "\n--store--\n" + folder.StoreFiles().join('\n') + "\n--undo--\n" + titles.join('\n') + "\n--receipts--\n" +
+               folder.Receipts();
     }
     static int StagedFiles(const ProgramFolder& folder)
     {
@@ -235,7 +236,10 @@ TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryL
     const int steps = output.toInt();
     ASSERT_GE(steps, 6) << "enough points to kill at, the file moves among them";
     const QString after = State(reference);
-    EXPECT_EQ(after, office) << "the office as before the receive, nothing left to undo";
+    // The receipt of the receive outlives the undo, marked undone.
+    const QString receipt = base.Receipts();
+    ASSERT_TRUE(receipt.endsWith("|0")) << receipt.toStdString();
+    EXPECT_EQ(after, office + receipt.chopped(1) + "1") << "the office as before the receive, nothing left to undo";
 
     int sawBefore = 0, sawAfter = 0;
     for (int k = 1; k <= steps; ++k) {
@@ -306,7 +310,10 @@ TEST_F(ReceiveCrashTest, AFullDiskAfterTheCommitIsReportedAsReceivedAndKeepsTheU
     EXPECT_TRUE(snapshots.List().first().what.startsWith("接收上报数据"));
     snapshots.RestoreLast();
     dm.reset();
-    EXPECT_EQ(AfterStart(folder), office);
+    // As before the receive, its receipt marked undone.
+    const QString receipt = after.section("\n--receipts--\n", 1);
+    ASSERT_TRUE(receipt.endsWith("|0")) << receipt.toStdString();
+    EXPECT_EQ(AfterStart(folder), office + receipt.chopped(1) + "1");
 }
 
 TEST_F(ReceiveCrashTest, OneSyncComesAfterTheLastStagedDocumentAndBeforeTheCommit)

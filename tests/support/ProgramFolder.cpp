@@ -68,6 +68,8 @@ QString ProgramFolder::Fingerprint() const
     QStringList out;
     for (; !tables.Eof(); tables.Next()) {
         const QString t = tables.Fields(0).AsString();
+        if (t == QLatin1String("kelvara_receipts"))
+            continue; // Receipts()
         TQuery rows(&db, QString("select * from \"%1\"").arg(t));
         rows.Open();
         QStringList lines;
@@ -81,6 +83,27 @@ QString ProgramFolder::Fingerprint() const
         out << t + ":" + QString::number(lines.size()) << lines;
     }
     return out.join('\n');
+}
+
+QString ProgramFolder::Receipts() const
+{
+    SqliteDb db;
+    db.Open(DbFile());
+    TQuery has(&db, "select count(*) from sqlite_master where name = 'kelvara_receipts'");
+    has.Open();
+    if (has.Fields(0).AsInteger() == 0)
+        return {};
+    TQuery rows(&db, "select file_name, file_size, sha256, kind, units, codes, new_records, changed_records, identical_records, "
+                     "documents_written, documents_replaced, os_user, undone_at is not null from kelvara_receipts order by id");
+    rows.Open();
+    QStringList lines;
+    for (const auto& r : rows.Rows()) {
+        QStringList cells;
+        for (const auto& v : r)
+            cells << (v.isNull() ? "<null>" : v.toString().replace(QChar(0x1f), ';'));
+        lines << cells.join('|');
+    }
+    return lines.join('\n');
 }
 
 QStringList ProgramFolder::StoreFiles() const

@@ -27,6 +27,10 @@ public:
     void Activate() const;
     // Every row of every table, in a stable order: equal texts mean equal data.
     QString Fingerprint() const;
+    // The receipt log, one line per receipt in the order written, without its
+    // times (whether it was undone is there): the fingerprint leaves the log out,
+    // as it outlives the undo that puts the data back.
+    QString Receipts() const;
     // Relative path, size and checksum of every file in the store.
     QStringList StoreFiles() const;
     // The data check's reports written to export/ ("数据问题*.txt"), their texts

@@ -36,6 +36,41 @@ protected:
 };
 } // namespace
 
+TEST_F(ImportDialogTest, AReceiveIsLoggedAndTheSamePackageIsFlaggedBeforeAnythingChanges)
+{
+    ProgramFolder sender(Sample("lxps", 47));
+    const QString zip = MakeProjectPackage(sender);
+    ProgramFolder receiver(Sample("lxps", 48));
+    Open(receiver);
+    QString flag;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TDlg_ImpProjs dlg;
+        dlg.FsDataType = ERecordKind::Projects;
+        dlg.show();
+        TFileDialog::QueueFileName(zip);
+        QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+        ASSERT_EQ(dlg.Qry_imp.RecordCount(), 4);
+        QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
+        EXPECT_EQ(dlg.lbPreview->text().contains("此上报数据已于"), round == 1) << dlg.lbPreview->text().toStdString();
+        if (round == 1) {
+            EXPECT_TRUE(dlg.lbPreview->text().endsWith(flag)) << dlg.lbPreview->text().toStdString();
+        }
+        EXPECT_EQ(TReceiptLog(dm->UniConn).List().size(), round) << "nothing changed before 导入";
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        ASSERT_FALSE(TMessageBox::Shown().isEmpty());
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+        TMessageBox::Reset();
+        const QList<TReceipt> log = TReceiptLog(dm->UniConn).List();
+        ASSERT_EQ(log.size(), round + 1);
+        EXPECT_EQ(log.first().fileName, QString("projects.zip"));
+        EXPECT_EQ(log.first().newRecords, round == 0 ? 4 : 0);
+        EXPECT_EQ(log.first().identicalRecords, round == 0 ? 0 : 4);
+        EXPECT_EQ(log.first().documentsWritten, int(CountIn(PackageDb(zip), "select count(*) from tjl_files")));
+        flag = QString("此上报数据已于 %1 接收过").arg(log.first().receivedAt.toString("yyyy-MM-dd HH:mm:ss"));
+    }
+}
+
 TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
 {
     ProgramFolder sender(Sample("lxps", 41));
@@ -357,6 +392,8 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
         ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
+    // The very package was received just now: the review says so under the counts.
+    const QString received = "\n" + TReceiptLog::AlreadyReceivedText(TReceiptLog(dm->UniConn).List().first());
     // The local documents the ticked projects replace: their own and their units'.
     const auto replaced = [&](const QStringList& ticked) {
         const QString ids = ticked.isEmpty() ? QString("''") : "'" + ticked.join("','") + "'";
@@ -366,7 +403,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
                    .arg(Count(QString("select count(*) from tjl_filesMapping where ID in (select XMID from tjl_xm where XMID in (%1) union "
                                       "select DWID from tjl_xmMapping where XMID in (%1))")
                                   .arg(ids))) +
-               (units > 0 ? QString("将删除或替换本地承研单位 %1 个。").arg(units) : QString());
+               (units > 0 ? QString("将删除或替换本地承研单位 %1 个。").arg(units) : QString()) + received;
     };
     TDlg_ImpProjs dlg;
     dlg.FsDataType = ERecordKind::Projects;

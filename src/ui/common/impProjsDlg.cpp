@@ -226,8 +226,11 @@ QString TDlg_ImpProjs::OpenList()
     FStates.clear();
     FReplaced.clear();
     FIdentifiers.clear();
+    FEarlierReceipt.clear();
     lbPreview->clear();
     try {
+        if (const std::optional<TReceipt> earlier = FImp->EarlierReceipt())
+            FEarlierReceipt = TReceiptLog::AlreadyReceivedText(*earlier);
         // Each incoming record next to the local one: new, changed or identical.
         int replaced = 0;
         for (const TBizImport::TIncomingState& st : FImp->Preview(replaced)) {
@@ -309,6 +312,8 @@ void TDlg_ImpProjs::ShowPreview()
         text += QStringLiteral("将删除或替换本地承研单位 %1 个。").arg(units.size());
     if (FImp && FImp->LacksManifest())
         text += QLatin1Char('\n') + TBizImport::LacksManifestText();
+    if (!FEarlierReceipt.isEmpty())
+        text += QLatin1Char('\n') + FEarlierReceipt;
     lbPreview->setText(text);
 }
 

@@ -56,6 +56,7 @@ public:
     QHash<QString, QStringList> FReplaced;      // incoming id → the local documents it replaces
     QHash<QString, QStringList> FReplacedUnits; // incoming id → the local units it removes or replaces
     QHash<QString, QStringList> FIdentifiers;   // incoming id → its identifiers that fail their check
+    QString FEarlierReceipt;                    // "此上报数据已于 … 接收过" when the very same package was received
     std::unique_ptr<TBizImport> FImp;
     int MissingDocuments() const { return FMissing; }
 
