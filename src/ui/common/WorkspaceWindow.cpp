@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "MessageBox.h"
 #include "PackageKeyDialogs.h"
+#include "QuickSearchBar.h"
 #include "RecordEditor.h"
 #include "db/MemTable.h"
 #include "db/Snapshots.h"
@@ -80,6 +81,23 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
     TDataGrid* grid = setup.grid;
     Flows = std::make_unique<TWorkspaceFlows>(std::move(setup));
     connect(grid, &TDataGrid::viewChanged, this, &TWorkspaceWindow::ShowSummary);
+    // The record grid's quick search sits in a tool bar of its own, first, so a
+    // narrow window folds the stage's buttons rather than the box; Ctrl+F anywhere
+    // in the window goes to it.
+    const QList<QToolBar*> stageBars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    auto* searchBar = new QToolBar(QStringLiteral("QuickSearchBar"), this);
+    if (!stageBars.isEmpty())
+        insertToolBar(stageBars.first(), searchBar);
+    else
+        addToolBar(searchBar);
+    searchBar->setObjectName(QStringLiteral("QuickSearchBar"));
+    searchBar->setMovable(false);
+    searchBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction* find = AddAction("ActQuickSearch", "查找", "edit-find", [grid] { grid->StartQuickSearch(); });
+    find->setShortcut(QKeySequence::Find);
+    find->setToolTip(QStringLiteral("在列表中查找（Ctrl+F）"));
+    searchBar->addAction(find);
+    searchBar->addWidget(grid->TakeQuickSearchBar());
     ShowSummary();
     // The keyboard starts on the record grid, not in the title line.
     grid->View()->setFocus(Qt::OtherFocusReason);
