@@ -42,6 +42,12 @@ void TDatabaseOpt::openDB()
     // Every folder has the columns the program adds itself, whichever part of
     // the program opens it first: packages made from it then match every other.
     AddXmmlccdm();
+    // The search index: made once for a database without one, then kept in step.
+    // A database it cannot be written to does without (a search then scans).
+    try {
+        m_search.Open();
+    } catch (const EDatabaseError&) {
+    }
     OpenDataSet();
 }
 

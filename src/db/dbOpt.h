@@ -12,6 +12,7 @@
 #include "DocumentStore.h"
 #include "Lookups.h"
 #include "Maintenance.h"
+#include "SearchIndex.h"
 #include "SharedSets.h"
 #include "SqlRunner.h"
 
@@ -91,6 +92,10 @@ public:
     void UpdateXmmlccdm() { m_maint.UpdateXmmlccdm(); }
     QStringList RepaireDEC_files(const QString& aPath) { return m_maint.RepaireDEC_files(aPath); }
 
+    // "全库查找": the index over every kind of record, kept in step with this
+    // connection's writes from the open on.
+    TSearchIndex& Search() { return m_search; }
+
     SqliteDb UniConn;
     TLookups Lookups{&UniConn};
     TSharedSets Sets{&UniConn};
@@ -100,6 +105,7 @@ private:
     TCycleStage m_stage;
     TDocumentStore m_store{UniConn, m_sql, m_stage};
     TMaintenance m_maint{UniConn, m_sql, Sets};
+    TSearchIndex m_search{UniConn};
 };
 
 // The process-wide data module, assigned before its creation handler runs.

@@ -146,6 +146,9 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     for (const QString& t : kind.dropTables)
         script << QStringLiteral("drop table if exists cling.%1;").arg(QuotedIdent(t));
     script << QStringLiteral("drop table if exists cling.kelvara_pending_files;");
+    // The search index stays home: the receiving side keeps its own in step.
+    script << QStringLiteral("drop table if exists cling.%1;").arg(TSearchIndex::TableName())
+           << QStringLiteral("drop table if exists cling.%1_pending;").arg(TSearchIndex::TableName());
     // The copy keeps exactly the chosen records: what the user did not tick, or
     // could not see, stays home.
     const QString ids = Joined(expProjs);

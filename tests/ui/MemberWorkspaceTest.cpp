@@ -1,4 +1,5 @@
 // The member collection workspace and the person editor, driven as a clerk would.
+#include "SearchCases.h"
 #include "TriggerAction.h"
 #include "WaitFor.h"
 #include "WorkspaceFixture.h"
@@ -11,6 +12,7 @@
 #include "ui/common/PropertyGrid.h"
 #include "ui/common/QuickSearchBar.h"
 #include "ui/common/ScanField.h"
+#include "ui/common/SearchDialog.h"
 #include "ui/common/impProjsDlg.h"
 #include "ui/member/PersonMain.h"
 #include "ui/member/personDlg.h"
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 class MemberWorkspaceTest : public TWorkspaceFixture<TfrmPersonMain> {
@@ -307,6 +310,60 @@ TEST_F(MemberWorkspaceTest, QuickSearchInTheToolBarDecidesWhatTickAllAndThePacka
     EXPECT_TRUE(box->isVisible()) << "a narrow window folds the stage's buttons, not the box";
     EXPECT_EQ(w.DBGridEh1->VisibleRowCount(), total);
     EXPECT_EQ(w.StatusSummary->text(), QString("显示 %1 / %1 条，选中 0 条").arg(total));
+}
+
+TEST_F(MemberWorkspaceTest, FindEverywhereAnswersTheTableOfQueriesAndOpensAMemberInItsEditor)
+{
+    ProgramFolder folder(Sample("cycj", 107));
+    TfrmPersonMain& w = OpenWorkspace(folder);
+    TSearchCases cases;
+    cases.Plant(*dm);
+    w.MemTblEh_Ryxx_c->Refresh();
+    // The dialog's answer: a heading per kind, a line per record (its id in the tip).
+    const auto found = [](TSearchDialog& dlg) {
+        QStringList records;
+        for (int g = 0; g < dlg.treeResults->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* group = dlg.treeResults->topLevelItem(g);
+            for (int i = 0; i < group->childCount(); ++i)
+                records << group->text(0).section("（", 0, 0) + ":" + group->child(i)->toolTip(0);
+        }
+        records.removeDuplicates();
+        records.sort();
+        return records;
+    };
+    const auto type = [](QWidget* edit, const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    for (const TSearchCases::Query& q : cases.Table()) {
+        TModal::Queue([&](QDialog& d) {
+            auto& dlg = static_cast<TSearchDialog&>(d);
+            type(dlg.edtFind, q.text);
+            QTest::mouseClick(dlg.btnFind, Qt::LeftButton);
+            EXPECT_EQ(found(dlg), q.found) << q.text.toStdString();
+            d.reject();
+        });
+        TriggerAction(w, "ActFindAll");
+    }
+
+    // The matching field is marked; Enter on a result opens the member in its editor.
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TSearchDialog&>(d);
+        type(dlg.edtFind, cases.idNumber);
+        QTest::keyClick(dlg.edtFind, Qt::Key_Return);
+        QTreeWidgetItem* item = dlg.treeResults->currentItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(1), "身份证号");
+        auto* marked = qobject_cast<QLabel*>(dlg.treeResults->itemWidget(item, 2));
+        ASSERT_NE(marked, nullptr);
+        EXPECT_TRUE(marked->text().contains(">" + cases.idNumber + "</span>")) << marked->text().toStdString();
+        TModal::Queue([&](QDialog& editor) {
+            EXPECT_EQ(static_cast<TfrmPersonDlg&>(editor).edtSfzh->text(), cases.idNumber);
+            editor.reject();
+        });
+        QTest::keyClick(dlg.treeResults, Qt::Key_Return);
+    });
+    TriggerAction(w, "ActFindAll");
 }
 
 TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)

@@ -6,6 +6,7 @@
 #include "PackageKeyDialogs.h"
 #include "QuickSearchBar.h"
 #include "RecordEditor.h"
+#include "SearchDialog.h"
 #include "db/MemTable.h"
 #include "db/Snapshots.h"
 #include "db/dbOpt.h"
@@ -98,6 +99,10 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
     find->setToolTip(QStringLiteral("在列表中查找（Ctrl+F）"));
     searchBar->addAction(find);
     searchBar->addWidget(grid->TakeQuickSearchBar());
+    QAction* findAll = AddAction("ActFindAll", "全库查找", "system-search", [this] { FindEverywhere(); });
+    findAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    findAll->setToolTip(QStringLiteral("在全部项目、目录、单位、成员和附件名称中查找（Ctrl+Shift+F）"));
+    searchBar->addAction(findAll);
     ShowSummary();
     // The keyboard starts on the record grid, not in the title line.
     grid->View()->setFocus(Qt::OtherFocusReason);
@@ -191,6 +196,34 @@ void TWorkspaceWindow::ShowSummary()
     if (StatusSummary->text() != text)
         StatusSummary->setText(text);
     StatusClearFilter->setVisible(grid->FiltersActive() || OwnFilterActive());
+}
+
+void TWorkspaceWindow::FindEverywhere()
+{
+    if (!DatabaseOpt)
+        return;
+    TSearchDialog dlg(*DatabaseOpt, this);
+    dlg.OnOpen = [this](const TSearchHit& hit) { ShowFoundRecord(hit); };
+    TModal::Exec(dlg);
+}
+
+void TWorkspaceWindow::ShowFoundRecord(const TSearchHit& hit)
+{
+    TDataGrid* grid = Flows ? Flows->Setup().grid : nullptr;
+    TMemTable* table = grid ? grid->DataSet() : nullptr;
+    const int row = table ? table->RowOfKey(hit.recordId) : -1;
+    if (row < 0) {
+        TMessageBox::Information(
+            this, QStringLiteral("提示"),
+            QStringLiteral("“%1”（%2）不在本阶段的记录列表中，请在其所属阶段的软件中查看。").arg(hit.title, SearchGroupName(hit.group)));
+        return;
+    }
+    // A filter that hides the record goes, so the clerk sees what opens.
+    if (!grid->IsRowShown(row))
+        ClearAllFilters();
+    table->SetRecNo(row);
+    grid->View()->setFocus(Qt::OtherFocusReason);
+    EditRecord(hit.recordId);
 }
 
 void TWorkspaceWindow::ClearAllFilters()

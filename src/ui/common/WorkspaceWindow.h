@@ -18,6 +18,7 @@
 #include <tuple>
 
 class QAction;
+struct TSearchHit;
 class QLabel;
 class QLineEdit;
 class TDataGrid;
@@ -78,6 +79,11 @@ public:
     QString Note() const;
     // Clears the title filters of the record grid and the window's own filter.
     void ClearAllFilters();
+    // "全库查找": the dialog, and a result shown: the record made current in the
+    // record grid (a filter that hides it cleared) and opened in the stage's
+    // editor where the stage has one; a record of another stage is named.
+    void FindEverywhere();
+    void ShowFoundRecord(const TSearchHit& hit);
     // Enables and disables the actions now rather than at the next idle moment.
     void UpdateActionsNow();
 
