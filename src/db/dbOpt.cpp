@@ -6,15 +6,9 @@
 #include "app/FolderLock.h"
 #include "app/uSysEnv.h"
 
-TDatabaseOpt* DatabaseOpt = nullptr;
+TDatabaseOpt::TDatabaseOpt() = default;
 
-TDatabaseOpt::TDatabaseOpt() { DatabaseOpt = this; }
-
-TDatabaseOpt::~TDatabaseOpt()
-{
-    if (DatabaseOpt == this)
-        DatabaseOpt = nullptr;
-}
+TDatabaseOpt::~TDatabaseOpt() = default;
 
 void TDatabaseOpt::DataModuleCreate()
 {
@@ -80,6 +74,12 @@ bool TDatabaseOpt::hasUnit()
     const bool result = q.Active() && q.Fields(0).AsInteger() > 0;
     q.Close();
     return result;
+}
+
+void TDatabaseOpt::LinkProjectToUnit(const QString& xmid, const QString& dwid)
+{
+    // XMID is unique in tjl_xmMapping: the replace drops the earlier link.
+    RunSQLNoSel(QStringLiteral("Replace Into tjl_xmMapping (XMID, DWID) Values (?, ?)"), {xmid, dwid});
 }
 
 QString TDatabaseOpt::GetDwidBy(const QString& xmid)

@@ -2,16 +2,22 @@
 // The data module: owns the one database connection and its parts — statements
 // (SqlRunner), dictionaries (Lookups), the shared tables (SharedSets), the
 // attachment store (DocumentStore), maintenance (Maintenance) and the stage of the
-// review cycle (CycleStage) — and keeps the names the windows call.
+// review cycle (CycleStage) — and keeps the names the windows call. There is no
+// process-wide instance: start-up owns the one module and hands it (or the part a
+// piece needs) to the workspace window, which hands it on to its dialogs.
 //
 // Error styles, which callers rely on: RunSQL fails silently with a closed result,
 // RunSQLNoSel and GenGUID silently with false / empty text; RunSQLs, GetFieldValue,
 // FillDictData and opening or closing the shared sets throw EDatabaseError.
 
+#include "CatalogEntries.h"
 #include "CycleStage.h"
+#include "DocumentChecklist.h"
 #include "DocumentStore.h"
 #include "Lookups.h"
 #include "Maintenance.h"
+#include "ProjectChanges.h"
+#include "ProjectRecords.h"
 #include "SharedSets.h"
 #include "SqlRunner.h"
 
@@ -53,6 +59,9 @@ public:
     static void SetDictDm(TDictList& cxCbb, const QString& strDm) { TLookups::SetDictDm(cxCbb, strDm); }
     bool hasUnit();
     QString GetDwidBy(const QString& xmid);
+    // Makes the unit the project's main unit; a project has one, so this replaces
+    // an earlier link.
+    void LinkProjectToUnit(const QString& xmid, const QString& dwid);
     void FilterProjsBySQL(const QString& WhereStr, const QVariantList& params = {}) { Sets.FilterProjsBySQL(WhereStr, params); }
 
     // Attachment store.
@@ -73,6 +82,14 @@ public:
         return m_store.ReplaceProjFile(aID, aFilename, aFtype);
     }
     TDocumentStore& Store() { return m_store; }
+    // The rows of the editors' document lists.
+    TDocumentChecklist& Checklist() { return m_checklist; }
+    // The catalog entries and their topics.
+    TCatalogEntries& Catalog() { return m_catalog; }
+    // What the project check asks of projects and units.
+    TProjectRecords& Projects() { return m_projects; }
+    // The change of a process-stage project.
+    TProjectChanges& Changes() { return m_changes; }
     void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesBy(aProjsList, aFilesList); }
     void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesByDw(aProjsList, aFilesList); }
     void RelesaeAllFiles() { m_store.RelesaeAllFiles(); }
@@ -98,8 +115,9 @@ private:
     TSqlRunner m_sql{UniConn};
     TCycleStage m_stage;
     TDocumentStore m_store{UniConn, m_sql, m_stage};
+    TDocumentChecklist m_checklist{UniConn};
+    TCatalogEntries m_catalog{UniConn};
+    TProjectRecords m_projects{UniConn};
+    TProjectChanges m_changes{UniConn};
     TMaintenance m_maint{UniConn, m_sql, Sets};
 };
-
-// The process-wide data module, assigned before its creation handler runs.
-extern TDatabaseOpt* DatabaseOpt;

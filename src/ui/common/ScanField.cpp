@@ -15,8 +15,8 @@
 const QString TScanField::kScanFilter =
     QStringLiteral("扫描件(PDF、JPEG)|*.pdf;*.PDF;*.jpg;*.JPG;*.jpeg;*.JPEG|PDF文件|*.pdf;*.PDF|JPEG图片|*.jpg;*.JPG;*.jpeg;*.JPEG|*.*|*.*");
 
-TScanField::TScanField(const TScanSpec& spec, std::function<QString()> owner, QWidget* parent)
-    : QWidget(parent), m_spec(spec), m_owner(std::move(owner))
+TScanField::TScanField(TDocumentStore& store, const TScanSpec& spec, std::function<QString()> owner, QWidget* parent)
+    : QWidget(parent), m_store(store), m_spec(spec), m_owner(std::move(owner))
 {
     setObjectName(spec.field);
     Edit = new QLineEdit(this);
@@ -75,7 +75,7 @@ bool TScanField::StoreChosen(const QString& owner, const QString& ftype)
     const QString file = m_chosen;
     if (!StoredDocument::Storable(this, file))
         return false;
-    if (StoredDocument::Replace(owner, file, ftype).isEmpty()) {
+    if (StoredDocument::Replace(m_store, owner, file, ftype).isEmpty()) {
         // The record would name a scan that is not stored: the save stops here.
         TMessageBox::Information(this, QStringLiteral("提示"),
                                  QStringLiteral("导入错误：") + QDir::toNativeSeparators(file) + QStringLiteral("，原有附件未作改动。"));
@@ -101,7 +101,7 @@ void TScanField::ChooseClick()
     if (file.isEmpty() || !StoredDocument::SizeAllowed(this, file))
         return;
     // The stored scan goes only once the chosen one is in: a failure keeps it.
-    if (StoredDocument::Replace(m_owner(), file, Type(m_owner())).isEmpty()) {
+    if (StoredDocument::Replace(m_store, m_owner(), file, Type(m_owner())).isEmpty()) {
         TMessageBox::Error(this, QStringLiteral("提示"), m_spec.caption + QStringLiteral("导入失败，原有文件未作改动：") + file);
         return;
     }
@@ -117,5 +117,5 @@ void TScanField::ViewClick()
         return;
     }
     const QString owner = m_owner();
-    StoredDocument::ExportAndOffer(this, owner, Type(owner), Text(), m_viewName ? m_viewName() : QString());
+    StoredDocument::ExportAndOffer(this, m_store, owner, Type(owner), Text(), m_viewName ? m_viewName() : QString());
 }

@@ -30,10 +30,10 @@ const TScanSpec kScans[] = {
     {"sbjnzm", "RYsbjnzm", "社保缴纳证明", "社保缴纳证明文件已导入，确定要重新导入吗？", "社保缴纳证明文件已导入！"},
 };
 
-QStringList Names(const QString& sql)
+QStringList Names(TDatabaseOpt& db, const QString& sql)
 {
     QStringList out;
-    TQuery q = DatabaseOpt->RunSQL(sql);
+    TQuery q = db.RunSQL(sql);
     for (q.First(); !q.Eof(); q.Next())
         out << q.FieldByName(QStringLiteral("mc")).AsString();
     return out;
@@ -48,13 +48,13 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 }
 } // namespace
 
-TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(std::make_unique<TMemTable>())
+TfrmPersonDlg::TfrmPersonDlg(TDatabaseOpt& db, QWidget* parent) : QDialog(parent), FmlDataClient(std::make_unique<TMemTable>()), m_db(db)
 {
     setObjectName(QStringLiteral("frmPersonDlg"));
     setWindowTitle(QStringLiteral("项目组成员基本信息"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(569, 519);
-    FstrRyidNew = DatabaseOpt->GenGUID().remove(QLatin1Char('-'));
+    FstrRyidNew = m_db.GenGUID().remove(QLatin1Char('-'));
 
     // The catalog row: one record with the chosen catalog id, shown by its name.
     TFieldDef def;
@@ -65,7 +65,7 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     FmlDataClient->Append();
     FmlDataClient->SetFieldValue(QStringLiteral("ssml"), QStringLiteral("1"));
     FmlDataClient->Post();
-    TQuery catalog = DatabaseOpt->RunSQL(QStringLiteral("select id,mlmc from sysgl_zjps_mljbxx"));
+    TQuery catalog = m_db.Catalog().Names();
     DBVertGridEh_ssml = new TPropertyGrid(this);
     DBVertGridEh_ssml->setObjectName(QStringLiteral("DBVertGridEh_ssml"));
     DBVertGridEh_ssml->AddRow(TPropRow::Picker("ssml", "成员所属目录", "TDDFKyml", LookupFromQuery(catalog, "id", "mlmc")));
@@ -106,7 +106,7 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     int row = 4;
     for (const TScanSpec& spec : kScans) {
         auto* scan = new TScanField(
-            spec, [this] { return MemberId(); }, this);
+            m_db.Store(), spec, [this] { return MemberId(); }, this);
         Scans << scan;
         grid->addWidget(new QLabel(spec.caption, this), row, 0);
         grid->addWidget(scan, row++, 1, 1, 3);
@@ -160,15 +160,15 @@ void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
     FstrRyid = memberId;
     const auto loaded = qScopeGuard([this] { FInputs.Take(); });
     edtRylx->clear();
-    edtRylx->addItems(Names(QStringLiteral("select * from sbdwxx_rylx")));
+    edtRylx->addItems(Names(m_db, QStringLiteral("select * from sbdwxx_rylx")));
     edtXl->clear();
-    edtXl->addItems(Names(QStringLiteral("select * from sbdwxx_xl")));
+    edtXl->addItems(Names(m_db, QStringLiteral("select * from sbdwxx_xl")));
     if (memberId.isEmpty()) {
         edtRylx->setCurrentText(QStringLiteral("组员"));
         edtRylxChange();
         return;
     }
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_sbdwxx_xmzcy where id=? "), {memberId});
+    TQuery q = m_db.RunSQL(QStringLiteral("select * from sysgl_sbdwxx_xmzcy where id=? "), {memberId});
     if (!q.Active() || q.IsEmpty())
         return;
     auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
@@ -223,7 +223,7 @@ bool TfrmPersonDlg::DataCheck()
             sql += QStringLiteral("and id<>? ");
             params << FstrRyid;
         }
-        TQuery q = DatabaseOpt->RunSQL(sql, params);
+        TQuery q = m_db.RunSQL(sql, params);
         if (q.Active() && q.Fields(0).AsInteger() > 0)
             return TMessageBox::Refuse(this, QStringLiteral("同一个目录同一个统一社会代码只能有一个组长！"), edtSfzh);
         if (edtSfzh->text().isEmpty())
@@ -259,13 +259,13 @@ void TfrmPersonDlg::btnOkClick()
     const bool isNew = FstrRyid.isEmpty();
     try {
         if (!isNew) {
-            DatabaseOpt->UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_xmzcy set name=?, lxfs=?, sfzh=?, zc=?, xl=?, age=?, zy=?, sfzsmj=?, "
-                                                     "xlzssmj=?, pyhtsmj=?, zczssmj=?, sbjnzm=?, rylx=?, tyshxydm=?, ssml=?, gznd=? where id=?"),
-                                      values + QVariantList{edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd(), FstrRyid});
+            m_db.UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_xmzcy set name=?, lxfs=?, sfzh=?, zc=?, xl=?, age=?, zy=?, sfzsmj=?, "
+                                             "xlzssmj=?, pyhtsmj=?, zczssmj=?, sbjnzm=?, rylx=?, tyshxydm=?, ssml=?, gznd=? where id=?"),
+                              values + QVariantList{edtTyshxydm->text(), cmbSSml->text(), m_db.g_Gznd(), FstrRyid});
         } else {
-            DatabaseOpt->UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_xmzcy (name,lxfs,sfzh,zc,xl,age,zy,sfzsmj,xlzssmj,pyhtsmj,zczssmj,"
-                                                     "sbjnzm,rylx,id,tyshxydm,ssml,gznd) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                                      values + QVariantList{FstrRyidNew, edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd()});
+            m_db.UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_xmzcy (name,lxfs,sfzh,zc,xl,age,zy,sfzsmj,xlzssmj,pyhtsmj,zczssmj,"
+                                             "sbjnzm,rylx,id,tyshxydm,ssml,gznd) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                              values + QVariantList{FstrRyidNew, edtTyshxydm->text(), cmbSSml->text(), m_db.g_Gznd()});
             FBisAddFinshed = true;
         }
     } catch (const EDatabaseError& e) {
@@ -300,5 +300,5 @@ void TfrmPersonDlg::FormClose()
     // A new member never inserted leaves no scans behind.
     if (FstrRyid.isEmpty() && !FBisAddFinshed)
         for (const char* type : {"RYpyhtsmj", "RYsbjnzm", "RYsfzsmj", "RYxlzssmj", "RYzczssmj"})
-            DatabaseOpt->DeleteProjFilesBy(FstrRyidNew, QString::fromLatin1(type));
+            m_db.DeleteProjFilesBy(FstrRyidNew, QString::fromLatin1(type));
 }

@@ -43,9 +43,9 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 }
 } // namespace
 
-QString TfrmOrganizationDlg::GetGuid() { return DatabaseOpt->GenGUID().remove(QLatin1Char('-')); }
+QString TfrmOrganizationDlg::GetGuid() const { return m_db.GenGUID().remove(QLatin1Char('-')); }
 
-TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
+TfrmOrganizationDlg::TfrmOrganizationDlg(TDatabaseOpt& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("frmOrganizationDlg"));
     setWindowTitle(QStringLiteral("申报单位信息"));
@@ -75,7 +75,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     scan.ftype = kScanType;
     scan.caption = QStringLiteral("资质调查表");
     edtDwfile = new TScanField(
-        scan, [this] { return UnitId(); }, basic);
+        m_db.Store(), scan, [this] { return UnitId(); }, basic);
     edtDwfile->Edit->setObjectName(QStringLiteral("edtDwfile"));
     edtDwfile->SetStoreOnSave(QStringLiteral("上传附件"));
     edtDwfile->SetViewName([this] { return edtDwmc->text(); });
@@ -114,13 +114,13 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     chkOtherFile->setObjectName(QStringLiteral("chkOtherFile"));
     TDocumentPanelSetup docs;
     docs.checklist = TDocumentPanelSetup::Checklist::None;
-    docs.othersWhere = QStringLiteral("ftype <> 'SBDW'");
     docs.newTypePrefix = QString();
+    docs.freeExcept = kScanType;
     docs.storeOnSave = true;
     docs.namesOnly = true;
     docs.viewName = [this] { return edtDwmc->text(); };
     docs.rowAdded = [this] { btnSave->setEnabled(true); };
-    pnlOtherFile = new TDocumentPanel(docs, basic);
+    pnlOtherFile = new TDocumentPanel(m_db, docs, basic);
     pnlOtherFile->setObjectName(QStringLiteral("pnlOtherFile"));
     pnlOtherFile->setTitle(QString());
     pnlOtherFile->hide();
@@ -148,9 +148,9 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     host.unitSaved = [this] { return FbIsExistsId; };
     host.recordInserted = [this] { btnSave->setEnabled(false); };
     host.unitName = [this] { return edtDwmc->text(); };
-    host.workYear = DatabaseOpt ? DatabaseOpt->g_Gznd() : QString();
+    host.workYear = m_db.g_Gznd();
     for (const TCertificateKind& kind : CertificateKinds()) {
-        auto* tab = new TCertificateTab(kind, host, PageControl1);
+        auto* tab = new TCertificateTab(m_db, kind, host, PageControl1);
         Tabs << tab;
         PageControl1->addTab(tab, tab->Caption());
         connect(tab, &TCertificateTab::captionChanged, this,
@@ -200,7 +200,7 @@ TCertificateTab* TfrmOrganizationDlg::Tab(const QString& key) const
 void TfrmOrganizationDlg::init(const QString& unitId)
 {
     cmbDwxz->clear();
-    TQuery dict = DatabaseOpt->RunSQL(QStringLiteral("select mc from sbdwxx_dwxz"));
+    TQuery dict = m_db.RunSQL(QStringLiteral("select mc from sbdwxx_dwxz"));
     for (dict.First(); !dict.Eof(); dict.Next())
         cmbDwxz->addItem(dict.Fields(0).AsString());
     cmbDwxz->setCurrentIndex(-1);
@@ -224,7 +224,7 @@ void TfrmOrganizationDlg::init(const QString& unitId)
 
 void TfrmOrganizationDlg::LoadUnit()
 {
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_sbdwxx_sbdwzzdcb where id=? "), {FstrDwId});
+    TQuery q = m_db.RunSQL(QStringLiteral("select * from sysgl_sbdwxx_sbdwzzdcb where id=? "), {FstrDwId});
     if (!q.Active() || q.IsEmpty())
         return;
     auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
@@ -287,18 +287,18 @@ void TfrmOrganizationDlg::btnSaveClick()
                                  edtZhmc->text(),         edtZh->text(),
                                  edtLxr->text(),          edtLxdh->text(),
                                  edtDwfile->StoredName(), cmbDwxz->currentText(),
-                                 DatabaseOpt->g_Gznd(),   edtDwxh->text().toLongLong()};
+                                 m_db.g_Gznd(),           edtDwxh->text().toLongLong()};
     // Once the unit's row exists (also after this dialog inserted it), saves update it.
     const bool insert = !FbIsExistsId;
     try {
         if (insert)
-            DatabaseOpt->UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_sbdwzzdcb (dwmc,dwbc,tyshxydm,fddbr,dwdz,khyh,zhmc,yhzh,lxr,"
-                                                     "lxdh,file,dwxz,gznd,dwxh,id) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                                      values + QVariantList{id});
+            m_db.UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_sbdwzzdcb (dwmc,dwbc,tyshxydm,fddbr,dwdz,khyh,zhmc,yhzh,lxr,"
+                                             "lxdh,file,dwxz,gznd,dwxh,id) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                              values + QVariantList{id});
         else
-            DatabaseOpt->UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_sbdwzzdcb set dwmc=?,dwbc=?,tyshxydm=?,fddbr=?,dwdz=?,khyh=?,"
-                                                     "zhmc=?,yhzh=?,lxr=?,lxdh=?,file=?,dwxz=?,gznd=?,dwxh=? where id=?"),
-                                      values + QVariantList{id});
+            m_db.UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_sbdwzzdcb set dwmc=?,dwbc=?,tyshxydm=?,fddbr=?,dwdz=?,khyh=?,"
+                                             "zhmc=?,yhzh=?,lxr=?,lxdh=?,file=?,dwxz=?,gznd=?,dwxh=? where id=?"),
+                              values + QVariantList{id});
     } catch (const EDatabaseError& e) {
         TMessageBox::Error(this, QStringLiteral("提示"),
                            (insert ? QStringLiteral("新增申报单位基本信息失败，详见：\r") : QStringLiteral("修改申报单位基本信息失败，详见：\r")) +
@@ -363,6 +363,6 @@ void TfrmOrganizationDlg::FormClose()
     FClosed = true;
     // A new unit never inserted leaves no documents behind (a save that stored its
     // scan and then failed to write the row).
-    if (FbIsNew && !FbIsExistsId && DatabaseOpt)
-        DatabaseOpt->DeleteProjFilesBy(FstrDwIdNew);
+    if (FbIsNew && !FbIsExistsId)
+        m_db.DeleteProjFilesBy(FstrDwIdNew);
 }

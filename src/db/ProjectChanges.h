@@ -1,0 +1,25 @@
+#pragma once
+// The change of a process-stage project (who, when, what: bgr, bgsj, bgsm of
+// sysgl_jhys_tgxmjbxx) as the process workspace reads, saves and clears it. Every
+// value is bound.
+
+#include "SqliteDb.h"
+
+struct TProjectChange {
+    QString bgr, bgsj, bgsm;
+};
+
+class TProjectChanges {
+public:
+    explicit TProjectChanges(SqliteDb& db) : m_db(db) {}
+
+    // The project's change as stored; false when the project cannot be read.
+    bool Read(const QString& id, TProjectChange& change);
+    // Stores the change (the date as yyyy-MM-dd text); false when it failed.
+    bool Save(const QString& id, const TProjectChange& change);
+    // The project has no change any more.
+    bool Clear(const QString& id);
+
+private:
+    SqliteDb& m_db;
+};
