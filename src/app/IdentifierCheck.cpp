@@ -21,9 +21,9 @@ int CreditValue(QChar c)
     return at ? int(at - kCreditSet) : -1;
 }
 
-TIdentifierVerdict Verdict(TIdentifierVerdict::TLevel level, const QString& reason, bool checkCharacter = false)
+TIdentifierVerdict Verdict(TIdentifierVerdict::TLevel level, const QString& reason, bool checkCharacter = false, bool birthDate = false)
 {
-    return {level, reason, checkCharacter};
+    return {level, reason, checkCharacter, birthDate};
 }
 
 TIdentifierVerdict LengthError(const QString& value)
@@ -69,9 +69,9 @@ TIdentifierVerdict TIdentifierCheck::ResidentId(const QString& id, const QDate& 
     const QString digits = id.mid(6, 8);
     const QDate birth = QDate::fromString(digits, QStringLiteral("yyyyMMdd"));
     if (!birth.isValid())
-        return Verdict(TIdentifierVerdict::Warning, QStringLiteral("出生日期 %1 不存在").arg(digits));
+        return Verdict(TIdentifierVerdict::Warning, QStringLiteral("出生日期 %1 不存在").arg(digits), false, true);
     if (birth > today)
-        return Verdict(TIdentifierVerdict::Warning, QStringLiteral("出生日期 %1 晚于今天").arg(digits));
+        return Verdict(TIdentifierVerdict::Warning, QStringLiteral("出生日期 %1 晚于今天").arg(digits), false, true);
     return {};
 }
 
@@ -95,4 +95,31 @@ TIdentifierVerdict TIdentifierCheck::Check(TIdentifierKind kind, const QString& 
 QString TIdentifierCheck::Name(TIdentifierKind kind)
 {
     return kind == TIdentifierKind::ResidentId ? QStringLiteral("身份证号") : QStringLiteral("统一社会信用代码");
+}
+
+QString TIdentifierCheck::Finding(TIdentifierKind kind, const TIdentifierVerdict& verdict)
+{
+    if (verdict.IsValid())
+        return {};
+    return Name(kind) + (verdict.birthDate ? QStringLiteral("中的") : QString()) + verdict.reason;
+}
+
+std::optional<std::pair<int, int>> TIdentifierCheck::AgesOf(const QString& id, const QDate& today)
+{
+    if (!ResidentId(id, today).IsValid())
+        return std::nullopt;
+    const QDate birth = QDate::fromString(id.mid(6, 8), QStringLiteral("yyyyMMdd"));
+    const int years = today.year() - birth.year();
+    const bool hadBirthday = std::pair(today.month(), today.day()) >= std::pair(birth.month(), birth.day());
+    return std::pair(hadBirthday ? years : years - 1, years);
+}
+
+QString TIdentifierCheck::AgeMismatch(const QString& id, const QString& age, const QDate& today)
+{
+    bool number = false;
+    const int stated = age.trimmed().toInt(&number);
+    const std::optional<std::pair<int, int>> ages = number ? AgesOf(id, today) : std::nullopt;
+    if (!ages || stated == ages->first || stated == ages->second)
+        return {};
+    return QStringLiteral("年龄与身份证号中的出生日期不符（按出生日期应为 %1 岁）").arg(ages->first);
 }

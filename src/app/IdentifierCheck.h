@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
+#include <utility>
 
 enum class TIdentifierKind { ResidentId, CreditCode };
 
@@ -18,6 +20,8 @@ struct TIdentifierVerdict {
     QString reason{};
     // True for a wrong check character (the review marks these "校验位不符").
     bool checkCharacter = false;
+    // True for a birth date that does not exist or lies in the future.
+    bool birthDate = false;
 
     bool IsValid() const { return level == Valid; }
 };
@@ -31,6 +35,17 @@ public:
     static TIdentifierVerdict Check(TIdentifierKind kind, const QString& value);
     // The identifier's name for the clerk: "身份证号" or "统一社会信用代码".
     static QString Name(TIdentifierKind kind);
+    // What fails, for the clerk, with the identifier's name: "统一社会信用代码校验位不符",
+    // "身份证号中的出生日期 19000229 不存在"; empty for a valid verdict.
+    static QString Finding(TIdentifierKind kind, const TIdentifierVerdict& verdict);
+    // The age a valid ID number's birth date gives on today, and the year count
+    // (today's year minus the birth year) a form may hold instead; nothing when the
+    // ID number fails its check.
+    static std::optional<std::pair<int, int>> AgesOf(const QString& id, const QDate& today);
+    // The warning when a stated age (whole years, as typed) fits neither age the
+    // valid ID number gives: "年龄与身份证号中的出生日期不符（按出生日期应为 45 岁）";
+    // empty when they agree or either is missing or unusable.
+    static QString AgeMismatch(const QString& id, const QString& age, const QDate& today);
     // The check character the first 17 characters call for (assumed well-formed).
     static QChar ResidentIdCheckCharacter(const QString& first17);
     static QChar CreditCodeCheckCharacter(const QString& first17);

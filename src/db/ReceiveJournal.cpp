@@ -1,5 +1,6 @@
 #include "ReceiveJournal.h"
 
+#include "app/LockedFolder.h"
 #include "app/Platform.h"
 
 #include "AttachStore.h"
@@ -157,10 +158,9 @@ void TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QStr
         SweepStaged(storeRoot);
         QFile::remove(marker);
     }
-    // Staging folders of interrupted loads (the unpacked package database).
-    const QDir folder(dbFolder);
-    for (const QString& stale : folder.entryList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        QDir(folder.filePath(stale)).removeRecursively();
+    // Staging folders of loads that ended (the unpacked package database, a trial's
+    // documents); those of a review or trial still running elsewhere stay.
+    TLockedFolder::RemoveEnded(dbFolder, QStringLiteral(".incoming-*"));
 }
 
 void TReceiveJournal::SyncFileSystem(const QString& path, const QStringList& files)

@@ -326,14 +326,19 @@ void TSnapshots::FinishRestore(const QString& folder)
             failed << target;
         Step("undo move");
     }
-    // 3. Files the operation added go.
+    // 3. Files the operation added go, and with them the folders they alone filled.
+    QSet<QString> emptied;
     for (const QString& f : FilesBelow(m_store)) {
         if (wanted.contains(f))
             continue;
         if (!QFile::remove(m_store + f))
             failed << m_store + f;
+        else if (const QString parent = QFileInfo(f).path(); parent != QLatin1String("."))
+            emptied << parent;
         Step("undo remove");
     }
+    for (const QString& parent : std::as_const(emptied))
+        QDir(m_store).rmdir(parent); // only when nothing is left in it
     if (!failed.isEmpty())
         throw EStoreError(QStringLiteral("以下附件未能恢复：\n%1").arg(failed.join(QLatin1Char('\n'))));
     Platform::SyncFileSystem(m_store);

@@ -6,10 +6,11 @@
 
 #include "ZipArchive.h"
 #include "app/KelvaraError.h"
+#include "app/LockedFolder.h"
 #include "db/RecordKinds.h"
 
+#include <QHash>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
@@ -148,6 +149,11 @@ public:
     QList<TIncomingState> Preview(int& replacedDocuments, int* replacedUnits = nullptr) const;
     // "新增" / "有变化（n 项）" / "相同".
     static QString StateText(const TIncomingState& state);
+    // The incoming records whose resident ID numbers or credit codes fail their
+    // check (a project answers for its undertaking units' codes): record id →
+    // one finding per failing value ("统一社会信用代码校验位不符"). Nothing is
+    // refused for them; the review shows them.
+    QHash<QString, QStringList> IdentifierFindings() const;
     // A package without the integrity manifest: its documents cannot be checked.
     bool LacksManifest() const { return Loaded() && FLacksManifest; }
     static QString LacksManifestText() { return QStringLiteral("此上报数据没有附件清单，无法核对附件是否完整"); }
@@ -203,7 +209,7 @@ private:
     bool FzipFlag = true;
     ERecordKind FDataType = ERecordKind::Projects;
     QString FLastError;
-    std::unique_ptr<QTemporaryDir> FUnpacked;
+    std::unique_ptr<TLockedFolder> FUnpacked;
     QStringList FDeferredDeletes; // store files of replaced local documents
     int FDangling = 0;
     int FReducedNames = 0;

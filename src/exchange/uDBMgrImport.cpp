@@ -7,9 +7,11 @@
 #include "PackageSql.h"
 #include "app/FolderLock.h"
 #include "app/Progress.h"
+#include "app/VisibleText.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
 #include "db/DocumentNames.h"
+#include "db/IdentifierFindings.h"
 #include "db/ProgramColumns.h"
 #include "db/ReceiveJournal.h"
 #include "db/RecordKinds.h"
@@ -235,11 +237,12 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
             return Fail(QStringLiteral("上报数据中的 expData.db 不是有效的数据库文件"));
         if (stated > 0 && stated != declared)
             return Fail(QStringLiteral("上报数据中的 expData.db 大小与其文件头不符，可能已损坏或被改动，已拒绝导入"));
-        FUnpacked = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
-        if (!FUnpacked->isValid())
-            return Fail(QStringLiteral("无法创建临时目录：%1").arg(FUnpacked->errorString()));
-        dbPath = FUnpacked->filePath(QStringLiteral("expData.db"));
-        if (FreeSpace(FUnpacked->path()) < declared + kDiskMargin)
+        QString why;
+        FUnpacked = TLockedFolder::Make(GetAppPath() + QStringLiteral("db/.incoming-"), &why);
+        if (!FUnpacked)
+            return Fail(QStringLiteral("无法创建临时目录：%1").arg(why));
+        dbPath = FUnpacked->FilePath(QStringLiteral("expData.db"));
+        if (FreeSpace(FUnpacked->Path()) < declared + kDiskMargin)
             return Fail(QStringLiteral("磁盘空间不足，无法解开上报数据（需要 %1 MB）").arg((declared + kDiskMargin) >> 20));
         FZip.Extract(idx, dbPath, declared);
     } catch (const EZipError& e) {
@@ -606,11 +609,12 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
     }
     // A trial extracts the documents into a folder of its own (swept at start like
     // any unpacked package) and merges in a transaction it rolls back.
-    std::unique_ptr<QTemporaryDir> trial;
+    std::unique_ptr<TLockedFolder> trial;
     if (dryRun) {
-        trial = std::make_unique<QTemporaryDir>(GetAppPath() + QStringLiteral("db/.incoming-XXXXXX"));
-        if (!trial->isValid())
-            throw EPackageError(QStringLiteral("无法创建临时目录：%1").arg(trial->errorString()));
+        QString why;
+        trial = TLockedFolder::Make(GetAppPath() + QStringLiteral("db/.incoming-"), &why);
+        if (!trial)
+            throw EPackageError(QStringLiteral("无法创建临时目录：%1").arg(why));
     }
     FDeferredDeletes.clear();
     FDangling = 0;
@@ -652,7 +656,7 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         QVector<TZipReader::TExtractJob> extracts;
         QSet<QString> folders;
         for (const Source& s : std::as_const(sources)) {
-            const QString name = dryRun ? trial->filePath(QString::number(staged.size())) : journal.StagedName(s.target);
+            const QString name = dryRun ? trial->FilePath(QString::number(staged.size())) : journal.StagedName(s.target);
             const QString folder = QFileInfo(s.target).path();
             if (!dryRun && !folders.contains(folder)) {
                 if (!QFileInfo(folder).isDir())
@@ -890,6 +894,40 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, in
         *replacedUnits = int(units.Fields(0).AsInteger());
     }
     return states;
+}
+
+QHash<QString, QStringList> TBizImport::IdentifierFindings() const
+{
+    QHash<QString, QStringList> findings;
+    if (!Loaded())
+        return findings;
+    const TRecordKind& kind = RecordKindOf(FDataType);
+    SqliteDb& conn = Db().UniConn;
+    const QString incoming = QStringLiteral("cling");
+    for (const TIdentifierColumn& c : IdentifierColumns()) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        QString sql;
+        if (table.compare(kind.mainTable, Qt::CaseInsensitive) == 0)
+            sql = QStringLiteral("select %1, %2 from cling.%3 where %1 is not null order by rowid")
+                      .arg(QuotedIdent(kind.keyField), QuotedIdent(column), QuotedIdent(table));
+        else if (kind.duplicatesTakeLinkedUnits && table == QLatin1String("tjl_dw") && HasTable(conn, incoming, QStringLiteral("tjl_xmMapping")))
+            sql = QStringLiteral("select m.XMID, d.%1 from cling.tjl_xmMapping m join cling.tjl_dw d on d.DWID = m.DWID "
+                                 "where m.XMID is not null order by m.rowid")
+                      .arg(QuotedIdent(column));
+        if (sql.isEmpty() || !TableColumns(conn, incoming, table).contains(column, Qt::CaseInsensitive))
+            continue; // not this kind's, or a package from before the column
+        Statement q(conn, sql);
+        while (q.Step()) {
+            const QString value = q.Text(1);
+            if (value.isEmpty())
+                continue;
+            const TIdentifierVerdict v = TIdentifierCheck::Check(c.kind, value);
+            if (!v.IsValid())
+                findings[q.Text(0)] << EscapeControls(TIdentifierCheck::Finding(c.kind, v));
+        }
+    }
+    return findings;
 }
 
 QString TBizImport::StateText(const TIncomingState& state)

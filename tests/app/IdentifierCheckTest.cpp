@@ -73,3 +73,35 @@ TEST(IdentifierCheck, CheckCharactersFollowTheWeights)
     EXPECT_EQ(TIdentifierCheck::Name(ID), QStringLiteral("身份证号"));
     EXPECT_EQ(TIdentifierCheck::Name(CC), QStringLiteral("统一社会信用代码"));
 }
+
+TEST(IdentifierCheck, FindingsNameTheIdentifierAndTheAgeFollowsTheBirthDate)
+{
+    const QDate today(2026, 12, 13);
+    EXPECT_EQ(TIdentifierCheck::Finding(CC, TIdentifierCheck::CreditCode(QStringLiteral("91350100M000100Y44"))),
+              QStringLiteral("统一社会信用代码校验位不符"));
+    EXPECT_EQ(TIdentifierCheck::Finding(ID, TIdentifierCheck::ResidentId(QStringLiteral("110105190002290017"), today)),
+              QStringLiteral("身份证号中的出生日期 19000229 不存在"));
+    EXPECT_EQ(TIdentifierCheck::Finding(CC, TIdentifierCheck::CreditCode(QStringLiteral("CODE1"))),
+              QStringLiteral("统一社会信用代码应为18位，实为5位"));
+    EXPECT_EQ(TIdentifierCheck::Finding(CC, TIdentifierCheck::CreditCode(QStringLiteral("91350100M000100Y43"))), QString());
+
+    // Born 31 Dec 1949: 76 on 13 Dec 2026, 77 by the year count; born 1 Jan 1980: 46 either way.
+    const struct {
+        const char* id;
+        const char* age;
+        const char* warning;
+    } ages[] = {
+        {"11010519491231002X", "76", ""},
+        {"11010519491231002X", "77", ""},
+        {"11010519491231002X", "75", "年龄与身份证号中的出生日期不符（按出生日期应为 76 岁）"},
+        {"11010519491231002X", "20", "年龄与身份证号中的出生日期不符（按出生日期应为 76 岁）"},
+        {"110105198001010016", "46", ""},
+        {"110105198001010016", "47", "年龄与身份证号中的出生日期不符（按出生日期应为 46 岁）"},
+        {"11010519491231002X", "", ""},
+        {"110105194912310021", "20", ""}, // a wrong ID number is warned about on its own
+        {"", "20", ""},
+    };
+    for (const auto& c : ages)
+        EXPECT_EQ(TIdentifierCheck::AgeMismatch(QString::fromLatin1(c.id), QString::fromLatin1(c.age), today), QString::fromUtf8(c.warning))
+            << c.id << " " << c.age;
+}

@@ -124,7 +124,7 @@ TEST_F(CliTest, VerifyMakeAndUsage)
     CliRun run = RunCli({"--folder", folder.Path(), "verify"});
     EXPECT_EQ(run.status, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.startsWith("数据校验发现问题，报告：")) << run.out.toStdString();
-    EXPECT_EQ(QDir(folder.Path() + "export").entryList({"数据问题*.txt"}, QDir::Files).size(), 1);
+    EXPECT_EQ(folder.DataCheckReports().size(), 1);
 
     const QString zip = packages.filePath("made.zip");
     run = RunCli({"--folder", folder.Path(), "make", "--kind", "project", "--out", zip, "--all"});
@@ -470,11 +470,9 @@ TEST_F(CliTest, ControlCharactersFromDataAreShownNotObeyed)
     folder.Exec("update tjl_xm set XMMC = XMMC || ?, ZYCDDW = ZYCDDW || ?", {forged, forged});
     const CliRun run = RunCli({"--folder", folder.Path(), "verify"});
     EXPECT_EQ(run.status, 1);
-    const QStringList reports = QDir(folder.Path() + "export").entryList({"数据问题*.txt"}, QDir::Files);
+    const QStringList reports = folder.DataCheckReports();
     ASSERT_EQ(reports.size(), 1);
-    QFile f(folder.Path() + "export/" + reports.first());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString report = QString::fromUtf8(f.readAll());
+    const QString report = reports.first();
     const QStringList lines = report.split("\r\n");
     for (const QString& text : {report, run.out, run.err})
         for (const QChar c : text)

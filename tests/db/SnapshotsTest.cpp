@@ -8,12 +8,24 @@
 #include "exchange/uDBMgr.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 class SnapshotsTest : public PackageFixture {};
 class SnapshotsStoreTest : public StoreFixture {};
+
+// The store's sub-folders, empty ones too.
+QStringList StoreFolders(const ProgramFolder& folder)
+{
+    QStringList folders;
+    QDirIterator it(folder.Path() + "db/files", QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << it.next().mid(folder.Path().size());
+    folders.sort();
+    return folders;
+}
 } // namespace
 
 TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndStore)
@@ -37,6 +49,7 @@ TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndSto
 
     const QString fingerprint = receiver.Fingerprint();
     const QStringList store = receiver.StoreFiles();
+    const QStringList folders = StoreFolders(receiver);
     Open(receiver);
     TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
     const TSnapshotInfo taken = snapshots.Take("接收上报数据");
@@ -54,6 +67,7 @@ TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndSto
     dm.reset();
     EXPECT_EQ(receiver.Fingerprint(), fingerprint);
     EXPECT_EQ(receiver.StoreFiles(), store);
+    EXPECT_EQ(StoreFolders(receiver), folders) << "no folder the receive made is left empty";
     EXPECT_FALSE(QFileInfo::exists(taken.folder)) << "a snapshot is used once";
     Open(receiver);
     EXPECT_TRUE(TSnapshots::OfProgram(dm->UniConn).List().isEmpty());

@@ -168,6 +168,49 @@ TEST_F(ReceiveCrashTest, ASecondProcessDuringAReceiveChangesNothingAndIsToldWhy)
     ExpectStoreMatchesRows(folder);
 }
 
+TEST_F(ReceiveCrashTest, AStartWhileAPackageIsUnderReviewLeavesItsUnpackedCopyAndTheEndedOnesGo)
+{
+    ProgramFolder base(Office());
+    const QString zip = PrepareOffice(base);
+    ProgramFolder reference{ProgramFolder::CopyOf{base}};
+    ASSERT_EQ(RunChild(reference, zip, 0), 0);
+    const QString after = AfterStart(reference);
+
+    ProgramFolder folder{ProgramFolder::CopyOf{base}};
+    const QDir db(folder.Path() + "db");
+    // Left by reviews that ended by a kill: a folder whose lock is free, one without a lock.
+    for (const QString name : {".incoming-0badf00d", ".incoming-abc123"}) {
+        ASSERT_TRUE(db.mkpath(name + "/files"));
+        QFile f(db.filePath(name + "/expData.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile endedLock(db.filePath(".incoming-0badf00d.lock"));
+    ASSERT_TRUE(endedLock.open(QIODevice::WriteOnly));
+    endedLock.close();
+
+    Open(folder);
+    const QStringList ended = db.entryList({".incoming-*"}, QDir::Dirs | QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(ended.isEmpty()) << ended.join(' ').toStdString();
+    {
+        TBizImport imp(*dm);
+        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+        const QStringList unpacked = db.entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(unpacked.size(), 1);
+        // Another copy of the program starts while the package is open for review
+        // (and the folder is free): its start-up recovery must not take the copy.
+        const CliRun run = RunCli({"--folder", folder.Path(), "verify"});
+        EXPECT_NE(run.status, 3) << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty() || !run.err.contains("数据正被另一个程序使用")) << run.err.toStdString();
+        EXPECT_EQ(db.entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden), unpacked);
+        EXPECT_TRUE(QFile::exists(db.filePath(unpacked.first() + "/expData.db")));
+        imp.Receive({"*"});
+    }
+    dm.reset();
+    EXPECT_TRUE(db.entryList({".incoming-*"}, QDir::Dirs | QDir::Files | QDir::Hidden).isEmpty()) << "the review's copy goes with it";
+    EXPECT_EQ(AfterStart(folder), after);
+    ExpectStoreMatchesRows(folder);
+}
+
 TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryLosesNothing)
 {
     ProgramFolder base(Office());

@@ -97,3 +97,14 @@ QStringList ProgramFolder::StoreFiles() const
     out.sort();
     return out;
 }
+
+QStringList ProgramFolder::DataCheckReports() const
+{
+    QStringList texts;
+    const QDir exported(Path() + QStringLiteral("export"));
+    for (const QString& name : exported.entryList({QStringLiteral("数据问题*.txt")}, QDir::Files, QDir::Name)) {
+        QFile report(exported.filePath(name));
+        texts << (report.open(QIODevice::ReadOnly) ? QString::fromUtf8(report.readAll()) : QStringLiteral("(unreadable: %1)").arg(name));
+    }
+    return texts;
+}

@@ -29,6 +29,9 @@ public:
     QString Fingerprint() const;
     // Relative path, size and checksum of every file in the store.
     QStringList StoreFiles() const;
+    // The data check's reports written to export/ ("数据问题*.txt"), their texts
+    // in the order of their names.
+    QStringList DataCheckReports() const;
     // Runs SQL on the database file through a connection of its own.
     void Exec(const QString& sql, const QVariantList& params = {}) const;
 

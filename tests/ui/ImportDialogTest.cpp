@@ -274,12 +274,74 @@ TEST_F(ImportDialogTest, TheFileFilterAndTheListColumnsAreAsDrawn)
     EXPECT_EQ(TFileDialog::Shown().last().filter, QString("上报数据(zip)|*.zip;*.xmData;*.ZIP;*.XMDATA|上报数据(DB)|*.db;*.DB"));
     EXPECT_EQ(dlg.Qry_imp.RecordCount(), 4);
     const auto columns = dlg.DBGridEh_Imp->ExportColumns();
-    ASSERT_EQ(columns.size(), 3);
+    ASSERT_EQ(columns.size(), 4);
     EXPECT_EQ(columns[0].caption, QString("项目名称"));
     EXPECT_EQ(columns[0].widthPx, 260);
     EXPECT_EQ(columns[1].caption, QString("主要承研单位"));
     EXPECT_EQ(columns[1].widthPx, 250);
     EXPECT_EQ(columns[2].caption, QString("与本地相比")) << "the comparison after the two list columns";
+    EXPECT_EQ(columns[3].caption, QString("号码校验")) << "then the identifiers that fail their check";
+}
+
+TEST_F(ImportDialogTest, RecordsWhoseIdentifiersFailAreMarkedAndStillReceived)
+{
+    const struct {
+        const char* stage;
+        ERecordKind kind;
+        const char* wrong;  // makes one identifier of the sender's wrong
+        const char* marked; // the records that carry it
+        const char* finding;
+    } cases[] = {
+        {"cycj", ERecordKind::Members,
+         "update sysgl_sbdwxx_xmzcy set sfzh = '110105194912310021' where rowid = (select min(rowid) from sysgl_sbdwxx_xmzcy)",
+         "select id from sysgl_sbdwxx_xmzcy where sfzh = '110105194912310021'", "身份证号校验位不符"},
+        {"dwcj", ERecordKind::Units,
+         "update sysgl_sbdwxx_sbdwzzdcb set tyshxydm = '91350100M000100Y44' where rowid = (select min(rowid) from sysgl_sbdwxx_sbdwzzdcb)",
+         "select id from sysgl_sbdwxx_sbdwzzdcb where tyshxydm = '91350100M000100Y44'", "统一社会信用代码校验位不符"},
+        // A project answers for its undertaking unit's code.
+        {"lxps", ERecordKind::Projects,
+         "update tjl_dw set tyshxydm = '91350100M000100Y44' where DWID = (select DWID from tjl_xmMapping order by rowid limit 1)",
+         "select XMID from tjl_xmMapping where DWID in (select DWID from tjl_dw where tyshxydm = '91350100M000100Y44')",
+         "统一社会信用代码校验位不符"},
+    };
+    unsigned seed = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ProgramFolder sender(Sample(c.stage, seed++));
+        sender.Exec(c.wrong);
+        Open(sender);
+        QStringList marked = Ids(c.marked);
+        marked.sort();
+        ASSERT_FALSE(marked.isEmpty());
+        const TRecordKind& kind = RecordKindOf(c.kind);
+        const QString zip = out.filePath(QString("%1.zip").arg(c.stage));
+        TBizExport(*dm).Export(c.kind, zip, QuotedIds(QString("select %1 from %2").arg(kind.keyField, kind.mainTable)));
+        dm.reset();
+
+        ProgramFolder receiver(Sample(c.stage, seed++));
+        Open(receiver);
+        TMessageBox::Reset();
+        TMessageBox::SetScripted(true);
+        TDlg_ImpProjs dlg;
+        dlg.FsDataType = c.kind;
+        dlg.show();
+        TFileDialog::QueueFileName(zip);
+        QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+        ASSERT_GT(dlg.Qry_imp.RecordCount(), marked.size());
+        for (int r = 0; r < dlg.Qry_imp.RecordCount(); ++r) {
+            const QString id = dlg.Qry_imp.Value(r, kind.listIdField).toString();
+            EXPECT_EQ(dlg.DBGridEh_Imp->DisplayText(r, 3), marked.contains(id) ? QString::fromUtf8(c.finding) : QString()) << id.toStdString();
+        }
+        // Nothing is refused for it.
+        QTest::mouseClick(dlg.chkboxSelect, Qt::LeftButton);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        ASSERT_FALSE(TMessageBox::Shown().isEmpty());
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+        QStringList received = Ids(c.marked);
+        received.sort();
+        EXPECT_EQ(received, marked) << "received as they came";
+        dm.reset();
+    }
 }
 
 TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIsSaid)

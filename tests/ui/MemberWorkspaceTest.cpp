@@ -96,11 +96,7 @@ TEST_F(MemberWorkspaceTest, DataCheckSpeaksOnlyOfIdentifiersThatFail)
     TriggerAction(w, "ActVerifyDB");
     EXPECT_EQ(Texts(), QStringList{"数据校验完毕，有 1 条警告：身份证号或统一社会信用代码未通过校验，可能有输入错误。\n"
                                    "警告不影响制作上报数据。是否立即查看？"});
-    const QStringList reports = QDir(folder.Path() + "export").entryList({"数据问题*.txt"}, QDir::Files);
-    ASSERT_EQ(reports.size(), 1);
-    QFile report(folder.Path() + "export/" + reports.first());
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(report.readAll()), "[警告：身份证号校验位不符]，成员姓名：王试；身份证号：110105194912310021\r\n");
+    EXPECT_EQ(folder.DataCheckReports(), QStringList{"[警告：身份证号校验位不符]，成员姓名：王试；身份证号：110105194912310021\r\n"});
 }
 
 TEST_F(MemberWorkspaceTest, GroupLeaderRuleChecksInOrderAndScans)
@@ -177,6 +173,7 @@ TEST_F(MemberWorkspaceTest, SaveReplaceKeepsTheOldScanOnFailureAndReviewFolderNu
         TFileDialog::QueueFileName(MakeFile("学历.pdf"));
         dlg.Scan("RYxlzssmj")->ChooseClick();
         newId = dlg.MemberId();
+        TMessageBox::QueueAnswer(QMessageBox::Yes); // no credit code at all: kept as typed
         dlg.btnOkClick();
         EXPECT_EQ(Texts().last(), "新增项目成员成功！");
     });

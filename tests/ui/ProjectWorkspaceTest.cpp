@@ -496,6 +496,7 @@ TEST_F(ProjectWorkspaceTest, UnitEditorInOpenProjectModeNeedsTheCreditCode)
             << "a refused save says only why, no save notice before it";
         EXPECT_EQ(Count("select count(*) from tjl_dw"), units) << "nothing posted";
         dlg.DBVertGridEh_dwxx->SetRowText("tyshxydm", "91110000MA01ABCDEF");
+        TMessageBox::QueueAnswer(QMessageBox::Yes); // the code fails its check: kept as typed
         dlg.OKBtnClick();
     });
     TriggerAction(w, "ActDw_new");
@@ -730,12 +731,8 @@ TEST_F(ProjectWorkspaceTest, DataCheckWarnsOfWrongCreditCodesAndAPackageIsStillM
     TriggerAction(w, "ActVerifyDB");
     EXPECT_EQ(Texts(), QStringList{"数据校验完毕，有 1 条警告：身份证号或统一社会信用代码未通过校验，可能有输入错误。\n"
                                    "警告不影响制作上报数据。是否立即查看？"});
-    const QStringList reports = QDir(folder.Path() + "export").entryList({"数据问题*.txt"}, QDir::Files);
-    ASSERT_EQ(reports.size(), 1);
-    QFile report(folder.Path() + "export/" + reports.first());
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(report.readAll()),
-              "[警告：统一社会信用代码校验位不符]，单位名称：" + unit + "；统一社会信用代码：91350100M000100Y44\r\n");
+    EXPECT_EQ(folder.DataCheckReports(),
+              QStringList{"[警告：统一社会信用代码校验位不符]，单位名称：" + unit + "；统一社会信用代码：91350100M000100Y44\r\n"});
 
     // A warning stops nothing: the package is made with the code as it is.
     TMessageBox::Reset();

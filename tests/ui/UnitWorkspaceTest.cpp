@@ -204,7 +204,7 @@ TEST_F(UnitWorkspaceTest, NewUnitChecksInOrderStoresOnSaveAndUpdatesAfterItsFirs
         dlg.edtDwxh->clear();
         const QList<std::tuple<QWidget*, QString, QString>> steps = {{dlg.edtDwxh, "7", "单位序号（5位以内数字）不能为空！"},
                                                                      {dlg.edtDwmc, "O'Brien研究所", "单位名称不能为空！"},
-                                                                     {dlg.edtTyshxydm, "91110000MA01ABCD2X", "统一社会信用代码不能为空！"},
+                                                                     {dlg.edtTyshxydm, "91110000MA01ABCD2Q", "统一社会信用代码不能为空！"},
                                                                      {dlg.edtFddbr, "王五", "法定代表人不能为空！"},
                                                                      {dlg.cmbDwxz, "事业单位", "单位性质不能为空！"},
                                                                      {dlg.edtDwdz, "北京市海淀区1号", "单位地址不能为空！"},

@@ -27,12 +27,13 @@
 
 namespace {
 const QString kCompareField = QStringLiteral("kelvara_compare");
+const QString kIdentifierField = QStringLiteral("kelvara_identifiers");
 } // namespace
 
 TDlg_ImpProjs::TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>(db)), m_db(db)
 {
     setWindowTitle(QStringLiteral("接收上报数据..."));
-    setFixedSize(740, 454); // the review's columns side by side, how each record compares included
+    setFixedSize(920, 454); // the review's columns side by side, how each record compares and its identifiers included
     // A window of fixed size offers no maximise button.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -81,8 +82,11 @@ TDlg_ImpProjs::TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner) : QDialog(owner),
     connect(DBGridEh_Imp, &TDataGrid::selectionChanged, this, &TDlg_ImpProjs::ShowPreview);
     Qry_imp.SetConnection(&m_db.UniConn);
     Qry_imp.AddCalcField(kCompareField, TFieldClass::Text);
+    Qry_imp.AddCalcField(kIdentifierField, TFieldClass::Text);
     Qry_imp.OnCalcFields = [this](TMemTable& t) {
-        t.SetFieldValue(kCompareField, FStates.value(t.FieldByName(TBizImport::ListOf(FsDataType).idField).AsString()));
+        const QString id = t.FieldByName(TBizImport::ListOf(FsDataType).idField).AsString();
+        t.SetFieldValue(kCompareField, FStates.value(id));
+        t.SetFieldValue(kIdentifierField, FIdentifiers.value(id).join(QStringLiteral("；")));
     };
     new TIdleUpdater(this, [this] { myIdleHandler(); });
     myIdleHandler();
@@ -118,7 +122,9 @@ void TDlg_ImpProjs::FormShow()
     TGridColumn c1 = TGridColumn::Field(spec.field1, spec.title1, 260);
     TGridColumn c2 = TGridColumn::Field(spec.field2, spec.title2, 250);
     TGridColumn c3 = TGridColumn::Field(kCompareField, QStringLiteral("与本地相比"), 110);
-    DBGridEh_Imp->SetColumns({c1, c2, c3});
+    // A typo in an ID number or a credit code, seen before the record is received.
+    TGridColumn c4 = TGridColumn::Field(kIdentifierField, QStringLiteral("号码校验"), 180);
+    DBGridEh_Imp->SetColumns({c1, c2, c3, c4});
     DBGridEh_Imp->SetKeyField(spec.idField);
     DBGridEh_Imp->SetDataSet(&Qry_imp);
 }
@@ -190,6 +196,7 @@ QString TDlg_ImpProjs::OpenList()
     Qry_imp.SetUpdateTable(QString(), QString());
     FStates.clear();
     FReplaced.clear();
+    FIdentifiers.clear();
     lbPreview->clear();
     try {
         // Each incoming record next to the local one: new, changed or identical.
@@ -199,6 +206,7 @@ QString TDlg_ImpProjs::OpenList()
             FReplaced.insert(st.id, st.replacedDocuments);
             FReplacedUnits.insert(st.id, st.replacedUnits);
         }
+        FIdentifiers = FImp->IdentifierFindings();
         Qry_imp.Open();
         ShowPreview();
     } catch (const std::exception& e) {

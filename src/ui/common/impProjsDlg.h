@@ -54,6 +54,7 @@ public:
     QHash<QString, QString> FStates;            // incoming id → "新增" / "有变化（n 项）" / "相同"
     QHash<QString, QStringList> FReplaced;      // incoming id → the local documents it replaces
     QHash<QString, QStringList> FReplacedUnits; // incoming id → the local units it removes or replaces
+    QHash<QString, QStringList> FIdentifiers;   // incoming id → its identifiers that fail their check
     std::unique_ptr<TBizImport> FImp;
     int MissingDocuments() const { return FMissing; }
 

@@ -1,8 +1,10 @@
 #include "personDlg.h"
 
+#include "app/uSysEnv.h"
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
+#include "ui/common/FieldWarning.h"
 #include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/PropertyGrid.h"
@@ -129,6 +131,14 @@ TfrmPersonDlg::TfrmPersonDlg(TDatabaseOpt& db, QWidget* parent) : QDialog(parent
     layout->addStretch(1);
     layout->addLayout(buttons);
 
+    // Checked as the clerk leaves them, asked about once on save: the ID number,
+    // the age against its birth date (a leader's ID number only), the credit code.
+    TFieldWarning::AttachIdentifier(edtSfzh, TIdentifierKind::ResidentId);
+    TFieldWarning::Attach(edtNl, [this] {
+        return edtSfzh->isEnabled() ? TIdentifierCheck::AgeMismatch(edtSfzh->text(), edtNl->text(), CurrentDateTime().date()) : QString();
+    })->Follow(edtSfzh);
+    TFieldWarning::AttachIdentifier(edtTyshxydm, TIdentifierKind::CreditCode);
+
     connect(edtRylx, &QComboBox::currentTextChanged, this, [this] { edtRylxChange(); });
     // A cancelled pick changes nothing.
     connect(DBVertGridEh_ssml, &TPropertyGrid::dropDownClosed, this, [this](const QString&, bool ok) {
@@ -245,7 +255,7 @@ bool TfrmPersonDlg::DataCheck()
         return TMessageBox::Refuse(this, QStringLiteral("身份证扫描件尚未导入！"), Scan(QStringLiteral("RYsfzsmj"))->Edit);
     if (edtTyshxydm->text().isEmpty())
         return TMessageBox::Refuse(this, QStringLiteral("统一社会信用代码不可为空！"), edtTyshxydm);
-    return true;
+    return TFieldWarning::Confirm(this);
 }
 
 void TfrmPersonDlg::btnOkClick()

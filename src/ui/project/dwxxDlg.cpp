@@ -4,10 +4,12 @@
 #include "db/dbOpt.h"
 #include "reports/WorkspaceLists.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/FieldWarning.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/PropertyGrid.h"
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -33,6 +35,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(TDatabaseOpt& db, QWidget* parent) : TRecordEditor(&db.
     g.AddRow(TPropRow::Text("lxr", "联系人", 50));
     g.AddRow(TPropRow::Text("lxdh", "联系电话", 50));
     g.AddRow(TPropRow::Text("tyshxydm", "统一社会信用代码(必填,与项目相关,请确认无误)", 18));
+    TFieldWarning::AttachIdentifier(qobject_cast<QLineEdit*>(g.Editor(QStringLiteral("tyshxydm"))), TIdentifierKind::CreditCode);
     TPropRow note = TPropRow::Make("bz", "备注", TPropKind::Memo);
     note.maxLength = 500;
     g.AddRow(note);
@@ -98,6 +101,10 @@ bool TDlg_jwdwxx::Save()
     // Every check before anything moves or is said: a refused save shows only why.
     if (bIsOpenProj && t.FieldByName(QStringLiteral("tyshxydm")).AsString().isEmpty()) {
         TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("开放项目必须填写单位统一社会信用代码！"));
+        t.Edit();
+        return false;
+    }
+    if (!TFieldWarning::Confirm(this)) {
         t.Edit();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "db/MemTable.h"
 #include "db/dbOpt.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/FieldWarning.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/LengthLimit.h"
 #include "ui/common/MessageBox.h"
@@ -140,6 +141,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(TDatabaseOpt& db, QWidget* parent) : QD
     left->addWidget(pnlOtherFile, 1);
     left->addStretch(0);
     left->addLayout(buttons);
+    TFieldWarning::AttachIdentifier(edtTyshxydm, TIdentifierKind::CreditCode);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -269,7 +271,7 @@ bool TfrmOrganizationDlg::DataCheck()
     for (const auto& [value, message, focus] : checks)
         if (value.trimmed().isEmpty())
             return TMessageBox::Refuse(this, QString::fromUtf8(message), focus);
-    return true;
+    return TFieldWarning::Confirm(this);
 }
 
 void TfrmOrganizationDlg::btnSaveClick()
