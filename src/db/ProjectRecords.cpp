@@ -22,4 +22,15 @@ bool TProjectRecords::LacksMainUnitName(const QString& xmid)
     return Exists(QStringLiteral("Select xmmc from tjl_xm where ((ZYCDDW = '') or (ZYCDDW is null)) and xmid=? "), xmid);
 }
 
+QString TProjectRecords::LinkedUnitOf(const QString& xmid)
+{
+    return TSqlRunner(m_db).GetFieldValue(QStringLiteral("tjl_xmMapping"), QStringLiteral("xmid=? "), QStringLiteral("dwid"), {xmid});
+}
+
+QString TProjectRecords::UnitCodeOf(const QString& dwid, bool openProject)
+{
+    return TSqlRunner(m_db).GetFieldValue(QStringLiteral("tjl_dw"), QStringLiteral("dwid=? "),
+                                          openProject ? QStringLiteral("tyshxydm") : QStringLiteral("cwdm"), {dwid});
+}
+
 bool TProjectRecords::HasUnitLink(const QString& xmid) { return Exists(QStringLiteral("SELECT XMID FROM tjl_xmMapping where xmid=? "), xmid); }

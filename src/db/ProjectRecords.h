@@ -17,6 +17,11 @@ public:
     bool LacksMainUnitName(const QString& xmid);
     // The project is linked to a unit.
     bool HasUnitLink(const QString& xmid);
+    // The unit the project is linked to (empty: none). Throws EDatabaseError.
+    QString LinkedUnitOf(const QString& xmid);
+    // The code a project carries of its unit: the unified social credit code for
+    // open projects, else the financial code. Throws EDatabaseError.
+    QString UnitCodeOf(const QString& dwid, bool openProject);
 
 private:
     bool Exists(const QString& sql, const QString& id);

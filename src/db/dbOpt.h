@@ -18,6 +18,7 @@
 #include "Maintenance.h"
 #include "ProjectChanges.h"
 #include "ProjectRecords.h"
+#include "RecordRows.h"
 #include "SharedSets.h"
 #include "SqlRunner.h"
 
@@ -90,6 +91,8 @@ public:
     TProjectRecords& Projects() { return m_projects; }
     // The change of a process-stage project.
     TProjectChanges& Changes() { return m_changes; }
+    // The editors' record rows by id and the dictionaries' names.
+    TRecordRows& Rows() { return m_rows; }
     void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesBy(aProjsList, aFilesList); }
     void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesByDw(aProjsList, aFilesList); }
     void RelesaeAllFiles() { m_store.RelesaeAllFiles(); }
@@ -119,5 +122,6 @@ private:
     TCatalogEntries m_catalog{UniConn};
     TProjectRecords m_projects{UniConn};
     TProjectChanges m_changes{UniConn};
+    TRecordRows m_rows{UniConn};
     TMaintenance m_maint{UniConn, m_sql, Sets};
 };

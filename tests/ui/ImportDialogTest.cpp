@@ -322,7 +322,7 @@ TEST_F(ImportDialogTest, RecordsWhoseIdentifiersFailAreMarkedAndStillReceived)
         Open(receiver);
         TMessageBox::Reset();
         TMessageBox::SetScripted(true);
-        TDlg_ImpProjs dlg;
+        TDlg_ImpProjs dlg(*dm);
         dlg.FsDataType = c.kind;
         dlg.show();
         TFileDialog::QueueFileName(zip);

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
+const QString kMembers = QStringLiteral("sysgl_sbdwxx_xmzcy");
 const QString kLeader = QStringLiteral("组长");
 
 // The five scans of a member, each configured once.
@@ -31,15 +32,6 @@ const TScanSpec kScans[] = {
     {"zczssmj", "RYzczssmj", "职称证书扫描件", "职称证书扫描件已导入，确定要重新导入吗？", "职称证书扫描件已导入！"},
     {"sbjnzm", "RYsbjnzm", "社保缴纳证明", "社保缴纳证明文件已导入，确定要重新导入吗？", "社保缴纳证明文件已导入！"},
 };
-
-QStringList Names(TDatabaseOpt& db, const QString& sql)
-{
-    QStringList out;
-    TQuery q = db.RunSQL(sql);
-    for (q.First(); !q.Eof(); q.Next())
-        out << q.FieldByName(QStringLiteral("mc")).AsString();
-    return out;
-}
 
 QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 {
@@ -170,15 +162,15 @@ void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
     FstrRyid = memberId;
     const auto loaded = qScopeGuard([this] { FInputs.Take(); });
     edtRylx->clear();
-    edtRylx->addItems(Names(m_db, QStringLiteral("select * from sbdwxx_rylx")));
+    edtRylx->addItems(m_db.Rows().DictionaryNames(QStringLiteral("sbdwxx_rylx")));
     edtXl->clear();
-    edtXl->addItems(Names(m_db, QStringLiteral("select * from sbdwxx_xl")));
+    edtXl->addItems(m_db.Rows().DictionaryNames(QStringLiteral("sbdwxx_xl")));
     if (memberId.isEmpty()) {
         edtRylx->setCurrentText(QStringLiteral("组员"));
         edtRylxChange();
         return;
     }
-    TQuery q = m_db.RunSQL(QStringLiteral("select * from sysgl_sbdwxx_xmzcy where id=? "), {memberId});
+    TQuery q = m_db.Rows().Row(kMembers, memberId);
     if (!q.Active() || q.IsEmpty())
         return;
     auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
@@ -227,14 +219,16 @@ bool TfrmPersonDlg::DataCheck()
         return TMessageBox::Refuse(this, QStringLiteral("人员类型不可为空！"), edtRylx);
     if (leader) {
         // One group leader per catalog item and credit code; the member itself does not count.
-        QString sql = QStringLiteral("select count(*) from sysgl_sbdwxx_xmzcy where ssml=? and tyshxydm=? and rylx=? ");
-        QVariantList params = {cmbSSml->text(), edtTyshxydm->text(), kLeader};
-        if (!FstrRyid.isEmpty()) {
-            sql += QStringLiteral("and id<>? ");
-            params << FstrRyid;
+        qint64 leaders = 0;
+        try {
+            leaders = m_db.Rows().CountMatching(
+                kMembers,
+                {{QStringLiteral("ssml"), cmbSSml->text()}, {QStringLiteral("tyshxydm"), edtTyshxydm->text()}, {QStringLiteral("rylx"), kLeader}},
+                FstrRyid);
+        } catch (const EDatabaseError&) {
+            // Unreadable: no other leader is known.
         }
-        TQuery q = m_db.RunSQL(sql, params);
-        if (q.Active() && q.Fields(0).AsInteger() > 0)
+        if (leaders > 0)
             return TMessageBox::Refuse(this, QStringLiteral("同一个目录同一个统一社会代码只能有一个组长！"), edtSfzh);
         if (edtSfzh->text().isEmpty())
             return TMessageBox::Refuse(this, QStringLiteral("身份证号不可为空！"), edtSfzh);
@@ -262,20 +256,21 @@ void TfrmPersonDlg::btnOkClick()
 {
     if (!DataCheck())
         return;
+    QStringList columns = {QStringLiteral("name"), QStringLiteral("lxfs"), QStringLiteral("sfzh"), QStringLiteral("zc"),
+                           QStringLiteral("xl"),   QStringLiteral("age"),  QStringLiteral("zy")};
     QVariantList values = {edtXm->text(), edtLxfs->text(), edtSfzh->text(), edtZc->text(), edtXl->currentText(), edtNl->text(), edtZy->text()};
-    for (TScanField* s : Scans)
+    for (TScanField* s : Scans) {
+        columns << s->Spec().field;
         values << s->Text();
-    values << edtRylx->currentText();
+    }
+    columns << QStringLiteral("rylx") << QStringLiteral("tyshxydm") << QStringLiteral("ssml") << QStringLiteral("gznd");
+    values << edtRylx->currentText() << edtTyshxydm->text() << cmbSSml->text() << m_db.g_Gznd();
     const bool isNew = FstrRyid.isEmpty();
     try {
         if (!isNew) {
-            m_db.UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_xmzcy set name=?, lxfs=?, sfzh=?, zc=?, xl=?, age=?, zy=?, sfzsmj=?, "
-                                             "xlzssmj=?, pyhtsmj=?, zczssmj=?, sbjnzm=?, rylx=?, tyshxydm=?, ssml=?, gznd=? where id=?"),
-                              values + QVariantList{edtTyshxydm->text(), cmbSSml->text(), m_db.g_Gznd(), FstrRyid});
+            m_db.Rows().Update(kMembers, FstrRyid, columns, values);
         } else {
-            m_db.UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_xmzcy (name,lxfs,sfzh,zc,xl,age,zy,sfzsmj,xlzssmj,pyhtsmj,zczssmj,"
-                                             "sbjnzm,rylx,id,tyshxydm,ssml,gznd) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                              values + QVariantList{FstrRyidNew, edtTyshxydm->text(), cmbSSml->text(), m_db.g_Gznd()});
+            m_db.Rows().Insert(kMembers, columns << QStringLiteral("id"), values << FstrRyidNew);
             FBisAddFinshed = true;
         }
     } catch (const EDatabaseError& e) {

@@ -173,10 +173,9 @@ bool TDlg_Proj::Save()
     }
     if (!sNewId.isEmpty())
         Documents->MoveToRecord(xmid);
-    const QString dwid = dm.GetFieldValue(QStringLiteral("tjl_xmMapping"), QStringLiteral("xmid=? "), QStringLiteral("dwid"), {xmid});
+    const QString dwid = dm.Projects().LinkedUnitOf(xmid);
     const bool openProject = WorkspaceLists::IsOpenProject(dm);
-    t.SetFieldValue(QStringLiteral("TYSHXYDM"), dm.GetFieldValue(QStringLiteral("tjl_dw"), QStringLiteral("dwid=? "),
-                                                                 openProject ? QStringLiteral("tyshxydm") : QStringLiteral("cwdm"), {dwid}));
+    t.SetFieldValue(QStringLiteral("TYSHXYDM"), dm.Projects().UnitCodeOf(dwid, openProject));
     try {
         t.Post();
     } catch (const EDatabaseError& e) {

@@ -190,9 +190,7 @@ void TCertificateTab::FillDictionaries()
         const QString shown = box->currentText();
         box->clear();
         // Table names come from the kinds table, never from input.
-        TQuery q = m_db.RunSQL(QStringLiteral("select mc from %1").arg(in.dictTable));
-        for (q.First(); !q.Eof(); q.Next())
-            box->addItem(q.Fields(0).AsString());
+        box->addItems(m_db.Rows().DictionaryNames(in.dictTable));
         box->setCurrentText(shown);
     }
 }
@@ -372,13 +370,10 @@ void TCertificateTab::SaveClick()
     const QString current = CurrentId();
     if (m_kind.onePerYear) {
         // One record per year; a record keeping its own year does not count itself.
-        QString condition = QStringLiteral("sbdwzzdcbId=? and gznd=? ");
-        QVariantList params = {m_unitId, Value(*m_kind.Input(QStringLiteral("gznd")))};
-        if (!insert) {
-            condition += QStringLiteral("and id<>? ");
-            params << current;
-        }
-        if (m_db.GetFieldValue(m_kind.table, condition, QStringLiteral("count(*)"), params).toInt() > 0) {
+        const qint64 sameYear = m_db.Rows().CountMatching(
+            m_kind.table, {{QStringLiteral("sbdwzzdcbId"), m_unitId}, {QStringLiteral("gznd"), Value(*m_kind.Input(QStringLiteral("gznd")))}},
+            insert ? QString() : current);
+        if (sameYear > 0) {
             TMessageBox::Refuse(this, QStringLiteral("存在重复，同一年度只能有一条记录！"), m_scan->Edit);
             return;
         }
@@ -392,7 +387,6 @@ void TCertificateTab::SaveClick()
 void TCertificateTab::Write(const QString& id, bool insert)
 {
     QVariantList values;
-    QStringList assignments;
     for (const QString& column : std::as_const(m_kind.insertColumns)) {
         if (column == QLatin1String("id"))
             values << id;
@@ -404,18 +398,17 @@ void TCertificateTab::Write(const QString& id, bool insert)
             values << Value(*in);
         else // the work year of the kinds without a year input
             values << m_host.workYear;
-        if (column != QLatin1String("id"))
-            assignments << column + QStringLiteral("=?");
     }
     try {
         if (insert) {
-            const QString marks = QStringLiteral("?,").repeated(values.size()).chopped(1);
-            m_db.UniConn.Exec(QStringLiteral("insert into %1 (%2) values(%3)").arg(m_kind.table, m_kind.insertColumns.join(QLatin1Char(',')), marks),
-                              values);
+            m_db.Rows().Insert(m_kind.table, m_kind.insertColumns, values);
         } else {
-            values.removeFirst();
-            values << id;
-            m_db.UniConn.Exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, assignments.join(QLatin1Char(','))), values);
+            // Every column but the id, which names the row.
+            QStringList columns = m_kind.insertColumns;
+            const qsizetype idAt = columns.indexOf(QStringLiteral("id"));
+            columns.removeAt(idAt);
+            values.removeAt(idAt);
+            m_db.Rows().Update(m_kind.table, id, columns, values);
         }
     } catch (const EDatabaseError& e) {
         // A scan stored for a record that was never written goes again.

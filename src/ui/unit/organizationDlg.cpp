@@ -34,6 +34,7 @@
 
 namespace {
 const QString kScanType = QStringLiteral("SBDW");
+const QString kUnits = QStringLiteral("sysgl_sbdwxx_sbdwzzdcb");
 
 QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 {
@@ -202,9 +203,7 @@ TCertificateTab* TfrmOrganizationDlg::Tab(const QString& key) const
 void TfrmOrganizationDlg::init(const QString& unitId)
 {
     cmbDwxz->clear();
-    TQuery dict = m_db.RunSQL(QStringLiteral("select mc from sbdwxx_dwxz"));
-    for (dict.First(); !dict.Eof(); dict.Next())
-        cmbDwxz->addItem(dict.Fields(0).AsString());
+    cmbDwxz->addItems(m_db.Rows().DictionaryNames(QStringLiteral("sbdwxx_dwxz")));
     cmbDwxz->setCurrentIndex(-1);
     for (TCertificateTab* t : std::as_const(Tabs))
         t->FillDictionaries();
@@ -226,7 +225,7 @@ void TfrmOrganizationDlg::init(const QString& unitId)
 
 void TfrmOrganizationDlg::LoadUnit()
 {
-    TQuery q = m_db.RunSQL(QStringLiteral("select * from sysgl_sbdwxx_sbdwzzdcb where id=? "), {FstrDwId});
+    TQuery q = m_db.Rows().Row(kUnits, FstrDwId);
     if (!q.Active() || q.IsEmpty())
         return;
     auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
@@ -283,6 +282,10 @@ void TfrmOrganizationDlg::btnSaveClick()
     if (!edtDwfile->StoreChosen(id, kScanType))
         return;
     pnlOtherFile->StorePending(id);
+    static const QStringList kColumns = {QStringLiteral("dwmc"), QStringLiteral("dwbc"), QStringLiteral("tyshxydm"), QStringLiteral("fddbr"),
+                                         QStringLiteral("dwdz"), QStringLiteral("khyh"), QStringLiteral("zhmc"),     QStringLiteral("yhzh"),
+                                         QStringLiteral("lxr"),  QStringLiteral("lxdh"), QStringLiteral("file"),     QStringLiteral("dwxz"),
+                                         QStringLiteral("gznd"), QStringLiteral("dwxh")};
     const QVariantList values = {edtDwmc->text(),         edtDwbc->text(),
                                  edtTyshxydm->text(),     edtFddbr->text(),
                                  edtDwdz->text(),         edtKhyh->text(),
@@ -294,13 +297,9 @@ void TfrmOrganizationDlg::btnSaveClick()
     const bool insert = !FbIsExistsId;
     try {
         if (insert)
-            m_db.UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_sbdwzzdcb (dwmc,dwbc,tyshxydm,fddbr,dwdz,khyh,zhmc,yhzh,lxr,"
-                                             "lxdh,file,dwxz,gznd,dwxh,id) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                              values + QVariantList{id});
+            m_db.Rows().Insert(kUnits, kColumns + QStringList{QStringLiteral("id")}, values + QVariantList{id});
         else
-            m_db.UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_sbdwzzdcb set dwmc=?,dwbc=?,tyshxydm=?,fddbr=?,dwdz=?,khyh=?,"
-                                             "zhmc=?,yhzh=?,lxr=?,lxdh=?,file=?,dwxz=?,gznd=?,dwxh=? where id=?"),
-                              values + QVariantList{id});
+            m_db.Rows().Update(kUnits, id, kColumns, values);
     } catch (const EDatabaseError& e) {
         TMessageBox::Error(this, QStringLiteral("提示"),
                            (insert ? QStringLiteral("新增申报单位基本信息失败，详见：\r") : QStringLiteral("修改申报单位基本信息失败，详见：\r")) +
