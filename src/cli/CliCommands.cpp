@@ -204,6 +204,7 @@ int Receive(const QStringList& packages, bool dryRun)
         if (dryRun) {
             // The names before the trial prunes the copy; every check of the receive, nothing written.
             const QHash<QString, QString> names = RecordNames(dm, rk, QStringLiteral("cling"));
+            const QHash<QString, QStringList> findings = imp.IdentifierFindings();
             try {
                 const int missing = imp.Receive({QStringLiteral("*")}, true);
                 progress.Break();
@@ -220,7 +221,9 @@ int Receive(const QStringList& packages, bool dryRun)
                 continue;
             }
             for (const auto& st : states)
-                Print(QStringLiteral("  %1  %2  %3").arg(Shown(st.id), TBizImport::StateText(st), Shown(names.value(st.id))));
+                Print(QStringLiteral("  %1  %2  %3%4")
+                          .arg(Shown(st.id), TBizImport::StateText(st), Shown(names.value(st.id)),
+                               findings.contains(st.id) ? QStringLiteral("  ") + findings.value(st.id).join(QStringLiteral("；")) : QString()));
             ++received;
             continue;
         }

@@ -62,6 +62,27 @@ TEST_F(CliTest, AFolderOfPackagesWithABadOneIsReceivedLikeOneByOneInTheDialog)
     EXPECT_EQ(batch.StoreFiles(), byHand.StoreFiles());
 }
 
+TEST_F(CliTest, ADryRunMarksTheRecordsWhoseIdentifiersFailTheirCheck)
+{
+    ProgramFolder sender(Sample("lxps", 88));
+    sender.Exec("update tjl_dw set tyshxydm = '91350100M000100Y44' where DWID = (select DWID from tjl_xmMapping order by rowid limit 1)");
+    Open(sender);
+    const QStringList marked = Ids("select XMID from tjl_xmMapping where DWID in (select DWID from tjl_dw where tyshxydm = '91350100M000100Y44')");
+    ASSERT_FALSE(marked.isEmpty());
+    const QString zip = packages.filePath("wrong.zip");
+    TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+    ProgramFolder receiver(Sample("lxps", 89));
+    const CliRun run = RunCli({"--folder", receiver.Path(), "receive", "--dry-run", zip});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << run.out.toStdString(); // the package, its four projects, the summary
+    for (const QString& line : lines.mid(1, 4)) {
+        const QString id = line.trimmed().section("  ", 0, 0);
+        EXPECT_EQ(line.endsWith("  统一社会信用代码校验位不符"), marked.contains(id)) << line.toStdString();
+    }
+}
+
 TEST_F(CliTest, ADryRunMarksNewChangedAndIdenticalAndChangesNothing)
 {
     const QString zip = MakePackage(85, "p.zip");
