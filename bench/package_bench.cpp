@@ -2,12 +2,16 @@
 // the same work done by standard tools in the same run:
 //   make:    sqlite3 "VACUUM INTO" + zip -6 of the same files
 //   receive: unzip + sqlite3 set-based INSERT OR REPLACE
-// Each pair runs three times; every ratio and the median are printed.
+// Each pair runs three times; every ratio and the median are printed. The sealed
+// package (encrypted to an office's key and signed) is made and received in the
+// same runs and set against the plain one: sealed make / plain make, sealed
+// receive / plain receive.
 // Usage: kelvara-bench-package [--real] [folder]. Needs sqlite3, zip and unzip.
 
 #include "BenchFolder.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
+#include "exchange/PackageKeys.h"
 #include "exchange/uDBMgr.h"
 
 #include <QCoreApplication>
@@ -62,7 +66,12 @@ int main(int argc, char** argv)
         for (const auto& row : projects.Rows())
             all << QuotedStr(row.at(0).toString());
     }
-    QList<double> makeOurs, makeTools, receiveOurs, receiveTools;
+    // The office's key pair lives in a folder of its own; the sender seals to it
+    // while the benchmark runs.
+    QTemporaryDir officeKeys;
+    const QByteArray officeKey = TKeyStore(officeKeys.path()).MakeOfficeKey(QString());
+    TKeyStore(folder + "/db/keys/").SetRecipientKey(officeKey);
+    QList<double> makeOurs, makeTools, receiveOurs, receiveTools, makeSealed, receiveSealed;
     qint64 oursSize = 0, toolsSize = 0;
     int missing = 0;
     for (int run = 0; run < 3; ++run) {
@@ -74,7 +83,13 @@ int main(int argc, char** argv)
         auto dm = std::make_unique<TDatabaseOpt>();
         dm->DataModuleCreate();
         dm->CloseDataSet();
-        makeOurs << Seconds([&] { TBizExport(*dm).exportData(ours, all, {}); });
+        makeOurs << Seconds([&] {
+            TBizExport plain(*dm);
+            plain.SetPlain(true);
+            plain.exportData(ours, all, {});
+        });
+        const QString sealed = work.filePath("sealed.dat");
+        makeSealed << Seconds([&] { TBizExport(*dm).exportData(sealed, all, {}); });
         dm.reset();
         makeTools << Seconds([&] {
             Run("sqlite3", {folder + "/db/drovik.db", QString("VACUUM INTO '%1'").arg(work.filePath("expData.db"))});
@@ -101,6 +116,22 @@ int main(int argc, char** argv)
             missing = imp.mergeAllData();
         });
         dm.reset();
+        const QString sealedTarget = Receiver(work.filePath("receiver-sealed"));
+        QDir().mkpath(sealedTarget + "/db/keys");
+        QFile::copy(officeKeys.filePath("office.key"), sealedTarget + "/db/keys/office.key");
+        SetAppPathForTesting(sealedTarget);
+        dm = std::make_unique<TDatabaseOpt>();
+        dm->DataModuleCreate();
+        dm->CloseDataSet();
+        receiveSealed << Seconds([&] {
+            TBizImport imp(*dm);
+            if (!imp.LoadZipFile(sealed, ERecordKind::Projects)) {
+                std::fprintf(stderr, "%s\n", qPrintable(imp.LastError()));
+                return;
+            }
+            imp.mergeAllData();
+        });
+        dm.reset();
         receiveTools << Seconds([&] {
             Run("unzip", {"-q", "-o", theirs, "-d", toolsTarget + "/db/files"});
             QString sql = QString("attach '%1' as c; begin;").arg(toolsTarget + "/db/files/expData.db");
@@ -114,6 +145,10 @@ int main(int argc, char** argv)
                 toolsSize / 1048576.0, missing);
     ReportPair("make package", makeOurs, makeTools);
     ReportPair("receive package", receiveOurs, receiveTools);
+    std::printf("sealed against plain (\"ours\" is the sealed package, \"tools\" the plain one, both ours):\n");
+    ReportPair("sealed make", makeSealed, makeOurs);
+    ReportPair("sealed receive", receiveSealed, receiveOurs);
+    QFile::remove(folder + "/db/keys/recipient.pub");
     std::printf("load average after %s\n", qPrintable(LoadAverage()));
     return 0;
 }

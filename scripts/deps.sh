@@ -6,6 +6,8 @@ set -euo pipefail
 KELVARA_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlite3-dev zlib1g-dev libzip-dev libpcre2-dev libssl-dev libdeflate-dev
+  # Sealing and signing packages.
+  libsodium-dev
   libgtest-dev libgmock-dev
   python3 python3-xlrd
   fonts-wqy-microhei

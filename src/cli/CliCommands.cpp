@@ -8,6 +8,7 @@
 #include "db/RecordKinds.h"
 #include "db/Snapshots.h"
 #include "db/dbOpt.h"
+#include "exchange/PackageKeys.h"
 #include "exchange/uDBMgr.h"
 #include "reports/WorkspaceLists.h"
 
@@ -79,6 +80,17 @@ QHash<QString, QString> RecordNames(TDatabaseOpt& dm, const TRecordKind& rk, con
     return names;
 }
 
+// The key of a received sealed package is remembered for its units; the data is
+// in either way.
+void RememberSender(const TBizImport& imp)
+{
+    try {
+        imp.RememberSender();
+    } catch (const EKelvaraError& e) {
+        PrintError(e.Message());
+    }
+}
+
 } // namespace
 
 void Print(const QString& text) { PrintTo(stdout, text); }
@@ -104,12 +116,19 @@ QString Help()
         const char* text; // lines separated by "\n"
     } commands[] = {
         {"verify", "数据校验；发现问题时写出“数据问题”报告，退出码为 1；\n只有警告（身份证号、统一社会信用代码校验未通过）时退出码为 4"},
-        {"receive [--dry-run] 文件或目录...", "接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n每个文件全部接收或全部不接收；--dry-run "
-                                              "做接收时的全部检查，\n只列出将发生的变化，不作改动"},
+        {"receive [--dry-run] [--accept-new-key] [--passphrase-file 文件] 文件或目录...",
+         "接收上报数据（目录表示其中全部 .zip / .xmData 文件），\n每个文件全部接收或全部不接收；--dry-run "
+         "做接收时的全部检查，\n只列出将发生的变化，不作改动；加密的上报数据（任何文件名）\n用本单位的收件密钥解密并核对签名，"
+         "口令从口令文件的第一行读取；\n发送方密钥与以往不同时只在给出 --accept-new-key 时接收"},
         {"undo [--force]", "撤销上次接收（或窗口中的释放、删除），数据库和附件恢复原状；之后又有修改时须加 --force"},
-        {"make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]",
+        {"make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace] [--plain]",
          "制作上报数据；类型：project（项目）、catalog（科研目录）、\nprocess（过程报告）、unit（申报单位）、member（成员）；\n已有同名文件时只在给出"
-         " --replace 时替换"},
+         " --replace 时替换；设置了收件单位公钥时\n加密并签名，--plain 仍写出不加密的上报数据"},
+        {"make-office-key [--passphrase-file 文件]",
+         "生成本单位的收件密钥（只能生成一次；私钥丢失或忘记口令后，\n发给本单位的上报数据将无法解密），口令从口令文件的第一行读取"},
+        {"export-office-key --out 文件", "导出本单位的收件公钥文件（发给各上报单位）并显示其指纹"},
+        {"set-office-key 公钥文件", "设置收件单位公钥并显示其指纹（请与收件单位核对）；\n此后制作的上报数据加密发给该单位"},
+        {"known-senders", "列出已知发送方（单位、签名密钥指纹、首次收到的时间）"},
         {"export-list --out 文件", "导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）"},
         {"list [--kind 类型]", "列出记录的编号和名称（供 make --ids 使用；默认为当前阶段的类型）"},
     };
@@ -165,8 +184,12 @@ int Verify()
     return counts.errors > 0 ? 1 : kWarningsOnly;
 }
 
-int Receive(const QStringList& packages, bool dryRun)
+int Receive(const QStringList& packages, const TReceiveOptions& options)
 {
+    const bool dryRun = options.dryRun;
+    QString passphrase;
+    if (!options.passphraseFile.isEmpty() && !ReadPassphrase(options.passphraseFile, passphrase))
+        return 2;
     const QStringList files = Expand(packages);
     if (files.isEmpty()) {
         PrintError(QStringLiteral("没有要接收的上报数据文件。"));
@@ -187,10 +210,29 @@ int Receive(const QStringList& packages, bool dryRun)
     for (const QString& file : files) {
         const QString name = Shown(QFileInfo(file).fileName());
         TBizImport imp(dm);
+        imp.SetPassphrase(passphrase);
         if (!imp.LoadZipFile(file, rk.kind)) {
             Print(QStringLiteral("%1：未接收：%2").arg(name, imp.LastError()));
             ++failed;
             continue;
+        }
+        if (imp.Sealed()) {
+            // Who signed it, and whether that key was seen before for its units.
+            const TKnownSenders::EState state = imp.SenderState();
+            QStringList units;
+            for (const TSenderUnit& u : imp.SenderUnits())
+                units << (u.code.isEmpty()   ? Shown(u.name)
+                          : u.name.isEmpty() ? Shown(u.code)
+                                             : QStringLiteral("%1（%2）").arg(Shown(u.name), Shown(u.code)));
+            Print(QStringLiteral("%1：发送方 %2；签名密钥指纹 %3；%4")
+                      .arg(name, units.isEmpty() ? QStringLiteral("（未注明单位）") : units.join(QStringLiteral("、")),
+                           PackageKeys::Fingerprint(imp.SenderKey()), TKnownSenders::StateText(state)));
+            if (state == TKnownSenders::EState::KeyDiffers && !options.acceptNewKey) {
+                Print(QStringLiteral("%1：未接收：%2（确认发送方确实更换了密钥后，加上 --accept-new-key 再接收）")
+                          .arg(name, TKnownSenders::KeyDiffersText()));
+                ++failed;
+                continue;
+            }
         }
         if (imp.LacksManifest())
             Print(QStringLiteral("%1：%2").arg(name, TBizImport::LacksManifestText()));
@@ -233,6 +275,7 @@ int Receive(const QStringList& packages, bool dryRun)
             const int missing = imp.mergeAllData();
             TSnapshots::OfProgram(dm.UniConn).SealIfChanged(*snapshot); // a package of no records takes no undo slot
             progress.Break();
+            RememberSender(imp);
             Print(QStringLiteral("%1：已接收 %2；替换本地附件 %3 个%4")
                       .arg(name, counts)
                       .arg(replacedDocs)
@@ -242,6 +285,7 @@ int Receive(const QStringList& packages, bool dryRun)
             // The data is in and the undo point stays; the next start finishes the rest.
             progress.Break();
             TSnapshots::OfProgram(dm.UniConn).Seal(*snapshot);
+            RememberSender(imp);
             Print(QStringLiteral("%1：%2").arg(name, e.Message()));
             ++received;
         } catch (const std::exception& e) {
@@ -304,10 +348,10 @@ int List(const QString& kind)
     return 0;
 }
 
-int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace)
+int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace, bool plain)
 {
     if (kind.isEmpty() || outFile.isEmpty() || (ids.isEmpty() == !all)) {
-        PrintError(QStringLiteral("用法：make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace]"));
+        PrintError(QStringLiteral("用法：make --kind 类型 --out 文件 (--ids 编号,编号... | --all) [--replace] [--plain]"));
         return 2;
     }
     const TRecordKind* named = KindOfName(kind);
@@ -348,10 +392,14 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
     }
     TTerminalProgress progress(stderr);
     TProgressScope scope(&progress);
+    bool sealed = false;
     try {
         dm.CloseDataSet();
         dm.CompressDB(QStringLiteral("main"));
-        TBizExport(dm).Export(rk.kind, target, quoted);
+        TBizExport exporter(dm);
+        exporter.SetPlain(plain);
+        exporter.Export(rk.kind, target, quoted);
+        sealed = exporter.WroteSealed();
     } catch (const std::exception& e) {
         progress.Break();
         PrintError(QStringLiteral("上报数据制作失败：") + ErrorMessage(e));
@@ -359,6 +407,9 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
     }
     progress.Break();
     Print(QStringLiteral("上报数据制作完毕！%1 %2 条：%3").arg(rk.kindName).arg(quoted.size()).arg(QDir::toNativeSeparators(target)));
+    if (sealed)
+        Print(QStringLiteral("已加密发给收件单位（公钥指纹 %1）并签名。")
+                  .arg(PackageKeys::Fingerprint(TKeyStore().RecipientKey().value_or(QByteArray()))));
     return 0;
 }
 

@@ -20,7 +20,16 @@ int Verify();
 // as the review dialog does with every record ticked; one line each and a
 // summary. With dryRun, what each would change, and nothing changes. 0 when all
 // were received (or could be), 1 otherwise.
-int Receive(const QStringList& packages, bool dryRun);
+// A sealed package is opened with the office's receiving key (its passphrase
+// from passphraseFile, when protected) and its signature checked; one whose
+// sender's key differs from the one remembered is refused unless acceptNewKey.
+struct TReceiveOptions {
+    bool dryRun = false;
+    bool acceptNewKey = false;
+    QString passphraseFile;
+};
+int Receive(const QStringList& packages, const TReceiveOptions& options);
+inline int Receive(const QStringList& packages, bool dryRun) { return Receive(packages, TReceiveOptions{dryRun, false, {}}); }
 // Restores the database and the store as the last snapshot has them (taken
 // before each receive, release or delete); 1 when there is none, or when the
 // database changed after that operation and force is not given.
@@ -31,7 +40,19 @@ int List(const QString& kind);
 // A package of a kind (project, catalog, process, unit, member) with the records
 // of the ids given, or all of them. An existing file is replaced only when asked;
 // a target inside the program folder is refused.
-int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace);
+// Sealed to the receiving office when its public key is set, unless plain.
+int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace, bool plain = false);
+// The office's receiving key pair, made once (a passphrase from the file protects
+// its secret half); refused when one exists.
+int MakeOfficeKey(const QString& passphraseFile);
+// The office's public key written to a file for the senders; its fingerprint.
+int ExportOfficeKey(const QString& outFile);
+// The receiving office's public key taken from its file: packages are sealed to it.
+int SetOfficeKey(const QString& keyFile);
+// The senders whose signing keys the office remembers.
+int KnownSenders();
+// The first line of a passphrase file; the reason printed and false when unreadable.
+bool ReadPassphrase(const QString& file, QString& passphrase);
 // The list workbook of the workspace the stage opens, with every record; 1 when
 // it cannot be written (an existing file is never replaced).
 int ExportList(const QString& outFile);

@@ -20,12 +20,16 @@ const QList<TCliCommand>& Commands()
     static const QList<TCliCommand> commands = {
         {QStringLiteral("verify"), {}, {}, false},
         {QStringLiteral("undo"), {}, {QStringLiteral("--force")}, false},
-        {QStringLiteral("receive"), {}, {QStringLiteral("--dry-run")}, true},
+        {QStringLiteral("receive"), {QStringLiteral("--passphrase-file")}, {QStringLiteral("--dry-run"), QStringLiteral("--accept-new-key")}, true},
+        {QStringLiteral("make-office-key"), {QStringLiteral("--passphrase-file")}, {}, false},
+        {QStringLiteral("export-office-key"), {QStringLiteral("--out")}, {}, false},
+        {QStringLiteral("set-office-key"), {}, {}, true},
+        {QStringLiteral("known-senders"), {}, {}, false},
         {QStringLiteral("export-list"), {QStringLiteral("--out")}, {}, false},
         {QStringLiteral("list"), {QStringLiteral("--kind")}, {}, false},
         {QStringLiteral("make"),
          {QStringLiteral("--kind"), QStringLiteral("--out"), QStringLiteral("--ids")},
-         {QStringLiteral("--all"), QStringLiteral("--replace")},
+         {QStringLiteral("--all"), QStringLiteral("--replace"), QStringLiteral("--plain")},
          false},
     };
     return commands;
@@ -73,7 +77,18 @@ int Run(const TCliArgs& a)
     if (c == QLatin1String("undo"))
         return Cli::Undo(a.Flag(QStringLiteral("--force")));
     if (c == QLatin1String("receive"))
-        return Cli::Receive(a.arguments, a.Flag(QStringLiteral("--dry-run")));
+        return Cli::Receive(a.arguments, {a.Flag(QStringLiteral("--dry-run")), a.Flag(QStringLiteral("--accept-new-key")),
+                                          a.Value(QStringLiteral("--passphrase-file"))});
+    if (c == QLatin1String("make-office-key"))
+        return Cli::MakeOfficeKey(a.Value(QStringLiteral("--passphrase-file")));
+    if (c == QLatin1String("export-office-key")) {
+        const QString out = a.Value(QStringLiteral("--out"));
+        return out.isEmpty() ? UsageError(QStringLiteral("export-office-key 需要 --out 文件。")) : Cli::ExportOfficeKey(out);
+    }
+    if (c == QLatin1String("set-office-key"))
+        return a.arguments.size() != 1 ? UsageError(QStringLiteral("set-office-key 需要一个公钥文件。")) : Cli::SetOfficeKey(a.arguments.first());
+    if (c == QLatin1String("known-senders"))
+        return Cli::KnownSenders();
     if (c == QLatin1String("export-list")) {
         const QString out = a.Value(QStringLiteral("--out"));
         return out.isEmpty() ? UsageError(QStringLiteral("export-list 需要 --out 文件。")) : Cli::ExportList(out);
@@ -83,7 +98,7 @@ int Run(const TCliArgs& a)
     const QString ids = a.Value(QStringLiteral("--ids"));
     return Cli::Make(a.Value(QStringLiteral("--kind")), a.Value(QStringLiteral("--out")),
                      ids.isEmpty() ? QStringList() : ids.split(QLatin1Char(','), Qt::SkipEmptyParts), a.Flag(QStringLiteral("--all")),
-                     a.Flag(QStringLiteral("--replace")));
+                     a.Flag(QStringLiteral("--replace")), a.Flag(QStringLiteral("--plain")));
 }
 
 } // namespace

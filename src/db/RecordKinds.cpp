@@ -25,6 +25,7 @@ TRecordKind Projects()
     k.field2 = QStringLiteral("ZYCDDW");
     k.title2 = QStringLiteral("主要承研单位");
     k.mergeTables = {"tjl_xm", "tjl_dw", "tjl_xmMapping"};
+    k.senderSql = QStringLiteral("select distinct dwmc, tyshxydm from cling.tjl_dw");
     // A unit travels with the projects that chose it, and only with them.
     // NOT EXISTS, not NOT IN: one NULL in the list would keep every row.
     k.pruneShared = {
@@ -94,6 +95,12 @@ QVector<TRecordKind> BuildKinds()
                 "sysgl_sbdwxx_cwsjbb", "sysgl_sbdwxx_sbdwzzdcb", "sysgl_gcgl_jdcjgl", "sysgl_gcgl_jdwdzjb", "sysgl_gcgl_wdxx", "sysgl_zjps_mljbxx"});
     members.dropUnitDictionaries = true;
     kinds << members;
+    // Who a package speaks for: the units its records name (the catalog and the
+    // process reports carry a unit name only).
+    kinds[qsizetype(ERecordKind::Catalog)].senderSql = QStringLiteral("select distinct sbdw, '' from cling.sysgl_zjps_mljbxx");
+    kinds[qsizetype(ERecordKind::ProcessProjects)].senderSql = QStringLiteral("select distinct zycddw, '' from cling.sysgl_jhys_tgxmjbxx");
+    kinds[qsizetype(ERecordKind::Units)].senderSql = QStringLiteral("select distinct dwmc, tyshxydm from cling.sysgl_sbdwxx_sbdwzzdcb");
+    kinds[qsizetype(ERecordKind::Members)].senderSql = QStringLiteral("select distinct '', tyshxydm from cling.sysgl_sbdwxx_xmzcy");
     for (qsizetype i = 0; i < kinds.size(); ++i)
         Q_ASSERT(int(kinds.at(i).kind) == int(i));
     return kinds;

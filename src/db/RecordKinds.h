@@ -40,6 +40,10 @@ struct TRecordKind {
     // two shown columns with their titles.
     QString listSql, listIdField, field1, title1, field2, title2;
 
+    // The units a package of these records speaks for: a statement over "cling"
+    // of (unit name, credit code) pairs.
+    QString senderSql;
+
     // Business tables a receive merges (the two document tables come on top).
     QStringList mergeTables;
 

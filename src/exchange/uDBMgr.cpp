@@ -1,6 +1,7 @@
 #include "uDBMgr.h"
 
 #include "PackageSql.h"
+#include "SealedPackage.h"
 #include "app/Platform.h"
 #include "app/Progress.h"
 #include "app/SystemError.h"
@@ -106,6 +107,18 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     if (const QString folder = QFileInfo(aFileName).absolutePath(); !QFileInfo(folder).isDir())
         throw EPackageError(
             QStringLiteral("无法写入 %1：文件夹 %2 不存在").arg(QDir::toNativeSeparators(aFileName), QDir::toNativeSeparators(folder)));
+    FWroteSealed = false;
+    // Sealed to the office whose key is set, signed with this installation's key.
+    std::optional<QByteArray> recipient;
+    TSigningKey signer;
+    try {
+        if (!FPlain)
+            recipient = TKeyStore().RecipientKey();
+        if (recipient)
+            signer = TKeyStore().SigningKey();
+    } catch (const EKelvaraError& e) {
+        throw EPackageError(e.Message());
+    }
     const TRecordKind& kind = RecordKindOf(kindOf);
     const QString copy = AttachDBFile(GetDBFile());
     if (copy.isEmpty())
@@ -164,15 +177,29 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     // Written beside the target first, so that a failure never leaves half a
     // package under the chosen name and an earlier package is replaced whole.
     const QString part = aFileName + QStringLiteral(".part");
+    // A sealed package's plain zip stays in this run's own temporary folder.
+    QString plainZip;
+    if (recipient) {
+        QString why;
+        plainZip = GetARandomFile(&why);
+        if (plainZip.isEmpty()) {
+            QFile::remove(copy);
+            FCopyFile.clear();
+            throw EPackageError(QStringLiteral("无法创建临时文件：") + why);
+        }
+    }
+    const QString zipFile = recipient ? plainZip : part;
     const auto dropPart = [&] {
         QFile::remove(part);
+        if (!plainZip.isEmpty())
+            QFile::remove(plainZip);
         QFile::remove(copy);
         FCopyFile.clear();
     };
     try {
         // The user may stop until the package is renamed into place; nothing stays then.
         const TCancellable cancellable;
-        TZipWriter zip(part);
+        TZipWriter zip(zipFile);
         QStringList entries;
         for (const QString& line : files) {
             const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -189,6 +216,11 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
         zip.AddFile(QStringLiteral("expData.db"), copy);
         zip.Close();
         TProgress::ThrowIfCancelled();
+        if (recipient) {
+            SealedPackage::Seal(plainZip, part, *recipient, signer);
+            QFile::remove(plainZip);
+            TProgress::ThrowIfCancelled();
+        }
     } catch (const EOperationCancelled&) {
         dropPart();
         throw EPackageCancelled(QStringLiteral("已取消制作上报数据，没有写出任何文件。"));
@@ -205,6 +237,7 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
         QFile::remove(part);
         throw EPackageError(QStringLiteral("无法写入文件 %1（文件可能正在使用，或没有写入权限）").arg(QDir::toNativeSeparators(aFileName)));
     }
+    FWroteSealed = recipient.has_value();
 }
 
 void TBizExport::WriteManifest(const QString& dbFile, const TZipWriter& zip, const QStringList& entries)

@@ -4,6 +4,7 @@
 // writes them for the five kinds of records; TBizImport opens one (or a bare
 // database with a "files" folder beside it) and merges it into the live database.
 
+#include "KnownSenders.h"
 #include "ZipArchive.h"
 #include "app/KelvaraError.h"
 #include "app/LockedFolder.h"
@@ -82,13 +83,21 @@ public:
     // the rows they name, and the store files of its document rows. Every failure
     // throws EPackageError with its reason and leaves no file under the name (an
     // earlier package there stays whole); a target inside the program folder is
-    // refused.
+    // refused. When a receiving office's public key is set (TKeyStore) the
+    // package is sealed to it and signed, unless plain packages are asked for;
+    // the plain zip is then only ever in this run's temporary folder.
     void Export(ERecordKind kind, const QString& aFileName, const QStringList& expProjs);
+    // Writes the plain zip even when an office's key is set.
+    void SetPlain(bool plain) { FPlain = plain; }
+    // Whether the last Export wrote a sealed package.
+    bool WroteSealed() const { return FWroteSealed; }
 
 private:
     void DropTablesLike(const QString& pattern);
     // The integrity manifest of the written entries, into the package database.
     static void WriteManifest(const QString& dbFile, const TZipWriter& zip, const QStringList& entries);
+    bool FPlain = false;
+    bool FWroteSealed = false;
 };
 
 class TReceiveJournal;
@@ -100,8 +109,23 @@ public:
 
     // Loads an input; false with LastError() set when it cannot be used: not a
     // package, a database that fails its integrity check or holds triggers or
-    // views, a kind of another stage. Nothing of the live database changes.
+    // views, a kind of another stage. Nothing of the live database changes. A
+    // sealed package (known by its header, whatever its name) is first opened
+    // with the office's receiving key into this run's temporary folder and its
+    // signature checked; it is refused when it is not for this office, changed,
+    // cut, of an unknown format version, or the passphrase is wrong.
     bool LoadZipFile(const QString& aZipFile, ERecordKind aDataType);
+    // The passphrase of the office's receiving key, for a sealed package.
+    void SetPassphrase(const QString& passphrase) { FPassphrase = passphrase; }
+    // Whether the loaded package came sealed; the signing key it was signed with.
+    bool Sealed() const { return !FSenderKey.isEmpty(); }
+    QByteArray SenderKey() const { return FSenderKey; }
+    // The units the loaded package speaks for (name and credit code from its records).
+    QList<TSenderUnit> SenderUnits() const;
+    // How the loaded sealed package's key stands among the known senders.
+    TKnownSenders::EState SenderState() const;
+    // After a receive of a sealed package: its key is remembered for its units.
+    void RememberSender() const;
     bool LoadDBFile(const QString& aDBFile, ERecordKind aDataType);
     QString LastError() const { return FLastError; }
     bool Loaded() const { return !FAttDB.isEmpty(); }
@@ -218,4 +242,7 @@ private:
     QHash<QString, QStringList> FManifestByLower;
     bool FLacksManifest = false;
     QStringList FManifestFailures;
+    QString FPassphrase;
+    QString FOpenedZip; // the opened sealed package, in this run's temporary folder
+    QByteArray FSenderKey;
 };

@@ -5,6 +5,7 @@
 #include "uDBMgr.h"
 
 #include "PackageSql.h"
+#include "SealedPackage.h"
 #include "app/FolderLock.h"
 #include "app/Progress.h"
 #include "app/VisibleText.h"
@@ -79,7 +80,12 @@ QString ReplacedUnits(const QString& dups)
 
 TBizImport::TBizImport(TDatabaseOpt& db) : TBizDB(db) {}
 
-TBizImport::~TBizImport() { FZip.Close(); }
+TBizImport::~TBizImport()
+{
+    FZip.Close();
+    if (!FOpenedZip.isEmpty())
+        QFile::remove(FOpenedZip);
+}
 
 bool TBizImport::Fail(const QString& message)
 {
@@ -221,9 +227,31 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     FDataType = aDataType;
     if (!QFileInfo(aZipFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
+    FSenderKey.clear();
+    QString zipFile = aZipFile;
+    if (SealedPackage::IsSealed(aZipFile)) {
+        FZip.Close();
+        if (!FOpenedZip.isEmpty())
+            QFile::remove(FOpenedZip);
+        QString why;
+        FOpenedZip = GetARandomFile(&why);
+        if (FOpenedZip.isEmpty())
+            return Fail(QStringLiteral("无法创建临时文件：%1").arg(why));
+        const qint64 plain = SealedPackage::PlainSize(aZipFile);
+        if (FreeSpace(FOpenedZip) < plain + kDiskMargin)
+            return Fail(QStringLiteral("临时文件夹所在的磁盘空间不足，无法解密上报数据（需要 %1 MB）").arg((plain + kDiskMargin) >> 20));
+        try {
+            FSenderKey = SealedPackage::Open(aZipFile, FOpenedZip, TKeyStore(), FPassphrase).senderKey;
+        } catch (const EKelvaraError& e) {
+            QFile::remove(FOpenedZip);
+            FOpenedZip.clear();
+            return Fail(e.Message());
+        }
+        zipFile = FOpenedZip;
+    }
     QString dbPath;
     try {
-        FZip.Open(aZipFile);
+        FZip.Open(zipFile);
         const qint64 idx = FZip.Locate(QStringLiteral("expData.db"));
         if (idx < 0) {
             FZip.Close();
@@ -260,10 +288,33 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     return true;
 }
 
+QList<TSenderUnit> TBizImport::SenderUnits() const
+{
+    QList<TSenderUnit> units;
+    if (!Loaded())
+        return units;
+    TQuery q = Db().RunSQL(RecordKindOf(FDataType).senderSql);
+    for (q.First(); q.Active() && !q.Eof(); q.Next()) {
+        const TSenderUnit unit{q.Fields(0).AsString().trimmed(), q.Fields(1).AsString().trimmed()};
+        if (!unit.Identity().isEmpty())
+            units << unit;
+    }
+    return units;
+}
+
+TKnownSenders::EState TBizImport::SenderState() const { return TKnownSenders().StateOf(SenderUnits(), FSenderKey); }
+
+void TBizImport::RememberSender() const
+{
+    if (Sealed())
+        TKnownSenders().Remember(SenderUnits(), FSenderKey);
+}
+
 bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
 {
     FLastError.clear();
     FDataType = aDataType;
+    FSenderKey.clear();
     if (!QFileInfo(aDBFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aDBFile));
     FZip.Close();

@@ -1,5 +1,6 @@
 #include "PackageFixture.h"
 #include "ProgressCanceller.h"
+#include "exchange/PackageKeys.h"
 #include "exchange/uDBMgr.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/FileDialog.h"
@@ -414,4 +415,67 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
     members.myIdleHandler();
     EXPECT_FALSE(members.OKBtn->isEnabled());
     QTest::mouseClick(members.CancelBtn, Qt::LeftButton);
+}
+
+TEST_F(ImportDialogTest, ASealedPackageShowsItsSenderAndAChangedKeyIsTakenOnlyWhenConfirmed)
+{
+    ProgramFolder office(Sample("lxps", 61));
+    ProgramFolder sender(Sample("lxps", 62));
+    office.Activate();
+    const QByteArray officeKey = TKeyStore().MakeOfficeKey(QString());
+    sender.Activate();
+    TKeyStore().SetRecipientKey(officeKey);
+    // The same installation reinstalled: the same records, a new signing key.
+    ProgramFolder reinstalled(ProgramFolder::CopyOf{sender});
+    ASSERT_TRUE(QFile::remove(reinstalled.Path() + "db/keys/signing.key") || !QFile::exists(reinstalled.Path() + "db/keys/signing.key"));
+    const QString first = out.filePath("first.dat"), second = out.filePath("second.dat");
+    for (const auto& [folder, file] : {std::pair{&sender, first}, std::pair{&reinstalled, second}}) {
+        Open(*folder);
+        TBizExport(*dm).exportData(file, QuotedIds("select XMID from tjl_xm"), {});
+        dm.reset();
+    }
+
+    Open(office);
+    {
+        TDlg_ImpProjs dlg(*dm);
+        dlg.FsDataType = ERecordKind::Projects;
+        dlg.show();
+        dlg.LoadFile(first);
+        ASSERT_TRUE(dlg.Qry_imp.Active()) << (TMessageBox::Shown().isEmpty() ? "" : TMessageBox::Shown().last().text.toStdString());
+        EXPECT_TRUE(dlg.lbSender->isVisible());
+        EXPECT_TRUE(dlg.lbSender->text().contains("首次收到")) << dlg.lbSender->text().toStdString();
+        EXPECT_TRUE(
+            dlg.lbSender->text().contains("签名密钥指纹：" + PackageKeys::Fingerprint(TKeyStore(sender.Path() + "db/keys").SigningKey().publicKey)));
+        dlg.N1Click();
+        TMessageBox::QueueAnswer(QMessageBox::Ok);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+    }
+    TMessageBox::Reset();
+    dm.reset();
+    const QString received = office.Fingerprint();
+
+    Open(office);
+    TDlg_ImpProjs dlg(*dm);
+    dlg.FsDataType = ERecordKind::Projects;
+    dlg.show();
+    dlg.LoadFile(second);
+    ASSERT_TRUE(dlg.Qry_imp.Active());
+    EXPECT_TRUE(dlg.lbSender->text().contains("发送方密钥与以往不同")) << dlg.lbSender->text().toStdString();
+    dlg.N1Click();
+    TMessageBox::QueueAnswer(QMessageBox::No);
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1);
+    EXPECT_TRUE(TMessageBox::Shown().last().text.startsWith("发送方密钥与以往不同：")) << TMessageBox::Shown().last().text.toStdString();
+    EXPECT_TRUE(dlg.isVisible()) << "not received, the dialog stays";
+    EXPECT_EQ(office.Fingerprint(), received);
+
+    TMessageBox::QueueAnswer(QMessageBox::Yes);
+    TMessageBox::QueueAnswer(QMessageBox::Ok);
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    EXPECT_EQ(TMessageBox::Shown().last().text, QString("数据已导入！"));
+    // The confirmed key is the one known from now on.
+    EXPECT_EQ(TKnownSenders().StateOf(TSenderUnit{{}, TKnownSenders().List().first().identity},
+                                      TKeyStore(reinstalled.Path() + "db/keys").SigningKey().publicKey),
+              TKnownSenders::EState::Known);
 }

@@ -3,6 +3,8 @@
 #include "app/FolderLock.h"
 #include "app/KelvaraError.h"
 #include "db/dbOpt.h"
+#include "exchange/PackageKeys.h"
+#include "exchange/SealedPackage.h"
 #include "exchange/uDBMgr.h"
 #include "ui/common/Actions.h"
 #include "ui/common/BusyOverlay.h"
@@ -69,6 +71,12 @@ TDlg_ImpProjs::TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner) : QDialog(owner),
     buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    lbSender = new QLabel(this);
+    lbSender->setObjectName(QStringLiteral("lbSender"));
+    lbSender->setTextFormat(Qt::PlainText);
+    lbSender->setWordWrap(true);
+    lbSender->hide();
+    layout->addWidget(lbSender);
     layout->addWidget(DBGridEh_Imp, 1);
     lbPreview = new QLabel(this);
     lbPreview->setObjectName(QStringLiteral("lbPreview"));
@@ -168,7 +176,8 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     bool loaded = false;
     QString failure;
     try {
-        if (suffix == QLatin1String("zip") || suffix == QLatin1String("xmdata"))
+        // A sealed package is known by its header, whatever its name.
+        if (SealedPackage::IsSealed(fileName) || suffix == QLatin1String("zip") || suffix == QLatin1String("xmdata"))
             loaded = FImp->LoadZipFile(fileName, FsDataType);
         else if (suffix == QLatin1String("db"))
             loaded = FImp->LoadDBFile(fileName, FsDataType);
@@ -178,6 +187,7 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
             failure = FImp->LastError();
         if (loaded)
             failure = OpenList();
+        ShowSender();
     } catch (const std::exception& e) {
         failure = TBizImport::Explain(ErrorMessage(e));
     }
@@ -213,6 +223,48 @@ QString TDlg_ImpProjs::OpenList()
         return QStringLiteral("无法读取上报数据中的记录：") + TBizImport::Explain(ErrorMessage(e));
     }
     return {};
+}
+
+void TDlg_ImpProjs::RememberSender()
+{
+    if (!FImp || !FImp->Sealed())
+        return;
+    try {
+        TKnownSenders().Remember(FSenderUnits, FImp->SenderKey());
+    } catch (const std::exception& e) {
+        TMessageBox::Warning(this, QStringLiteral("提示"), ErrorMessage(e));
+    }
+}
+
+void TDlg_ImpProjs::ShowSender()
+{
+    FSenderUnits.clear();
+    FSenderState = TKnownSenders::EState::New;
+    if (!FImp || !FImp->Loaded() || !FImp->Sealed()) {
+        lbSender->clear();
+        lbSender->hide();
+        return;
+    }
+    FSenderUnits = FImp->SenderUnits();
+    FSenderState = FImp->SenderState();
+    QStringList units;
+    for (const TSenderUnit& u : FSenderUnits)
+        units << (u.code.isEmpty() ? u.name : u.name.isEmpty() ? u.code : QStringLiteral("%1（统一社会信用代码 %2）").arg(u.name, u.code));
+    lbSender->setText(QStringLiteral("已加密的上报数据，签名核对无误。发送方：%1；签名密钥指纹：%2；%3")
+                          .arg(units.isEmpty() ? QStringLiteral("（未注明单位）") : units.join(QStringLiteral("、")),
+                               PackageKeys::Fingerprint(FImp->SenderKey()), TKnownSenders::StateText(FSenderState)));
+    lbSender->setStyleSheet(FSenderState == TKnownSenders::EState::KeyDiffers ? QStringLiteral("color: #c00000; font-weight: bold;") : QString());
+    lbSender->show();
+}
+
+bool TDlg_ImpProjs::SenderAccepted()
+{
+    if (!FImp || !FImp->Sealed() || FSenderState != TKnownSenders::EState::KeyDiffers)
+        return true;
+    return TMessageBox::Question(this, QStringLiteral("提示"),
+                                 QStringLiteral("%1：这份上报数据的签名密钥（指纹 %2）与以前从同一发送方收到的不同。\n"
+                                                "请先与发送方核对其密钥指纹；确认对方更换了密钥后再接收。\n确实要接收吗？")
+                                     .arg(TKnownSenders::KeyDiffersText(), PackageKeys::Fingerprint(FImp->SenderKey())));
 }
 
 void TDlg_ImpProjs::ShowPreview()
@@ -264,6 +316,8 @@ void TDlg_ImpProjs::OKBtnClick()
         TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("请选中需要导入的项目 ！"));
         return;
     }
+    if (!SenderAccepted())
+        return;
     const QString idField = TBizImport::ListOf(FsDataType).idField;
     QStringList selected;
     QList<qint64> unselected;
@@ -297,10 +351,12 @@ void TDlg_ImpProjs::OKBtnClick()
             FMissing = FImp->Receive(selected);
             FReceived = true;
             snapshots.SealIfChanged(*snapshot);
+            RememberSender();
         } catch (const EReceivedUnfinished& e) {
             // Received: the undo point stays, the next start puts the rest in place.
             FReceived = true;
             snapshots.Seal(*snapshot);
+            RememberSender();
             TMessageBox::Warning(this, QStringLiteral("提示"), e.Message());
             accept();
             return;

@@ -5,6 +5,7 @@
 
 #include "db/MemTable.h"
 #include "db/RecordKinds.h"
+#include "exchange/KnownSenders.h"
 
 #include <QDialog>
 #include <memory>
@@ -43,6 +44,7 @@ public:
 
     QLabel* Label1;
     QLabel* lbPreview; // how many local documents a receive would replace
+    QLabel* lbSender;  // a sealed package's sender: units, key fingerprint, seen before or not
     QLineEdit* edFile;
     QPushButton* bnFile;
     TDataGrid* DBGridEh_Imp;
@@ -66,6 +68,14 @@ private:
     // Opens the incoming list; the reason when it cannot be read, else empty.
     QString OpenList();
     TDatabaseOpt& m_db;
+    // Shows who signed a sealed package and how its key stands among the known senders.
+    void ShowSender();
+    // A sender whose key differs is received only when the clerk confirms it.
+    bool SenderAccepted();
+    // After a receive: the sender's key is remembered for its units.
+    void RememberSender();
+    QList<TSenderUnit> FSenderUnits;
+    TKnownSenders::EState FSenderState = TKnownSenders::EState::New;
     bool FShown = false;
     bool FClosed = false;
     bool FReceived = false;

@@ -1,0 +1,249 @@
+#include "SealedPackage.h"
+
+#include "app/Progress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+#include <sodium.h>
+
+namespace {
+
+constexpr char kMagic[8] = {'K', 'E', 'L', 'V', 'S', 'E', 'A', 'L'};
+constexpr qsizetype kHeaderSize = 192;
+constexpr qsizetype kSignatureSize = crypto_sign_BYTES;
+constexpr qsizetype kChunkOverhead = crypto_secretstream_xchacha20poly1305_ABYTES;
+constexpr quint32 kChunk = 1u << 20;
+constexpr quint32 kMinChunk = 4u << 10, kMaxChunk = 16u << 20;
+constexpr int kSenderAt = 24, kRecipientAt = 56, kSealedKeyAt = 88, kStreamHeaderAt = 168;
+constexpr int kSealedKeySize = crypto_secretstream_xchacha20poly1305_KEYBYTES + crypto_box_SEALBYTES;
+
+static_assert(kSealedKeyAt + kSealedKeySize == kStreamHeaderAt);
+static_assert(kStreamHeaderAt + crypto_secretstream_xchacha20poly1305_HEADERBYTES == kHeaderSize);
+
+unsigned char* U(QByteArray& b, qsizetype at = 0) { return reinterpret_cast<unsigned char*>(b.data()) + at; }
+const unsigned char* U(const QByteArray& b, qsizetype at = 0) { return reinterpret_cast<const unsigned char*>(b.constData()) + at; }
+
+qint64 Chunks(qint64 plain, quint32 chunk) { return plain == 0 ? 1 : (plain + chunk - 1) / chunk; }
+
+// The size a file with this header has.
+qint64 SealedSize(qint64 plain, quint32 chunk) { return kHeaderSize + plain + Chunks(plain, chunk) * kChunkOverhead + kSignatureSize; }
+
+// The message the signature covers: the header and the ciphertext's hash.
+QByteArray Signed(const QByteArray& header, crypto_generichash_state& hash)
+{
+    QByteArray digest(crypto_generichash_BYTES_MAX, '\0');
+    crypto_generichash_final(&hash, U(digest), size_t(digest.size()));
+    return header + digest;
+}
+
+void ReportMiB(const QString& what, qint64 done, qint64 total)
+{
+    TProgress::Report(what, done >> 20, (total + (1 << 20) - 1) >> 20, QStringLiteral("MB"));
+}
+
+// Removes the output unless the work went through.
+struct TOutput {
+    QFile file;
+    bool keep = false;
+    explicit TOutput(const QString& name) : file(name) {}
+    ~TOutput()
+    {
+        if (!keep) {
+            file.close();
+            file.remove();
+        }
+    }
+};
+
+} // namespace
+
+namespace SealedPackage {
+
+QString NotForThisOfficeText() { return QStringLiteral("此上报数据不是发给本单位的，无法解密"); }
+QString ChangedText() { return QStringLiteral("上报数据已被改动或已损坏，已拒绝导入"); }
+QString UnknownVersionText(quint32 version)
+{
+    return QStringLiteral("此上报数据的加密格式（版本 %1）本程序不能识别，请升级程序后再接收").arg(version);
+}
+
+bool IsSealed(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(sizeof kMagic) == QByteArray(kMagic, sizeof kMagic);
+}
+
+qint64 PlainSize(const QString& sealedFile)
+{
+    QFile f(sealedFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(kHeaderSize);
+    if (head.size() < 24 || !head.startsWith(QByteArray(kMagic, sizeof kMagic)))
+        return -1;
+    return qint64(qFromLittleEndian<quint64>(head.constData() + 16));
+}
+
+void Seal(const QString& zipFile, const QString& outFile, const QByteArray& recipientPublicKey, const TSigningKey& signer)
+{
+    PackageKeys::SodiumReady();
+    QFile in(zipFile);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EPackageKeyError(QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(zipFile), in.errorString()));
+    TOutput out(outFile);
+    if (!out.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+    const qint64 plain = in.size();
+
+    QByteArray key(crypto_secretstream_xchacha20poly1305_KEYBYTES, '\0');
+    crypto_secretstream_xchacha20poly1305_keygen(U(key));
+    QByteArray header(kHeaderSize, '\0');
+    memcpy(header.data(), kMagic, sizeof kMagic);
+    qToLittleEndian<quint32>(kVersion, header.data() + 8);
+    qToLittleEndian<quint32>(kChunk, header.data() + 12);
+    qToLittleEndian<quint64>(quint64(plain), header.data() + 16);
+    memcpy(header.data() + kSenderAt, signer.publicKey.constData(), crypto_sign_PUBLICKEYBYTES);
+    memcpy(header.data() + kRecipientAt, recipientPublicKey.constData(), crypto_box_PUBLICKEYBYTES);
+    crypto_box_seal(U(header, kSealedKeyAt), U(key), size_t(key.size()), U(recipientPublicKey));
+    crypto_secretstream_xchacha20poly1305_state stream;
+    crypto_secretstream_xchacha20poly1305_init_push(&stream, U(header, kStreamHeaderAt), U(key));
+    sodium_memzero(key.data(), size_t(key.size()));
+
+    crypto_generichash_state hash;
+    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    const auto write = [&](const QByteArray& bytes, qsizetype size) {
+        if (out.file.write(bytes.constData(), size) != size)
+            throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+    };
+    write(header, header.size());
+    QByteArray chunk(kChunk, '\0'), sealed(kChunk + kChunkOverhead, '\0');
+    qint64 done = 0;
+    do {
+        const qint64 n = in.read(chunk.data(), qMin<qint64>(kChunk, plain - done));
+        if (n < 0 || (n == 0 && done < plain))
+            throw EPackageKeyError(QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(zipFile), in.errorString()));
+        done += n;
+        const unsigned char tag = done >= plain ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0;
+        unsigned long long length = 0;
+        crypto_secretstream_xchacha20poly1305_push(&stream, U(sealed), &length, U(chunk), size_t(n), nullptr, 0, tag);
+        crypto_generichash_update(&hash, U(sealed), length);
+        write(sealed, qsizetype(length));
+        ReportMiB(QStringLiteral("加密上报数据"), done, plain);
+        if (tag)
+            break;
+    } while (true);
+    if (done != plain || !in.atEnd())
+        throw EPackageKeyError(QStringLiteral("%1 在加密时发生了变化").arg(QDir::toNativeSeparators(zipFile)));
+
+    QByteArray signature(kSignatureSize, '\0');
+    const QByteArray message = Signed(header, hash);
+    crypto_sign_detached(U(signature), nullptr, U(message), size_t(message.size()), U(signer.secretKey));
+    write(signature, signature.size());
+    if (!out.file.flush())
+        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+    out.file.close();
+    out.keep = true;
+}
+
+namespace {
+
+// Whether the signature of a whole sealed file holds (read once, start to end).
+bool SignatureHolds(QFile& in, const QByteArray& header, qint64 cipherSize)
+{
+    crypto_generichash_state hash;
+    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    in.seek(kHeaderSize);
+    QByteArray block(1 << 20, '\0');
+    for (qint64 left = cipherSize; left > 0;) {
+        const qint64 n = in.read(block.data(), qMin<qint64>(block.size(), left));
+        if (n <= 0)
+            return false;
+        crypto_generichash_update(&hash, U(block), size_t(n));
+        left -= n;
+    }
+    const QByteArray signature = in.read(kSignatureSize);
+    const QByteArray message = Signed(header, hash);
+    return signature.size() == kSignatureSize &&
+           crypto_sign_verify_detached(U(signature), U(message), size_t(message.size()), U(header, kSenderAt)) == 0;
+}
+
+} // namespace
+
+TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore& keys, const QString& passphrase)
+{
+    PackageKeys::SodiumReady();
+    QFile in(sealedFile);
+    if (!in.open(QIODevice::ReadOnly))
+        throw ESealRefusal(QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(sealedFile), in.errorString()));
+    const QByteArray header = in.read(kHeaderSize);
+    if (!header.startsWith(QByteArray(kMagic, sizeof kMagic)))
+        throw ESealRefusal(QStringLiteral("%1 不是加密的上报数据").arg(QDir::toNativeSeparators(sealedFile)));
+    if (header.size() >= 12 && qFromLittleEndian<quint32>(header.constData() + 8) != kVersion)
+        throw ESealRefusal(UnknownVersionText(qFromLittleEndian<quint32>(header.constData() + 8)));
+    if (header.size() < kHeaderSize)
+        throw ESealRefusal(ChangedText());
+    const quint32 chunk = qFromLittleEndian<quint32>(header.constData() + 12);
+    const quint64 plain = qFromLittleEndian<quint64>(header.constData() + 16);
+    if (chunk < kMinChunk || chunk > kMaxChunk || plain > (quint64(1) << 50) || in.size() != SealedSize(qint64(plain), chunk))
+        throw ESealRefusal(ChangedText());
+    const qint64 cipherSize = in.size() - kHeaderSize - kSignatureSize;
+
+    // Which office it is for, told apart from a change by the signature.
+    const QByteArray ours = keys.OfficePublicKey();
+    if (ours.isEmpty())
+        throw ESealRefusal(TKeyStore::NoOfficeKeyText());
+    if (header.mid(kRecipientAt, crypto_box_PUBLICKEYBYTES) != ours)
+        throw ESealRefusal(SignatureHolds(in, header, cipherSize) ? NotForThisOfficeText() : ChangedText());
+    QByteArray secret;
+    try {
+        secret = keys.OfficeSecretKey(passphrase);
+    } catch (const EPackageKeyError& e) {
+        throw ESealRefusal(e.Message());
+    }
+    QByteArray key(crypto_secretstream_xchacha20poly1305_KEYBYTES, '\0');
+    const int unsealed = crypto_box_seal_open(U(key), U(header, kSealedKeyAt), kSealedKeySize, U(ours), U(secret));
+    sodium_memzero(secret.data(), size_t(secret.size()));
+    if (unsealed != 0)
+        throw ESealRefusal(ChangedText());
+    crypto_secretstream_xchacha20poly1305_state stream;
+    const int started = crypto_secretstream_xchacha20poly1305_init_pull(&stream, U(header, kStreamHeaderAt), U(key));
+    sodium_memzero(key.data(), size_t(key.size()));
+    if (started != 0)
+        throw ESealRefusal(ChangedText());
+
+    TOutput out(outFile);
+    if (!out.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+    crypto_generichash_state hash;
+    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    QByteArray sealed(qsizetype(chunk) + kChunkOverhead, '\0'), opened(qsizetype(chunk), '\0');
+    const qint64 chunks = Chunks(qint64(plain), chunk);
+    qint64 done = 0;
+    for (qint64 i = 0; i < chunks; ++i) {
+        const qint64 size = (i + 1 < chunks ? qint64(chunk) : qint64(plain) - done) + kChunkOverhead;
+        if (in.read(sealed.data(), size) != size)
+            throw ESealRefusal(ChangedText());
+        crypto_generichash_update(&hash, U(sealed), size_t(size));
+        unsigned long long length = 0;
+        unsigned char tag = 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(&stream, U(opened), &length, &tag, U(sealed), size_t(size), nullptr, 0) != 0 ||
+            (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) != (i + 1 == chunks))
+            throw ESealRefusal(ChangedText());
+        if (out.file.write(opened.constData(), qint64(length)) != qint64(length))
+            throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+        done += qint64(length);
+        ReportMiB(QStringLiteral("解密上报数据"), done, qint64(plain));
+    }
+    const QByteArray signature = in.read(kSignatureSize);
+    const QByteArray message = Signed(header, hash);
+    if (signature.size() != kSignatureSize || !in.atEnd() ||
+        crypto_sign_verify_detached(U(signature), U(message), size_t(message.size()), U(header, kSenderAt)) != 0)
+        throw ESealRefusal(ChangedText());
+    if (!out.file.flush())
+        throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+    out.file.close();
+    out.keep = true;
+    return {header.mid(kSenderAt, crypto_sign_PUBLICKEYBYTES)};
+}
+
+} // namespace SealedPackage
