@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -478,4 +479,42 @@ TEST_F(ImportDialogTest, ASealedPackageShowsItsSenderAndAChangedKeyIsTakenOnlyWh
     EXPECT_EQ(TKnownSenders().StateOf(TSenderUnit{{}, TKnownSenders().List().first().identity},
                                       TKeyStore(reinstalled.Path() + "db/keys").SigningKey().publicKey),
               TKnownSenders::EState::Known);
+}
+
+TEST_F(ImportDialogTest, AnOfficeKeyWithAPassphraseOpensOnlyWithTheRightOneTyped)
+{
+    ProgramFolder office(Sample("lxps", 63));
+    ProgramFolder sender(Sample("lxps", 64));
+    office.Activate();
+    const QByteArray officeKey = TKeyStore().MakeOfficeKey("right pass 1");
+    sender.Activate();
+    TKeyStore().SetRecipientKey(officeKey);
+    Open(sender);
+    const QString sealed = out.filePath("sealed.dat");
+    TBizExport(*dm).exportData(sealed, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+
+    Open(office);
+    const QString before = office.Fingerprint();
+    TDlg_ImpProjs dlg(*dm);
+    dlg.FsDataType = ERecordKind::Projects;
+    dlg.show();
+    ASSERT_TRUE(dlg.edPassphrase->isVisible());
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } tries[] = {{"", "收件密钥有口令保护，请输入口令后再接收"}, {"Right pass 1", "收件密钥的口令不正确，无法解密上报数据"}};
+    for (const auto& t : tries) {
+        dlg.edPassphrase->clear();
+        QTest::keyClicks(dlg.edPassphrase, QString::fromUtf8(t.typed));
+        dlg.LoadFile(sealed);
+        EXPECT_FALSE(dlg.Qry_imp.Active());
+        EXPECT_EQ(TMessageBox::Shown().last().text, QString(t.refusal));
+    }
+    EXPECT_EQ(office.Fingerprint(), before);
+    dlg.edPassphrase->clear();
+    QTest::keyClicks(dlg.edPassphrase, "right pass 1");
+    dlg.LoadFile(sealed);
+    EXPECT_TRUE(dlg.Qry_imp.Active());
+    EXPECT_EQ(dlg.Qry_imp.RecordCount(), 4);
 }

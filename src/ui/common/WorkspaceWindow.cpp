@@ -335,9 +335,9 @@ void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColum
         menu->addAction(undo);
         // The keys of sealed packages: the office's own, the office a sender seals to, the senders known.
         menu->addSeparator();
-        menu->addAction(AddAction("ActOfficeKey", "生成收件密钥…", "dialog-password", [this] { PackageKeyDialogs::MakeOfficeKey(this); }));
+        menu->addAction(AddAction("ActOfficeKey", "生成收件密钥…", "document-new", [this] { PackageKeyDialogs::MakeOfficeKey(this); }));
         menu->addAction(AddAction("ActRecipientKey", "设置收件单位公钥…", "document-import", [this] { PackageKeyDialogs::SetOfficeKey(this); }));
-        menu->addAction(AddAction("ActKnownSenders", "已知发送方", "system-users", [this] { PackageKeyDialogs::ShowKnownSenders(this); }));
+        menu->addAction(AddAction("ActKnownSenders", "已知发送方", "view-list-details", [this] { PackageKeyDialogs::ShowKnownSenders(this); }));
         connect(menu, &QMenu::aboutToShow, undo, [this, undo] {
             const QList<TSnapshotInfo> last = TSnapshots::OfProgram(m_db.UniConn).List();
             undo->setText(last.isEmpty() ? QStringLiteral("撤销上次接收/释放/删除") : QStringLiteral("撤销：%1").arg(last.first().Title()));

@@ -65,6 +65,21 @@ TDlg_ImpProjs::TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner) : QDialog(owner),
     top->addWidget(Label1);
     top->addWidget(edFile, 1);
     top->addWidget(bnFile);
+    // A sealed package is opened with the office's receiving key; a key with a
+    // passphrase needs it typed here first.
+    edPassphrase = new QLineEdit(this);
+    edPassphrase->setObjectName(QStringLiteral("edPassphrase"));
+    edPassphrase->setEchoMode(QLineEdit::Password);
+    edPassphrase->setPlaceholderText(QStringLiteral("收件密钥口令"));
+    edPassphrase->setFixedWidth(160);
+    bool protectedKey = false;
+    try {
+        protectedKey = TKeyStore().OfficeKeyProtected();
+    } catch (const std::exception&) {
+        // a broken key file is said when a sealed package is opened
+    }
+    edPassphrase->setVisible(protectedKey);
+    top->addWidget(edPassphrase);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
@@ -170,6 +185,7 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     edFile->setText(fileName);
     if (!FImp)
         FImp = std::make_unique<TBizImport>(m_db);
+    FImp->SetPassphrase(edPassphrase->text());
     // Whatever the program makes it also takes: a package (.zip or .xmData) or a
     // bare database (.db), in any letter case.
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -195,6 +211,8 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     if (!failure.isEmpty()) {
         Qry_imp.Close();
         TMessageBox::Warning(this, QStringLiteral("提示"), failure);
+        if (failure == TKeyStore::PassphraseNeededText() || failure == TKeyStore::WrongPassphraseText())
+            edPassphrase->setFocus();
     }
     myIdleHandler();
 }

@@ -46,6 +46,7 @@ public:
     QLabel* lbPreview; // how many local documents a receive would replace
     QLabel* lbSender;  // a sealed package's sender: units, key fingerprint, seen before or not
     QLineEdit* edFile;
+    QLineEdit* edPassphrase; // the office key's passphrase, shown when the key has one
     QPushButton* bnFile;
     TDataGrid* DBGridEh_Imp;
     QCheckBox* chkboxSelect;
