@@ -175,7 +175,7 @@ qint64 TDocumentStore::GetFileSize(const QString& Filename)
     return fi.size();
 }
 
-void TDocumentStore::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params)
+QStringList TDocumentStore::StoredPaths(const QString& SQL_For_Tjl_Files, const QVariantList& params)
 {
     TQuery q = m_sql.RunSQL(SQL_For_Tjl_Files, params);
     QStringList paths;
@@ -185,12 +185,16 @@ void TDocumentStore::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const
         if (!path.isEmpty())
             paths << path;
     }
-    q.Close();
-    for (const QString& p : paths)
-        QFile::remove(p); // a file that cannot go (in use) is left; the rows still go
+    return paths;
 }
 
-void TDocumentStore::DeleteFilesByID(const QString& id, const QString& ftype)
+void TDocumentStore::RemoveStoredFiles(const QStringList& paths)
+{
+    for (const QString& p : paths)
+        QFile::remove(p); // a file that cannot go (in use) stays as a stray; the rows are gone
+}
+
+QStringList TDocumentStore::DeleteFileRowsByID(const QString& id, const QString& ftype)
 {
     QString where = QStringLiteral("FileID in (select FileID from tjl_filesMapping where ID = ?");
     QVariantList params = {id};
@@ -199,8 +203,9 @@ void TDocumentStore::DeleteFilesByID(const QString& id, const QString& ftype)
         params << ftype;
     }
     where += QLatin1Char(')');
-    DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where ") + where, params);
+    const QStringList paths = StoredPaths(QStringLiteral("select * from tjl_files where ") + where, params);
     m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where ") + where, params);
+    return paths;
 }
 
 void TDocumentStore::UnmappingFilesByID(const QString& id, const QString& ftype)
@@ -211,17 +216,21 @@ void TDocumentStore::UnmappingFilesByID(const QString& id, const QString& ftype)
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? "), {id, ftype});
 }
 
+// The rows go first: a delete that fails (a read-only or damaged database)
+// leaves every document where it was.
 void TDocumentStore::DeleteProjFilesBy(const QString& xmid)
 {
-    DeleteFilesByID(xmid);
+    const QStringList paths = DeleteFileRowsByID(xmid);
     UnmappingFilesByID(xmid);
+    RemoveStoredFiles(paths);
 }
 
 void TDocumentStore::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
 {
     const QString type = ftype.isNull() ? QStringLiteral("") : ftype;
-    DeleteFilesByID(xmid, type);
+    const QStringList paths = DeleteFileRowsByID(xmid, type);
     UnmappingFilesByID(xmid, type);
+    RemoveStoredFiles(paths);
 }
 
 void TDocumentStore::DeleteRecords(const TRecordKind& kind, const QStringList& ids)
@@ -278,9 +287,10 @@ QString TDocumentStore::ReplaceProjFile(const QString& aID, const QString& aFile
     for (const QString& old : earlier) {
         if (old == fileId)
             continue;
-        DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
+        const QStringList paths = StoredPaths(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {old});
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? and FileID = ?"), {aID, aFtype, old});
+        RemoveStoredFiles(paths);
     }
     return fileId;
 }

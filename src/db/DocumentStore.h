@@ -54,9 +54,14 @@ private:
     // The store file and extension of a document; false when it has no row.
     bool SourceOf(const QString& AFileID, QString& source, QString& fext);
     QString GetFileIDBy(const QString& xm_or_dw, const QString& ftype);
-    void DeleteFilesByID(const QString& id, const QString& ftype = QString());
+    // Deletes the document rows of an owner (of one type); the store files they
+    // named, for the caller to remove once every row is gone.
+    QStringList DeleteFileRowsByID(const QString& id, const QString& ftype = QString());
     void UnmappingFilesByID(const QString& id, const QString& ftype = QString());
-    void DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    // The store files the document rows of a query name.
+    QStringList StoredPaths(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    // Removes store files whose rows are gone.
+    static void RemoveStoredFiles(const QStringList& paths);
     void AddFilesOfQuery(const QString& sql, QStringList& aFilesList);
 
     SqliteDb& m_db;
