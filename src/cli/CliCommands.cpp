@@ -75,7 +75,7 @@ QHash<QString, QString> RecordNames(TDatabaseOpt& dm, const TRecordKind& rk, con
 {
     QHash<QString, QString> names;
     TQuery q = dm.RunSQL(QStringLiteral("select %1, %2 from %3.%4").arg(rk.keyField, rk.field1, schema, rk.mainTable));
-    for (q.First(); q.Active() && !q.Eof(); q.Next())
+    for (q.First(); !q.Eof(); q.Next())
         names.insert(q.Fields(0).AsString(), q.Fields(1).AsString());
     return names;
 }
@@ -336,9 +336,11 @@ int List(const QString& kind)
     if (!named)
         return 2;
     const TRecordKind& rk = *named;
-    TQuery q = dm.RunSQL(QStringLiteral("select %1, %2 from %3 where %1 is not null order by rowid").arg(rk.keyField, rk.field1, rk.mainTable));
-    if (!q.Active()) {
-        PrintError(QStringLiteral("无法读取%1。").arg(rk.kindName));
+    TQuery q;
+    try {
+        q = dm.RunSQL(QStringLiteral("select %1, %2 from %3 where %1 is not null order by rowid").arg(rk.keyField, rk.field1, rk.mainTable));
+    } catch (const EDatabaseError& e) {
+        PrintError(QStringLiteral("无法读取%1。%2").arg(rk.kindName, e.Message()));
         return 1;
     }
     int n = 0;
@@ -380,7 +382,7 @@ int Make(const QString& kind, const QString& outFile, const QStringList& ids, bo
         // Only ids the database has: anything else names nothing.
         for (const QString& id : ids) {
             TQuery q = dm.RunSQL(QStringLiteral("select count(*) from %1 where %2 = ?").arg(rk.mainTable, rk.keyField), {id});
-            if (q.Active() && q.Fields(0).AsInteger() > 0)
+            if (q.Fields(0).AsInteger() > 0)
                 quoted << QuotedStr(id);
             else
                 PrintError(QStringLiteral("没有编号为 %1 的%2，已跳过。").arg(Shown(id), rk.kindName));

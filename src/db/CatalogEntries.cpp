@@ -12,13 +12,13 @@ TQuery TCatalogEntries::Names() { return TSqlRunner(m_db).RunSQL(QStringLiteral(
 qint64 TCatalogEntries::CountNamed(const QString& sbdw, const QString& name)
 {
     const TQuery q = TSqlRunner(m_db).RunSQL(QStringLiteral("select count(*) from sysgl_zjps_mljbxx where sbdw = ? and mlmc = ?"), {sbdw, name});
-    return q.Active() ? q.Fields(0).AsInteger() : 0;
+    return q.Fields(0).AsInteger();
 }
 
 QString TCatalogEntries::NextNumber()
 {
     const TQuery q = TSqlRunner(m_db).RunSQL(QStringLiteral("select max(cast(xh as int)) from sysgl_zjps_mljbxx"));
-    if (!q.Active() || q.IsEmpty() || q.Fields(0).AsString().isEmpty())
+    if (q.IsEmpty() || q.Fields(0).AsString().isEmpty())
         return QStringLiteral("1");
     return QString::number(q.Fields(0).AsInteger() + 1);
 }

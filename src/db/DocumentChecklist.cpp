@@ -56,7 +56,7 @@ bool TDocumentChecklist::StoredNameOf(const QString& fileId, QString& fname, QSt
     }
 }
 
-bool TDocumentChecklist::MoveDocuments(const QString& from, const QString& to)
+void TDocumentChecklist::MoveDocuments(const QString& from, const QString& to)
 {
-    return TSqlRunner(m_db).RunSQLNoSel(QStringLiteral("update tjl_filesMapping set id=? where id=? "), {to, from});
+    TSqlRunner(m_db).RunSQLNoSel(QStringLiteral("update tjl_filesMapping set id=? where id=? "), {to, from});
 }

@@ -29,8 +29,9 @@ public:
     // The name and extension the store keeps for a file; false when it has none.
     bool StoredNameOf(const QString& fileId, QString& fname, QString& fext);
     // Moves every document of one owner to another (a new record's placeholder to
-    // the record once it is saved, or back when the save failed).
-    bool MoveDocuments(const QString& from, const QString& to);
+    // the record once it is saved, or back when the save failed). Throws
+    // EDatabaseError.
+    void MoveDocuments(const QString& from, const QString& to);
 
 private:
     TQuery Opened(const QString& sql, const QVariantList& params);

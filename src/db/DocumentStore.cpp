@@ -40,16 +40,14 @@ bool CopyOver(const QString& source, const QString& target)
 QString TDocumentStore::ImportFile(const QString& aFilename)
 {
     if (aFilename.isEmpty() || !QFileInfo(aFilename).isFile())
-        return {};
+        throw EStoreError(QStringLiteral("文件不存在，无法添加为附件：%1").arg(QDir::toNativeSeparators(aFilename)));
     const QString fileId = TSqlRunner::GenGUID();
-    if (fileId.isEmpty())
-        return {};
     QString fname, fext;
     SplitFileName(aFilename, fname, fext);
     const QString target = AttachStore::FilePath(GetAttachRootPath(), fileId, fext);
     if (!QDir().mkpath(QFileInfo(target).path()))
         throw EStoreError(QStringLiteral("无法创建附件目录 %1").arg(QFileInfo(target).path()));
-    m_db.Exec(QStringLiteral("insert into tjl_files (FileID, fname, fext) values (?, ?, ?)"), {fileId, fname, fext});
+    m_sql.RunSQLNoSel(QStringLiteral("insert into tjl_files (FileID, fname, fext) values (?, ?, ?)"), {fileId, fname, fext});
     if (!CopyOver(aFilename, target)) {
         // Leave nothing behind: neither a partial copy nor a row without its file.
         QFile::remove(target);
@@ -61,41 +59,29 @@ QString TDocumentStore::ImportFile(const QString& aFilename)
 
 QString TDocumentStore::AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype)
 {
-    QString fileId;
+    const QString fileId = ImportFile(aFilename);
     try {
-        fileId = ImportFile(aFilename);
+        m_sql.RunSQLNoSel(QStringLiteral("insert into tjl_filesMapping (FileID, ID, ftype) values (?, ?, ?)"), {fileId, aID, aFtype});
     } catch (const EDatabaseError&) {
-        return {};
-    }
-    if (fileId.isEmpty())
-        return {};
-    if (!m_sql.RunSQLNoSel(QStringLiteral("insert into tjl_filesMapping (FileID, ID, ftype) values (?, ?, ?)"), {fileId, aID, aFtype})) {
         // An unmapped document would be lost to its owner: take it back out.
         QString fname, fext;
         SplitFileName(aFilename, fname, fext);
         QFile::remove(AttachStore::FilePathOrEmpty(GetAttachRootPath(), fileId, fext));
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {fileId});
-        return {};
+        throw;
     }
     return fileId;
 }
 
 QString TDocumentStore::GetFileIDBy(const QString& xm_or_dw, const QString& ftype)
 {
-    TQuery q = m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
-    QString result;
-    if (q.Active() && !q.IsEmpty())
-        result = q.FieldByName(QStringLiteral("FileID")).AsString();
-    q.Close();
-    return result;
+    const TQuery q = m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
+    return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("FileID")).AsString();
 }
 
 bool TDocumentStore::hasFile(const QString& xm_or_dw, const QString& ftype)
 {
-    TQuery q = m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype});
-    const bool result = q.Active() && !q.IsEmpty();
-    q.Close();
-    return result;
+    return !m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype}).IsEmpty();
 }
 
 bool TDocumentStore::HasDocuments(const QString& owner)
@@ -169,16 +155,16 @@ QVector<TLabelledDocument> TDocumentStore::CertificateScansOf(const TCertificate
 QString TDocumentStore::ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
 {
     const QString id = GetFileIDBy(xm_or_dw, ftype);
-    return id.isEmpty() ? QString() : ExportFile(id, aFilename);
+    if (id.isEmpty())
+        throw EStoreError(QStringLiteral("没有该类型的附件，无法导出"));
+    return ExportFile(id, aFilename);
 }
 
 bool TDocumentStore::SourceOf(const QString& AFileID, QString& source, QString& fext)
 {
     TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID, fext from tjl_files where FileID = ? "), {AFileID});
-    if (!q.Active() || q.IsEmpty()) {
-        q.Close();
+    if (q.IsEmpty())
         return false;
-    }
     fext = q.FieldByName(QStringLiteral("fext")).AsString();
     q.Close();
     source = AttachStore::FilePathOrEmpty(GetAttachRootPath(), AFileID, fext);
@@ -199,12 +185,16 @@ QString WithoutExtension(const QString& aFilename)
 QString TDocumentStore::ExportFile(const QString& AFileID, const QString& aFilename)
 {
     QString source, fext;
-    if (!SourceOf(AFileID, source, fext) || source.isEmpty() || !QFileInfo(source).isFile())
-        return {};
+    if (!SourceOf(AFileID, source, fext))
+        throw EStoreError(QStringLiteral("附件记录不存在，无法导出"));
+    if (source.isEmpty())
+        throw EStoreError(QStringLiteral("附件编号或扩展名不合法，无法导出"));
+    if (!QFileInfo(source).isFile())
+        throw EStoreError(QStringLiteral("附件目录中没有该文件，无法导出：%1").arg(QDir::toNativeSeparators(source)));
     // A type the desktop would run never leaves the store under its own extension.
     const QString target = WithoutExtension(aFilename) + DocumentNames::CopyExtension(fext);
     if (!CopyOver(source, target))
-        return {};
+        throw EStoreError(QStringLiteral("无法写入文件 %1（文件可能正在使用，或没有写入权限）").arg(QDir::toNativeSeparators(target)));
     return target;
 }
 
@@ -253,11 +243,9 @@ qint64 TDocumentStore::GetFileSize(const QString& Filename)
     return fi.size();
 }
 
-void TDocumentStore::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params)
+QStringList TDocumentStore::StoredPaths(const QString& SQL_For_Tjl_Files, const QVariantList& params)
 {
     TQuery q = m_sql.RunSQL(SQL_For_Tjl_Files, params);
-    if (!q.Active())
-        throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     QStringList paths;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString path = AttachStore::FilePathOrEmpty(GetAttachRootPath(), q.FieldByName(QStringLiteral("FileID")).AsString(),
@@ -265,12 +253,16 @@ void TDocumentStore::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const
         if (!path.isEmpty())
             paths << path;
     }
-    q.Close();
-    for (const QString& p : paths)
-        QFile::remove(p); // a file that cannot go (in use) is left; the rows still go
+    return paths;
 }
 
-void TDocumentStore::DeleteFilesByID(const QString& id, const QString& ftype)
+void TDocumentStore::RemoveStoredFiles(const QStringList& paths)
+{
+    for (const QString& p : paths)
+        QFile::remove(p); // a file that cannot go (in use) stays as a stray; the rows are gone
+}
+
+QStringList TDocumentStore::DeleteFileRowsByID(const QString& id, const QString& ftype)
 {
     QString where = QStringLiteral("FileID in (select FileID from tjl_filesMapping where ID = ?");
     QVariantList params = {id};
@@ -279,8 +271,9 @@ void TDocumentStore::DeleteFilesByID(const QString& id, const QString& ftype)
         params << ftype;
     }
     where += QLatin1Char(')');
-    DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where ") + where, params);
+    const QStringList paths = StoredPaths(QStringLiteral("select * from tjl_files where ") + where, params);
     m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where ") + where, params);
+    return paths;
 }
 
 void TDocumentStore::UnmappingFilesByID(const QString& id, const QString& ftype)
@@ -291,17 +284,21 @@ void TDocumentStore::UnmappingFilesByID(const QString& id, const QString& ftype)
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? "), {id, ftype});
 }
 
+// The rows go first: a delete that fails (a read-only or damaged database)
+// leaves every document where it was.
 void TDocumentStore::DeleteProjFilesBy(const QString& xmid)
 {
-    DeleteFilesByID(xmid);
+    const QStringList paths = DeleteFileRowsByID(xmid);
     UnmappingFilesByID(xmid);
+    RemoveStoredFiles(paths);
 }
 
 void TDocumentStore::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
 {
     const QString type = ftype.isNull() ? QStringLiteral("") : ftype;
-    DeleteFilesByID(xmid, type);
+    const QStringList paths = DeleteFileRowsByID(xmid, type);
     UnmappingFilesByID(xmid, type);
+    RemoveStoredFiles(paths);
 }
 
 void TDocumentStore::DeleteRecords(const TRecordKind& kind, const QStringList& ids)
@@ -355,14 +352,13 @@ QString TDocumentStore::ReplaceProjFile(const QString& aID, const QString& aFile
         earlier << q.Fields(0).AsString();
     q.Close();
     const QString fileId = AttachFile(aID, aFilename, aFtype);
-    if (fileId.isEmpty())
-        return {};
     for (const QString& old : earlier) {
         if (old == fileId)
             continue;
-        DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
+        const QStringList paths = StoredPaths(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {old});
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? and FileID = ?"), {aID, aFtype, old});
+        RemoveStoredFiles(paths);
     }
     return fileId;
 }
@@ -370,8 +366,6 @@ QString TDocumentStore::ReplaceProjFile(const QString& aID, const QString& aFile
 void TDocumentStore::AddFilesOfQuery(const QString& sql, QStringList& aFilesList)
 {
     TQuery q = m_sql.RunSQL(sql);
-    if (!q.Active())
-        throw EDatabaseError(QStringLiteral("无法读取附件清单"));
     QSet<QString> names;
     for (const QString& line : aFilesList)
         names.insert(line.section(QLatin1Char('='), 0, 0));
@@ -479,8 +473,6 @@ void TDocumentStore::RelesaeAllFiles()
     const TFolderLock lock;
     lock.Require();
     TQuery q = m_sql.RunSQL(QStringLiteral("Select FileID, fname, fext, nr is not null as hasnr from tjl_files"));
-    if (!q.Active())
-        throw EDatabaseError(QStringLiteral("无法读取附件记录"));
     struct Row {
         QString id, fname, fext;
         bool hasContent;

@@ -17,7 +17,12 @@ class TDocumentStore {
 public:
     TDocumentStore(SqliteDb& db, TSqlRunner& sql, const TCycleStage& stage) : m_db(db), m_sql(sql), m_stage(stage) {}
 
+    // Stores a file as the owner's document of a type; the new file id. Throws
+    // EStoreError / EDatabaseError, and then nothing of it stays.
     QString AttachFile(const QString& aID, const QString& aFilename, const QString& aFtype);
+    // A copy of the owner's document of a type (the wished name with the stored
+    // extension), replacing a file of that name; its path. Throws EStoreError when
+    // the owner has no such document (ask hasFile first) or it cannot be copied.
     QString ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
     // A copy of the owner's document of a type that never replaces a file: the
     // wished name (its extension replaced as ExportFils does), else the same name
@@ -56,7 +61,8 @@ public:
     // EDatabaseError, and then nothing has changed.
     void DeleteRecords(const TRecordKind& kind, const QStringList& ids);
     // Stores a file as the owner's document of a type and only then removes the
-    // type's earlier documents, so a failed store keeps them. New file id, or empty.
+    // type's earlier documents, so a failed store keeps them. The new file id;
+    // throws as AttachFile does.
     QString ReplaceProjFile(const QString& aID, const QString& aFilename, const QString& aFtype);
     // Package file lists: lines "XX\FileIDfext=store path", each entry name once.
     void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList);
@@ -71,9 +77,14 @@ private:
     // The store file and extension of a document; false when it has no row.
     bool SourceOf(const QString& AFileID, QString& source, QString& fext);
     QString GetFileIDBy(const QString& xm_or_dw, const QString& ftype);
-    void DeleteFilesByID(const QString& id, const QString& ftype = QString());
+    // Deletes the document rows of an owner (of one type); the store files they
+    // named, for the caller to remove once every row is gone.
+    QStringList DeleteFileRowsByID(const QString& id, const QString& ftype = QString());
     void UnmappingFilesByID(const QString& id, const QString& ftype = QString());
-    void DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    // The store files the document rows of a query name.
+    QStringList StoredPaths(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    // Removes store files whose rows are gone.
+    static void RemoveStoredFiles(const QStringList& paths);
     void AddFilesOfQuery(const QString& sql, QStringList& aFilesList);
 
     SqliteDb& m_db;

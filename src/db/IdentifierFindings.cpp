@@ -23,8 +23,6 @@ QStringList TIdentifierFindings::Warnings()
         const QString sql = QStringLiteral("select %1, %2 from %3 where %2 is not null and %2 <> '' order by rowid")
                                 .arg(QString::fromLatin1(c.nameColumn), QString::fromLatin1(c.column), QString::fromLatin1(c.table));
         TQuery q = m_sql.RunSQL(sql);
-        if (!q.Active())
-            throw EDatabaseError(QStringLiteral("数据校验失败，无法执行：%1").arg(sql));
         const QString name = TIdentifierCheck::Name(c.kind);
         for (q.First(); !q.Eof(); q.Next()) {
             const QString value = q.Fields(1).AsString();

@@ -93,9 +93,8 @@ QString TMaintenance::VerifyDB(TVerifyCounts* counts)
     // Owners with more than one document of a type, found once (the owner index
     // gives the groups in order) for the rule and for the list of duplicates.
     m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
-    if (!m_sql.RunSQLNoSel(QStringLiteral("create temp table kelvara_dup_types as SELECT ID, ftype FROM tjl_filesMapping GROUP BY ID, ftype "
-                                          "HAVING count(*) > 1 ORDER BY ID, ftype")))
-        throw EDatabaseError(QStringLiteral("无法读取附件对应关系"));
+    m_sql.RunSQLNoSel(QStringLiteral("create temp table kelvara_dup_types as SELECT ID, ftype FROM tjl_filesMapping GROUP BY ID, ftype "
+                                     "HAVING count(*) > 1 ORDER BY ID, ftype"));
     const struct {
         const char* sql;
         const char* line;
@@ -117,8 +116,6 @@ QString TMaintenance::VerifyDB(TVerifyCounts* counts)
     for (const auto& rule : rules) {
         TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
         TQuery q = m_sql.RunSQL(QString::fromUtf8(rule.sql));
-        if (!q.Active())
-            throw EDatabaseError(QStringLiteral("数据校验失败，无法执行：%1").arg(QString::fromUtf8(rule.sql)));
         for (q.First(); !q.Eof(); q.Next()) {
             // One substitution at a time would let a "%1" inside a name be replaced again.
             // A value's control characters are written visibly: a line break in a
@@ -233,8 +230,6 @@ void TMaintenance::FindDupFtypeFiles(QStringList& aList, const QString& dupTable
     TQuery q = m_sql.RunSQL(dupTable.isEmpty() ? QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping WHERE ftype like '01%' GROUP BY ID, "
                                                                 "ftype HAVING count(*) > 1 ORDER BY ID, ftype")
                                                : QStringLiteral("SELECT ID, ftype FROM %1 WHERE ftype like '01%' ORDER BY ID, ftype").arg(dupTable));
-    if (!q.Active())
-        throw EDatabaseError(QStringLiteral("无法读取附件对应关系"));
     QList<QPair<QString, QString>> pairs;
     for (q.First(); !q.Eof(); q.Next())
         pairs.append({q.Fields(0).AsString(), q.Fields(1).AsString()});
@@ -248,8 +243,6 @@ void TMaintenance::FindDupFtypeFiles(QStringList& aList, const QString& dupTable
                                                "(a.ftype = ?) and (a.ID = c.XMID) and (a.ftype = b.dm) and (a.FileID = "
                                                "d.FileID)"),
                                 {id, ftype});
-        if (!d.Active())
-            throw EDatabaseError(QStringLiteral("无法读取重复附件"));
         if (!d.IsEmpty()) {
             aList << QStringLiteral("项目名称：%1").arg(EscapeControls(d.FieldByName(QStringLiteral("XMMC")).AsString()));
             aList << QStringLiteral("文档类型：%1").arg(EscapeControls(d.FieldByName(QStringLiteral("ftypemc")).AsString()));
@@ -293,13 +286,12 @@ void TMaintenance::CompressDB(const QString& aDBName)
 
 void TMaintenance::AddXmmlccdm()
 {
+    // A database that cannot be changed (read-only) is used as it is.
+    if (m_db.IsReadOnly())
+        return;
     // The shared project table takes up the new column when it was open without it.
-    try {
-        if (ProgramColumns::AddMissing(m_db).contains(QStringLiteral("tjl_xm")))
-            m_sets.ReopenProjs();
-    } catch (const EDatabaseError&) {
-        // A database that cannot be changed (read-only) is used as it is.
-    }
+    if (ProgramColumns::AddMissing(m_db).contains(QStringLiteral("tjl_xm")))
+        m_sets.ReopenProjs();
 }
 
 void TMaintenance::UpdateXmmlccdm()

@@ -1,9 +1,22 @@
 #include "MemTable.h"
 
+#include "DatabaseErrorText.h"
 #include "Query.h"
 
 #include <QDate>
 #include <QDateTime>
+
+namespace {
+// One statement, its failure said for the clerk.
+int Run(SqliteDb& db, const QString& sql, const QVariantList& values)
+{
+    try {
+        return db.Exec(sql, values);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(StatementFailureText(sql, e.Message()));
+    }
+}
+} // namespace
 
 TMemTable::TMemTable(SqliteDb* db, QObject* parent) : QObject(parent), m_db(db) {}
 
@@ -48,7 +61,11 @@ void TMemTable::Open()
         return;
     TQuery q(m_db, m_sql);
     q.SetSQL(m_sql, m_params);
-    q.Open();
+    try {
+        q.Open();
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(StatementFailureText(m_sql, e.Message()));
+    }
     Load(q);
 }
 
@@ -258,7 +275,7 @@ QVariant TMemTable::Coerce(int field, const QVariant& value) const
         const double d = value.toDouble(&ok);
         if (ok)
             return qlonglong(d);
-        throw EDatabaseError(QStringLiteral("'%1' 不是字段 %2 的有效整数").arg(value.toString(), def.name));
+        throw EDatabaseError(QStringLiteral("“%1”不是有效的整数（字段 %2）").arg(value.toString(), def.name));
     }
     case TFieldClass::Decimal: {
         if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
@@ -266,7 +283,7 @@ QVariant TMemTable::Coerce(int field, const QVariant& value) const
         bool ok = false;
         const double d = value.toDouble(&ok);
         if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' 不是字段 %2 的有效数值").arg(value.toString(), def.name));
+            throw EDatabaseError(QStringLiteral("“%1”不是有效的数值（字段 %2）").arg(value.toString(), def.name));
         return d;
     }
     case TFieldClass::Date:
@@ -416,7 +433,7 @@ void TMemTable::Delete()
         throw EDatabaseError(QStringLiteral("数据集为空，没有可删除的记录"));
     if (!m_updateTable.isEmpty()) {
         const int k = FieldIndex(m_keyField);
-        m_db->Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_updateTable, m_keyField), {m_rows.at(m_recNo).at(k)});
+        Run(*m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_updateTable, m_keyField), {m_rows.at(m_recNo).at(k)});
     }
     const int row = m_recNo;
     emit aboutToRemoveRow(row);
@@ -441,8 +458,8 @@ void TMemTable::WriteInsert(const QVariantList& row)
         marks << QStringLiteral("?");
         values << row.at(f);
     }
-    m_db->Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_updateTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-               values);
+    Run(*m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_updateTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        values);
 }
 
 void TMemTable::WriteUpdate(const QVariantList& oldRow, const QVariantList& row)
@@ -460,7 +477,7 @@ void TMemTable::WriteUpdate(const QVariantList& oldRow, const QVariantList& row)
     const int k = FieldIndex(m_keyField);
     values << oldRow.at(k);
     const int changed =
-        m_db->Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_updateTable, sets.join(QLatin1Char(',')), m_keyField), values);
+        Run(*m_db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_updateTable, sets.join(QLatin1Char(',')), m_keyField), values);
     if (changed == 0)
         throw EDatabaseError(QStringLiteral("记录已被删除或修改，无法保存"));
 }

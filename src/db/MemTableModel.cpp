@@ -183,8 +183,9 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
         m_table->Edit();
         m_table->SetFieldValue(field, value);
         m_table->Post();
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
         m_table->Cancel();
+        emit editRejected(index.column(), e.Message());
         return false;
     }
     return true;

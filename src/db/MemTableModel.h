@@ -45,6 +45,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // An edit the table refused (a value that does not fit the field, a row that
+    // could not be written): the cell keeps its stored value, and this says why.
+    void editRejected(int column, const QString& reason);
+
 private:
     TMemTable* m_table;
     QStringList m_columnFields;

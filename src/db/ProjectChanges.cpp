@@ -5,19 +5,19 @@
 bool TProjectChanges::Read(const QString& id, TProjectChange& change)
 {
     const TQuery q = TSqlRunner(m_db).RunSQL(QStringLiteral("select bgr,bgsj,bgsm from sysgl_jhys_tgxmjbxx where ID=? "), {id});
-    if (!q.Active() || q.IsEmpty())
+    if (q.IsEmpty())
         return false;
     change = {q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString()};
     return true;
 }
 
-bool TProjectChanges::Save(const QString& id, const TProjectChange& change)
+void TProjectChanges::Save(const QString& id, const TProjectChange& change)
 {
-    return TSqlRunner(m_db).RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
+    TSqlRunner(m_db).RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
                                         {change.bgr, change.bgsj, change.bgsm, id});
 }
 
-bool TProjectChanges::Clear(const QString& id)
+void TProjectChanges::Clear(const QString& id)
 {
-    return TSqlRunner(m_db).RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=null,bgsj=null,bgsm=null where ID=? "), {id});
+    TSqlRunner(m_db).RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=null,bgsj=null,bgsm=null where ID=? "), {id});
 }

@@ -13,12 +13,13 @@ class TProjectChanges {
 public:
     explicit TProjectChanges(SqliteDb& db) : m_db(db) {}
 
-    // The project's change as stored; false when the project cannot be read.
+    // The project's change as stored; false when there is no such project.
+    // Throws EDatabaseError when it cannot be read.
     bool Read(const QString& id, TProjectChange& change);
-    // Stores the change (the date as yyyy-MM-dd text); false when it failed.
-    bool Save(const QString& id, const TProjectChange& change);
-    // The project has no change any more.
-    bool Clear(const QString& id);
+    // Stores the change (the date as yyyy-MM-dd text). Throws EDatabaseError.
+    void Save(const QString& id, const TProjectChange& change);
+    // The project has no change any more. Throws EDatabaseError.
+    void Clear(const QString& id);
 
 private:
     SqliteDb& m_db;

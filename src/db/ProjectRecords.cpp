@@ -14,7 +14,7 @@ QStringList TProjectRecords::DuplicateUnitNames()
 bool TProjectRecords::Exists(const QString& sql, const QString& id)
 {
     const TQuery q = TSqlRunner(m_db).RunSQL(sql, {id});
-    return q.Active() && !q.IsEmpty();
+    return !q.IsEmpty();
 }
 
 bool TProjectRecords::LacksMainUnitName(const QString& xmid)

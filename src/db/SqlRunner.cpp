@@ -1,7 +1,13 @@
 #include "SqlRunner.h"
 
+#include "DatabaseErrorText.h"
+
 #include <QCoreApplication>
 #include <QUuid>
+
+namespace {
+EDatabaseError Failure(const QString& sql, const EDatabaseError& e) { return EDatabaseError(StatementFailureText(sql, e.Message())); }
+} // namespace
 
 TQuery TSqlRunner::RunSQL(const QString& strSQL, const QVariantList& params)
 {
@@ -9,19 +15,18 @@ TQuery TSqlRunner::RunSQL(const QString& strSQL, const QVariantList& params)
     q.SetSQL(strSQL, params);
     try {
         q.Open();
-    } catch (const EDatabaseError&) {
-        q.Close();
+    } catch (const EDatabaseError& e) {
+        throw Failure(strSQL, e);
     }
     return q;
 }
 
-bool TSqlRunner::RunSQLNoSel(const QString& aSQL, const QVariantList& params)
+void TSqlRunner::RunSQLNoSel(const QString& aSQL, const QVariantList& params)
 {
     try {
         m_db.Exec(aSQL, params);
-        return true;
-    } catch (const EDatabaseError&) {
-        return false;
+    } catch (const EDatabaseError& e) {
+        throw Failure(aSQL, e);
     }
 }
 
@@ -31,9 +36,13 @@ void TSqlRunner::RunSQLs(const QStringList& SQLs)
         QCoreApplication::processEvents();
     if (SQLs.isEmpty())
         return;
-    Transaction tr(m_db); // rolls back when a statement fails
-    m_db.ExecScript(SQLs.join(QLatin1Char('\n')));
-    tr.Commit();
+    try {
+        Transaction tr(m_db); // rolls back when a statement fails
+        m_db.ExecScript(SQLs.join(QLatin1Char('\n')));
+        tr.Commit();
+    } catch (const EDatabaseError& e) {
+        throw Failure(SQLs.first(), e);
+    }
 }
 
 QString TSqlRunner::GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params)
@@ -41,32 +50,27 @@ QString TSqlRunner::GetFieldValue(const QString& TableName, const QString& strCo
     QString sql = QStringLiteral("select ") + strField + QStringLiteral(" as value from ") + TableName;
     if (!strCondtion.isEmpty())
         sql += QStringLiteral(" where ") + strCondtion;
-    TQuery q(&m_db);
-    q.SetSQL(sql, params);
-    q.Open();
-    return q.FieldByName(QStringLiteral("value")).AsString();
+    return RunSQL(sql, params).FieldByName(QStringLiteral("value")).AsString();
 }
 
-bool TSqlRunner::RunForIds(const QString& prefix, const QStringList& ids)
+void TSqlRunner::RunForIds(const QString& prefix, const QStringList& ids)
 {
     constexpr int batch = 500;
-    bool ok = true;
     for (int i = 0; i < ids.size(); i += batch) {
         const QStringList part = ids.mid(i, batch);
         QVariantList params;
         for (const QString& id : part)
             params << id;
         const QString marks = QStringLiteral("?,").repeated(part.size()).chopped(1);
-        ok = RunSQLNoSel(prefix + QLatin1Char('(') + marks + QLatin1Char(')'), params) && ok;
+        RunSQLNoSel(prefix + QLatin1Char('(') + marks + QLatin1Char(')'), params);
     }
-    return ok;
 }
 
 QString TSqlRunner::GenGUID()
 {
     const QUuid id = QUuid::createUuid();
     if (id.isNull())
-        return {};
+        throw EDatabaseError(QStringLiteral("无法生成新的记录编号（系统没有提供随机数）"));
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 

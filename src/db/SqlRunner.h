@@ -1,7 +1,7 @@
 #pragma once
-// Statements run on the one connection in the error styles the callers rely on:
-// RunSQL fails silently with a closed result, RunSQLNoSel and RunForIds with false;
-// RunSQLs and GetFieldValue throw EDatabaseError.
+// Statements run on the one connection. Every failure throws EDatabaseError with
+// a message for the clerk: what failed (reading or changing the data) and why, in
+// Chinese, the technical text of the database in brackets.
 
 #include "Query.h"
 #include "SqliteDb.h"
@@ -13,16 +13,15 @@ public:
     explicit TSqlRunner(SqliteDb& db) : m_db(db) {}
 
     // A result of its own for each call, so a nested call cannot overwrite a walk
-    // in progress. Closed on failure.
+    // in progress. Always open.
     TQuery RunSQL(const QString& strSQL, const QVariantList& params = {});
-    bool RunSQLNoSel(const QString& aSQL, const QVariantList& params = {});
-    // Runs every statement in one transaction; on error nothing is committed and
-    // the error is thrown.
+    void RunSQLNoSel(const QString& aSQL, const QVariantList& params = {});
+    // Runs every statement in one transaction; on error nothing is committed.
     void RunSQLs(const QStringList& SQLs);
     // First value of "select strField as value from TableName [where strCondtion]".
     QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params = {});
     // Runs "prefix (?, ?, …)" over the ids in batches that SQLite accepts.
-    bool RunForIds(const QString& prefix, const QStringList& ids);
+    void RunForIds(const QString& prefix, const QStringList& ids);
     static QString GenGUID();
     // A LIKE pattern that matches values starting with text: "%", "_" and the
     // escape character "\" in it match only themselves. Use with "like ? escape '\'".

@@ -89,6 +89,8 @@ void SqliteDb::ExecScript(const QString& sql)
     }
 }
 
+bool SqliteDb::IsReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
 bool SqliteDb::InTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 
 qint64 SqliteDb::LastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }

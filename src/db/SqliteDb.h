@@ -28,6 +28,9 @@ public:
     void Open(const QString& fileName, bool allowCreate = false, bool readOnly = false);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // True when the open database cannot be written (opened so, or the file or
+    // its folder does not allow writing).
+    bool IsReadOnly() const;
     QString FileName() const { return m_fileName; }
     sqlite3* Handle() const { return m_db; }
 

@@ -31,7 +31,8 @@ void TDatabaseOpt::openDB()
     RemoveStaleTempFiles();
     // Owner and type together: the verification groups by both. A database made
     // before the index existed gets it here; a read-only one does without.
-    RunSQLNoSel(QStringLiteral("create index if not exists idx_filesMapping_owner on tjl_filesMapping (ID, ftype)"));
+    if (!UniConn.IsReadOnly())
+        RunSQLNoSel(QStringLiteral("create index if not exists idx_filesMapping_owner on tjl_filesMapping (ID, ftype)"));
     // Every folder has the columns the program adds itself, whichever part of
     // the program opens it first: packages made from it then match every other.
     AddXmmlccdm();
@@ -68,13 +69,7 @@ void TDatabaseOpt::RefreshDataSet()
     OpenDataSet();
 }
 
-bool TDatabaseOpt::hasUnit()
-{
-    TQuery q = RunSQL(QStringLiteral("Select count(*) from tjl_dw"));
-    const bool result = q.Active() && q.Fields(0).AsInteger() > 0;
-    q.Close();
-    return result;
-}
+bool TDatabaseOpt::hasUnit() { return RunSQL(QStringLiteral("Select count(*) from tjl_dw")).Fields(0).AsInteger() > 0; }
 
 void TDatabaseOpt::LinkProjectToUnit(const QString& xmid, const QString& dwid)
 {
@@ -84,10 +79,6 @@ void TDatabaseOpt::LinkProjectToUnit(const QString& xmid, const QString& dwid)
 
 QString TDatabaseOpt::GetDwidBy(const QString& xmid)
 {
-    TQuery q = RunSQL(QStringLiteral("select dwid from tjl_xmMapping where xmid = ? "), {xmid});
-    QString result;
-    if (q.Active() && !q.IsEmpty())
-        result = q.FieldByName(QStringLiteral("DWID")).AsString();
-    q.Close();
-    return result;
+    const TQuery q = RunSQL(QStringLiteral("select dwid from tjl_xmMapping where xmid = ? "), {xmid});
+    return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("DWID")).AsString();
 }

@@ -6,9 +6,9 @@
 // process-wide instance: start-up owns the one module and hands it (or the part a
 // piece needs) to the workspace window, which hands it on to its dialogs.
 //
-// Error styles, which callers rely on: RunSQL fails silently with a closed result,
-// RunSQLNoSel and GenGUID silently with false / empty text; RunSQLs, GetFieldValue,
-// FillDictData and opening or closing the shared sets throw EDatabaseError.
+// Every failure throws EDatabaseError (or EStoreError for the attachment store)
+// with a message for the clerk; questions with a yes/no answer are functions of
+// their own (hasUnit, hasFile) and never stand for a failure.
 
 #include "CatalogEntries.h"
 #include "CycleStage.h"
@@ -49,7 +49,7 @@ public:
     const TFormatSettings& g_dtFormat() const { return m_stage.DateFormat(); }
 
     TQuery RunSQL(const QString& strSQL, const QVariantList& params = {}) { return m_sql.RunSQL(strSQL, params); }
-    bool RunSQLNoSel(const QString& aSQL, const QVariantList& params = {}) { return m_sql.RunSQLNoSel(aSQL, params); }
+    void RunSQLNoSel(const QString& aSQL, const QVariantList& params = {}) { m_sql.RunSQLNoSel(aSQL, params); }
     void RunSQLs(const QStringList& SQLs) { m_sql.RunSQLs(SQLs); }
     QString GetFieldValue(const QString& TableName, const QString& strCondtion, const QString& strField, const QVariantList& params = {})
     {
@@ -59,6 +59,7 @@ public:
     void FillDictData(const QString& strSql, TDictList& objList) { Lookups.FillDictData(strSql, objList); }
     static void SetDictDm(TDictList& cxCbb, const QString& strDm) { TLookups::SetDictDm(cxCbb, strDm); }
     bool hasUnit();
+    // The undertaking unit of a project; empty when it has none.
     QString GetDwidBy(const QString& xmid);
     // Makes the unit the project's main unit; a project has one, so this replaces
     // an earlier link.

@@ -28,7 +28,11 @@ TBizDB::TBizDB(TDatabaseOpt& db) : FDb(db) {}
 
 TBizDB::~TBizDB()
 {
-    UnAttachDB();
+    try {
+        UnAttachDB();
+    } catch (const EDatabaseError&) {
+        // The connection closes with its module; the copy goes below either way.
+    }
     if (!FCopyFile.isEmpty())
         QFile::remove(FCopyFile);
 }
@@ -40,26 +44,31 @@ QString TBizDB::AttachDBFile(const QString& aDBFile)
     UnAttachDB();
     if (!FCopyFile.isEmpty())
         QFile::remove(FCopyFile);
-    FAttachError.clear();
-    FCopyFile = GetARandomFile(&FAttachError);
+    QString why;
+    FCopyFile = GetARandomFile(&why);
     if (FCopyFile.isEmpty())
-        return {};
+        throw EPackageError(why);
     QFile::remove(FCopyFile);
     const QString folder = QFileInfo(FCopyFile).absolutePath();
     const qint64 needed = QFileInfo(aDBFile).size() + kCopyMargin;
     if (FreeSpace(folder) < needed)
-        FAttachError = QStringLiteral("临时文件夹 %1 所在的磁盘空间不足（需要 %2 MB）")
-                           .arg(QDir::toNativeSeparators(folder))
-                           .arg((needed + (1 << 20) - 1) >> 20);
-    else if (QString why; !CopyToNewFile(aDBFile, FCopyFile, &why))
-        FAttachError = QStringLiteral("无法把数据库复制到临时文件夹：") + why;
-    else if (!Db().RunSQLNoSel(QStringLiteral("attach ? AS cling"), {FCopyFile}))
-        FAttachError = QStringLiteral("无法打开数据库副本 %1").arg(QDir::toNativeSeparators(FCopyFile));
-    if (!FAttachError.isEmpty()) {
+        why = QStringLiteral("临时文件夹 %1 所在的磁盘空间不足（需要 %2 MB）")
+                  .arg(QDir::toNativeSeparators(folder))
+                  .arg((needed + (1 << 20) - 1) >> 20);
+    else if (!CopyToNewFile(aDBFile, FCopyFile, &why))
+        why = QStringLiteral("无法把数据库复制到临时文件夹：") + why;
+    else {
+        try {
+            Db().RunSQLNoSel(QStringLiteral("attach ? AS cling"), {FCopyFile});
+        } catch (const EDatabaseError& e) {
+            why = QStringLiteral("无法打开数据库副本 %1：%2").arg(QDir::toNativeSeparators(FCopyFile), e.Message());
+        }
+    }
+    if (!why.isEmpty()) {
         QFile::remove(FCopyFile);
         FCopyFile.clear();
         FAttDB.clear();
-        return {};
+        throw EPackageError(why);
     }
     FAttDB = QStringLiteral("cling");
     return FCopyFile;
@@ -79,15 +88,18 @@ void TBizExport::Compress()
 {
     // Without the compaction the copy would still hold the deleted rows of the
     // records that stay home in its free pages: no package then.
-    if (!FAttDB.isEmpty() && !Db().RunSQLNoSel(QStringLiteral("VACUUM ") + FAttDB))
+    if (FAttDB.isEmpty())
+        return;
+    try {
+        Db().RunSQLNoSel(QStringLiteral("VACUUM ") + FAttDB);
+    } catch (const EDatabaseError&) {
         throw EPackageError(QStringLiteral("无法压缩数据库副本（临时文件夹所在的磁盘空间可能不足）：%1").arg(Db().UniConn.LastError()));
+    }
 }
 
 void TBizExport::DropTablesLike(const QString& pattern)
 {
     TQuery q = Db().RunSQL(QStringLiteral("select name from cling.sqlite_master where type = 'table' and name like ?"), {pattern});
-    if (!q.Active())
-        throw EPackageError(QStringLiteral("无法读取数据库副本的表清单"));
     QStringList script;
     for (const QString& name : Column(q))
         script << QStringLiteral("drop table cling.%1;").arg(QuotedIdent(name));
@@ -120,9 +132,12 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
         throw EPackageError(e.Message());
     }
     const TRecordKind& kind = RecordKindOf(kindOf);
-    const QString copy = AttachDBFile(GetDBFile());
-    if (copy.isEmpty())
-        throw EPackageError(QStringLiteral("无法制作数据库副本：") + FAttachError);
+    QString copy;
+    try {
+        copy = AttachDBFile(GetDBFile());
+    } catch (const EPackageError& e) {
+        throw EPackageError(QStringLiteral("无法制作数据库副本：") + e.Message());
+    }
     TDatabaseOpt& db = Db();
     DelDicTbm();
     if (kind.dropUnitDictionaries)
@@ -158,8 +173,6 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
                                          "m.ID not in (%1)), ")
                               .arg(QString(kind.linkedOwners).replace(QStringLiteral("%2"), QStringLiteral("cling."))));
         TQuery q = db.RunSQL(QStringLiteral("select f.FileID, f.fext from cling.tjl_files f order by ") + order);
-        if (!q.Active())
-            throw EPackageError(QStringLiteral("无法读取数据库副本的附件清单"));
         QSet<QString> entries;
         for (q.First(); !q.Eof(); q.Next()) {
             const QString id = q.Fields(0).AsString(), fext = q.Fields(1).AsString();

@@ -48,10 +48,9 @@ public:
     virtual void Compress() {}
     QString GetDBFile() const;
     QString DBFile() const { return GetDBFile(); }
-    // Attaches a private copy of a database file as "cling"; returns the copy's path
-    // (empty on failure, with nothing attached and the reason in AttachError()).
+    // Attaches a private copy of a database file as "cling"; returns the copy's path.
+    // Throws EPackageError with the reason, and then nothing is attached.
     QString AttachDBFile(const QString& aDBFile);
-    QString AttachError() const { return FAttachError; }
     void UnAttachDB();
     QString AttachedAlias() const { return FAttDB; }
 
@@ -60,7 +59,6 @@ protected:
     TDatabaseOpt& FDb;
     QString FAttDB;
     QString FCopyFile; // the private copy attached now
-    QString FAttachError;
 };
 
 class TBizExport : public TBizDB {

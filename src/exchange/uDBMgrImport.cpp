@@ -11,6 +11,7 @@
 #include "app/VisibleText.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
+#include "db/DatabaseErrorText.h"
 #include "db/DocumentNames.h"
 #include "db/IdentifierFindings.h"
 #include "db/ProgramColumns.h"
@@ -91,66 +92,29 @@ bool TBizImport::Fail(const QString& message)
 {
     FLastError = Explain(message);
     FAttDBFile.clear();
-    UnAttachDB();
+    try {
+        UnAttachDB();
+    } catch (const EDatabaseError&) {
+        // The first failure is the one to tell; a copy still attached is detached
+        // by the next load, or with the connection.
+    }
     return false;
 }
 
 QString TBizImport::Explain(const QString& technical)
 {
-    static const struct {
-        const char* pattern;
-        const char* meaning;
-    } known[] = {
+    // What a constraint failure means here: the incoming rows do not fit.
+    static const TErrorMeaning own[] = {
         {"NOT NULL constraint failed", "上报数据中有必填的字段为空"},
         {"UNIQUE constraint failed", "上报数据中有重复的记录编号"},
         {"constraint failed", "上报数据不符合本地数据库的约束"},
-        {"database is locked", "数据库正被其他程序占用，请关闭其他程序后再试"},
-        {"database or disk is full", "磁盘已满"},
-        {"No space left", "磁盘已满"},
-        {"disk I/O error", "读写磁盘失败"},
-        {"malformed", "数据库文件已损坏"},
-        {"file is not a database", "文件不是有效的数据库"},
-        {"CRC error", "压缩包中的文件已损坏（校验错误）"},
-        {"File name too long", "文件名过长"},
-        {"Read error", "读取压缩包失败"},
-        {"Not a zip archive", "文件不是 zip 压缩包"},
-        {"Premature end of file", "压缩包不完整"},
-        {"Permission denied", "没有写入权限"},
-        {"attempt to write a readonly database", "数据库文件是只读的，无法写入"},
-        {"readonly database", "数据库文件是只读的，无法写入"},
-        {"Read-only file system", "磁盘是只读的，无法写入"},
-        {"unable to open database file", "无法打开数据库文件"},
-        {"Disk quota exceeded", "磁盘配额已用完"},
-        {"File too large", "文件过大"},
-        {"Input/output error", "读写磁盘失败"},
-        {"out of memory", "内存不足"},
-        {"No such file or directory", "文件或目录不存在"},
-        {"Operation not permitted", "没有操作权限"},
-        {"Too many open files", "打开的文件过多"},
-        {"interrupted", "操作被中断"},
-        {"no such table", "数据库中缺少表"},
-        {"no such column", "数据库中缺少字段"},
     };
     QString text = technical;
     // The names documents have while they are staged are the program's own
     // business: the clerk sees the name the document gets.
     static const QRegularExpression staged(QRegularExpression::escape(TReceiveJournal::kStagedMark) + QStringLiteral("[0-9A-Za-z]+"));
     text.remove(staged);
-    // No raw control characters reach a message box (line breaks stay).
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    for (const auto& k : known) {
-        const qsizetype at = text.indexOf(QLatin1String(k.pattern), 0, Qt::CaseInsensitive);
-        if (at < 0)
-            continue;
-        // The program's own Chinese words before the technical part stay in front.
-        qsizetype start = at;
-        while (start > 0 && text.at(start - 1).unicode() < 0x2E80)
-            --start;
-        return text.left(start) + QString::fromUtf8(k.meaning) + QStringLiteral("（") + text.mid(start).trimmed() + QStringLiteral("）");
-    }
-    return text;
+    return ExplainDatabaseError(text, own);
 }
 
 TBizImport::ListSpec TBizImport::ListOf(ERecordKind aDataType)
@@ -280,8 +244,11 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     FzipFlag = true;
     if (const QString refused = CheckIncomingDb(dbPath); !refused.isEmpty())
         return Fail(refused);
-    if (AttachDBFile(dbPath).isEmpty())
-        return Fail(QStringLiteral("无法打开上报数据库"));
+    try {
+        AttachDBFile(dbPath);
+    } catch (const EKelvaraError& e) {
+        return Fail(QStringLiteral("无法打开上报数据库：") + e.Message());
+    }
     FAttDBFile = dbPath;
     FLacksManifest = !HasTable(Db().UniConn, QStringLiteral("cling"), PackageSql::kManifestTable);
     GetBizTables(aDataType);
@@ -321,8 +288,11 @@ bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
     FzipFlag = false;
     if (const QString refused = CheckIncomingDb(aDBFile); !refused.isEmpty())
         return Fail(refused);
-    if (AttachDBFile(aDBFile).isEmpty())
-        return Fail(QStringLiteral("无法打开所选数据库"));
+    try {
+        AttachDBFile(aDBFile);
+    } catch (const EKelvaraError& e) {
+        return Fail(QStringLiteral("无法打开所选数据库：") + e.Message());
+    }
     FAttDBFile = aDBFile;
     FLacksManifest = false; // a database folder's documents are taken as they are
     GetBizTables(aDataType);

@@ -246,7 +246,7 @@ void TDBGridEhToExcel::CheckCertificateRows(TDatabaseOpt& db, const QStringList&
         qint64 rows = 0;
         for (const QString& unit : std::as_const(units)) {
             TQuery q = db.RunSQL(QStringLiteral("select count(*) from (") + sqls.at(s) + QStringLiteral(" where sbdwzzdcbId=? )"), {unit});
-            rows += q.Active() ? q.Fields(0).AsInteger() : 0;
+            rows += q.Fields(0).AsInteger();
         }
         // The sheet's title line and its header line come first.
         if (FFirstTitleRow + rows > TXlsSheet::kMaxRows)

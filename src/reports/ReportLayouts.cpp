@@ -50,8 +50,6 @@ void TDBGridEhToExcel::FillSheet(TDatabaseOpt& db, const QString& sTitle, TXlsWo
     for (const TTextItem& unit : dwSelList) {
         // The unit id is bound, never spliced into the statement.
         TQuery q = db.RunSQL(strSql + QStringLiteral(" where sbdwzzdcbId=? "), {unit.text});
-        if (!q.Active())
-            continue;
         int recNo = 0;
         for (q.First(); !q.Eof(); q.Next()) {
             ++recNo;

@@ -210,11 +210,7 @@ QString ProcessTitle(const TDatabaseOpt& dm)
 QString MemberTitle(const TDatabaseOpt& dm) { return dm.g_Gznd() + QStringLiteral("年度Corvessa科研项目组成员采集表"); }
 QString UnitTitle() { return QStringLiteral("Talvenor开放研究项目申报单位信息采集"); }
 
-bool IsOpenProject(TDatabaseOpt& dm)
-{
-    TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
-    return !q.Active() || q.IsEmpty();
-}
+bool IsOpenProject(TDatabaseOpt& dm) { return dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' ")).IsEmpty(); }
 
 void ExportUnits(TDatabaseOpt& dm, TDBGridEhToExcel& exporter)
 {

@@ -5,9 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 namespace {
 class AttachStoreTest : public StoreFixture {};
+
+// The message of the store's failure, for the clerk.
+QString StoreFailure(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const EDatabaseError& e) {
+        return e.Message();
+    }
+    return "(no failure)";
+}
 } // namespace
 
 TEST_F(AttachStoreTest, AttachAndExportKeepTheStoredExtension)
@@ -33,9 +45,12 @@ TEST_F(AttachStoreTest, AttachAndExportKeepTheStoredExtension)
     EXPECT_EQ(dm.ExportFils("P1", "01", wished), copy);
     EXPECT_EQ(ReadAll(copy), QByteArray("newer"));
 
-    EXPECT_EQ(dm.ExportFils("P1", "0102", wished), QString()) << "no document of that type";
+    EXPECT_EQ(StoreFailure([&] { dm.ExportFils("P1", "0102", wished); }), QString("没有该类型的附件，无法导出")) << "no document of that type";
     QFile::remove(StorePath(id, ".PDF"));
-    EXPECT_EQ(dm.ExportFils("P1", "01", GetExpPath() + "again.tmp"), QString()) << "store file missing";
+    EXPECT_EQ(StoreFailure([&] { dm.ExportFils("P1", "01", GetExpPath() + "again.tmp"); }),
+              "附件目录中没有该文件，无法导出：" + QDir::toNativeSeparators(StorePath(id, ".PDF")))
+        << "store file missing";
+    EXPECT_FALSE(QFileInfo::exists(GetExpPath() + "again.PDF"));
 }
 
 TEST_F(AttachStoreTest, FileWithoutExtension)
@@ -49,12 +64,13 @@ TEST_F(AttachStoreTest, FileWithoutExtension)
 
 TEST_F(AttachStoreTest, FailedAttachLeavesNothingBehind)
 {
-    EXPECT_EQ(dm.AttachFile("P1", user.path() + "/does-not-exist.pdf", "01"), QString());
+    EXPECT_EQ(StoreFailure([&] { dm.AttachFile("P1", user.path() + "/does-not-exist.pdf", "01"); }),
+              "文件不存在，无法添加为附件：" + QDir::toNativeSeparators(user.path() + "/does-not-exist.pdf"));
     EXPECT_EQ(Count("select count(*) from tjl_files"), 0);
 
     // The mapping cannot be written: no row and no store file may stay.
     dm.RunSQLNoSel("alter table tjl_filesMapping rename to tjl_filesMapping_away");
-    EXPECT_EQ(dm.AttachFile("P1", UserFile("a.pdf"), "01"), QString());
+    EXPECT_EQ(StoreFailure([&] { dm.AttachFile("P1", UserFile("a.pdf"), "01"); }), QString("数据库中缺少表（no such table: tjl_filesMapping）"));
     EXPECT_EQ(Count("select count(*) from tjl_files"), 0);
     QDir store(GetAttachRootPath());
     int files = 0;
@@ -68,7 +84,8 @@ TEST_F(AttachStoreTest, FailedAttachLeavesNothingBehind)
     QFile blocker(GetAttachRootPath().chopped(1));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(dm.AttachFile("P1", UserFile("b.pdf"), "01"), QString());
+    const QString refused = StoreFailure([&] { dm.AttachFile("P1", UserFile("b.pdf"), "01"); });
+    EXPECT_TRUE(refused.startsWith("无法创建附件目录 " + GetAttachRootPath())) << refused.toStdString();
     EXPECT_EQ(Count("select count(*) from tjl_files"), 0);
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping"), 0);
 }
@@ -89,6 +106,13 @@ TEST_F(AttachStoreTest, DeletingByTypeLeavesOtherTypes)
     EXPECT_FALSE(QFileInfo::exists(StorePath(b, ".doc")));
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = 'P1'"), 0);
     EXPECT_EQ(Count("select count(*) from tjl_files"), 1);
+    EXPECT_TRUE(dm.hasFile("P2", "01"));
+
+    // A delete the database refuses leaves the document, its file and its rows.
+    dm.RunSQLNoSel("create trigger refuse before delete on tjl_files begin select raise(abort, 'attempt to write a readonly database'); end");
+    EXPECT_THROW(dm.DeleteProjFilesBy("P2", "01"), EDatabaseError);
+    EXPECT_THROW(dm.DeleteUnitFilesBy("P2"), EDatabaseError);
+    EXPECT_TRUE(QFileInfo::exists(StorePath(c, ".pdf")));
     EXPECT_TRUE(dm.hasFile("P2", "01"));
 }
 
@@ -220,7 +244,7 @@ TEST_F(AttachStoreTest, PathsFromDataNeverLeaveTheStore)
         dm.RunSQLNoSel("insert into tjl_files (FileID, fname, fext, nr) values (?, 'evil', ?, ?)",
                        {QString(h.id), QString(h.ext), StoredContent("overwritten")});
         dm.RunSQLNoSel("insert into tjl_filesMapping (FileID, ID, ftype) values (?, 'P9', '01')", {QString(h.id)});
-        EXPECT_EQ(dm.ExportFils("P9", "01", GetExpPath() + "x.tmp"), QString());
+        EXPECT_EQ(StoreFailure([&] { dm.ExportFils("P9", "01", GetExpPath() + "x.tmp"); }), QString("附件编号或扩展名不合法，无法导出"));
         QStringList list;
         dm.GetAllFilesBy({"'P9'"}, list);
         EXPECT_TRUE(list.isEmpty());

@@ -2,6 +2,7 @@
 #include "ProgramFolder.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,12 +44,26 @@ TEST_F(DbOptTest, CreationOpensSharedSetsAndReadsStage)
     EXPECT_TRUE(dm.Sets.MemTblEh_projs.Active());
 }
 
-TEST_F(DbOptTest, RunSQLErrorStyles)
+// The message a statement's failure throws, for the clerk.
+static QString FailureOf(const std::function<void()>& run)
 {
-    TQuery bad = dm.RunSQL("select * from no_such_table");
-    EXPECT_FALSE(bad.Active());
-    EXPECT_FALSE(dm.RunSQLNoSel("delete from no_such_table"));
-    EXPECT_TRUE(dm.RunSQLNoSel("delete from tjl_xm where XMID = ?", {"none"}));
+    try {
+        run();
+    } catch (const EDatabaseError& e) {
+        return e.Message();
+    }
+    return "(no failure)";
+}
+
+TEST_F(DbOptTest, RunSQLErrorStyle)
+{
+    // Every failure throws, in Chinese, naming what is missing.
+    EXPECT_EQ(FailureOf([&] { dm.RunSQL("select * from no_such_table"); }), QString("数据库中缺少表（no such table: no_such_table）"));
+    EXPECT_EQ(FailureOf([&] { dm.RunSQLNoSel("delete from no_such_table"); }), QString("数据库中缺少表（no such table: no_such_table）"));
+    EXPECT_EQ(FailureOf([&] { dm.RunSQL("select no_such_column from tjl_xm"); }), QString("数据库中缺少字段（no such column: no_such_column）"));
+    EXPECT_EQ(FailureOf([&] { dm.RunSQL("select 1 +"); }), QString("读取数据失败（incomplete input）"));
+    EXPECT_NO_THROW(dm.RunSQLNoSel("delete from tjl_xm where XMID = ?", {"none"}));
+    EXPECT_NO_THROW(dm.RunSQLNoSel("delete from tjl_xm where XMID = ?", {"none"}));
 
     // A walk keeps its own rows while a nested call runs another statement.
     TQuery outer = dm.RunSQL("select XMID from tjl_xm order by XMID");
@@ -62,8 +77,10 @@ TEST_F(DbOptTest, RunSQLErrorStyles)
     EXPECT_EQ(walked.size(), outer.RecordCount());
     EXPECT_EQ(outer.SQL(), QString("select XMID from tjl_xm order by XMID"));
 
-    EXPECT_TRUE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD kelvara_extra VARCHAR(50)"));
-    EXPECT_FALSE(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD kelvara_extra VARCHAR(50)")) << "an existing column fails quietly";
+    EXPECT_NO_THROW(dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD kelvara_extra VARCHAR(50)"));
+    EXPECT_EQ(FailureOf([&] { dm.RunSQLNoSel("ALTER TABLE tjl_xm ADD kelvara_extra VARCHAR(50)"); }),
+              QString("保存数据失败（duplicate column name: kelvara_extra）"))
+        << "an existing column is a failure too";
 }
 
 TEST_F(DbOptTest, RunSQLsFailingMidwayCommitsNothing)
@@ -75,7 +92,7 @@ TEST_F(DbOptTest, RunSQLsFailingMidwayCommitsNothing)
     EXPECT_EQ(Count("select count(*) from tjl_dw"), before);
     EXPECT_FALSE(dm.UniConn.InTransaction());
     // The connection goes on working, each statement committing on its own again.
-    EXPECT_TRUE(dm.RunSQLNoSel("insert into tjl_dw (DWID, dwmc) values ('Y1', 'after')"));
+    EXPECT_NO_THROW(dm.RunSQLNoSel("insert into tjl_dw (DWID, dwmc) values ('Y1', 'after')"));
     dm.RunSQLs({"insert into tjl_dw (DWID, dwmc) values ('Y2', 'a');", "insert into tjl_dw (DWID, dwmc) values ('Y3', 'b');"});
     EXPECT_EQ(Count("select count(*) from tjl_dw"), before + 3);
     dm.RunSQLs({});
@@ -184,8 +201,8 @@ TEST_F(DbOptTest, QuotesAndSymbolsRoundTrip)
     const QString dwid = u.FieldByName("DWID").AsString();
     u.SetFieldValue("dwmc", hostile);
     u.Post();
-    ASSERT_TRUE(dm.RunSQLNoSel("insert into tbm_zy (dm, mc) values (?, ?)", {"99", hostile}));
-    ASSERT_TRUE(dm.RunSQLNoSel(QStringLiteral("insert into tjl_xmMapping (XMID, DWID) values (%1, %2)").arg(QuotedStr(xmid), QuotedStr(dwid))));
+    ASSERT_NO_THROW(dm.RunSQLNoSel("insert into tbm_zy (dm, mc) values (?, ?)", {"99", hostile}));
+    ASSERT_NO_THROW(dm.RunSQLNoSel(QStringLiteral("insert into tjl_xmMapping (XMID, DWID) values (%1, %2)").arg(QuotedStr(xmid), QuotedStr(dwid))));
 
     dm.RefreshDataSet();
     ASSERT_TRUE(dm.Sets.MemTblEh_projs.Locate("XMID", xmid));

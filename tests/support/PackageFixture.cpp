@@ -162,7 +162,7 @@ PackageFixture::TUnitSwap PackageFixture::MakeUnitSwap(unsigned seed)
     s.a = linked[0];
     s.b = linked[1];
     s.u = dm->GetFieldValue("tjl_xmMapping", "XMID = ?", "DWID", {s.a});
-    EXPECT_TRUE(dm->RunSQLNoSel("update tjl_xmMapping set DWID = ? where XMID = ?", {s.u, s.b}));
+    EXPECT_NO_THROW(dm->RunSQLNoSel("update tjl_xmMapping set DWID = ? where XMID = ?", {s.u, s.b}));
     const QString licence = out.filePath("unit-u.pdf");
     {
         QFile f(licence);
@@ -180,10 +180,10 @@ PackageFixture::TUnitSwap PackageFixture::MakeUnitSwap(unsigned seed)
     Open(*s.moved);
     s.v = "UNIT-OF-A-ALONE";
     // V: a copy of U under another id, linked by A alone.
-    EXPECT_TRUE(dm->RunSQLNoSel("create temp table unit_v as select * from tjl_dw where DWID = ?", {s.u}));
-    EXPECT_TRUE(dm->RunSQLNoSel("update temp.unit_v set DWID = ?, dwmc = dwmc || '（新址）'", {s.v}));
-    EXPECT_TRUE(dm->RunSQLNoSel("insert into tjl_dw select * from temp.unit_v"));
-    EXPECT_TRUE(dm->RunSQLNoSel("update tjl_xmMapping set DWID = ? where XMID = ?", {s.v, s.a}));
+    EXPECT_NO_THROW(dm->RunSQLNoSel("create temp table unit_v as select * from tjl_dw where DWID = ?", {s.u}));
+    EXPECT_NO_THROW(dm->RunSQLNoSel("update temp.unit_v set DWID = ?, dwmc = dwmc || '（新址）'", {s.v}));
+    EXPECT_NO_THROW(dm->RunSQLNoSel("insert into tjl_dw select * from temp.unit_v"));
+    EXPECT_NO_THROW(dm->RunSQLNoSel("update tjl_xmMapping set DWID = ? where XMID = ?", {s.v, s.a}));
     const QString file = out.filePath("unit-v.pdf");
     {
         QFile f(file);

@@ -7,11 +7,13 @@
 #include "ui/common/GridFooter.h"
 #include "ui/common/GridHeader.h"
 #include "ui/common/GridIndicator.h"
+#include "ui/common/MessageBox.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QSignalSpy>
@@ -246,6 +248,53 @@ TEST_F(DataGridTest, RegisteringAPickerAgainDropsTheInstanceOfTheEarlierFactory)
     EXPECT_EQ(made, 1) << "made by the new factory";
     EXPECT_EQ(TDropDownForm::GetGlobalRef("TAgainPicker"), second) << "one instance again";
     delete second;
+}
+
+// A value typed into a cell that the record cannot take is refused, and the clerk
+// is told why: a value that does not fit the field, a row the database cannot write.
+TEST_F(DataGridTest, RejectedCellEditSaysWhy)
+{
+    grid.SetAllowEdit(true);
+    QTableView* view = grid.View();
+    const auto typeIntoCell = [&](int viewRow, int column, const QString& text) {
+        const QModelIndex cell = view->model()->index(viewRow, column);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        TypeText(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the editor closes
+        QApplication::processEvents(); // then the grid tells
+    };
+    const struct {
+        bool readOnly;
+        int viewRow, column;
+        QString id, field, typed, message;
+    } cases[] = {
+        {false, 3, 2, "D", "y1", "abc", "“经费安排 2026年度”的修改未保存：“abc”不是有效的数值（字段 y1）"},
+        {true, 0, 4, "A", "started", "2026-06-02",
+         "“研究起止时间 立项时间”的修改未保存：数据库文件是只读的，无法写入（attempt to write a readonly database）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TMessageBox::Reset();
+        TMessageBox::SetScripted(true);
+        if (c.readOnly)
+            db.Open(dir.filePath("grid.db"), false, true);
+        ASSERT_EQ(table.Value(grid.DataRowOfView(c.viewRow), "id").toString(), c.id);
+        const QVariant before = Stored(c.id, c.field);
+        typeIntoCell(c.viewRow, c.column, c.typed);
+        EXPECT_EQ(Stored(c.id, c.field), before);
+        EXPECT_EQ(grid.DisplayText(c.viewRow, c.column), before.toString()) << "the cell shows the stored value again";
+        ASSERT_EQ(TMessageBox::Shown().size(), 1) << "told once";
+        EXPECT_EQ(TMessageBox::Shown().at(0).text, c.message);
+        EXPECT_EQ(TMessageBox::Shown().at(0).icon, TMessageBox::Icon::Warning);
+    }
 }
 
 TEST_F(DataGridTest, DropDownFormWritesIntoTheRecordOnOkOnly)

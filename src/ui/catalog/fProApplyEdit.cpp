@@ -134,9 +134,15 @@ bool TFrmProApplyEdit::Save()
             t.Post();
     } catch (const EDatabaseError& e) {
         // Not stored: a new entry's documents go back under the placeholder.
-        if (FbIsNew)
-            m_db.Checklist().MoveDocuments(id, sNewId);
-        TMessageBox::Error(this, QStringLiteral("提示"), e.Message());
+        QString message = e.Message();
+        if (FbIsNew) {
+            try {
+                m_db.Checklist().MoveDocuments(id, sNewId);
+            } catch (const EDatabaseError& back) {
+                message += QStringLiteral("\n附件未能移回：") + back.Message();
+            }
+        }
+        TMessageBox::Error(this, QStringLiteral("提示"), message);
         return false;
     }
     sNewId.clear(); // the documents belong to the entry now

@@ -8,6 +8,7 @@
 #include "GridHeader.h"
 #include "GridIndicator.h"
 #include "KelvaraApplication.h"
+#include "MessageBox.h"
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 
@@ -149,6 +150,9 @@ void TDataGrid::SetDataSet(TMemTable* table)
         m_model->SetEditable(m_allowEdit);
         SetModelColumns(*m_model, m_columns);
         m_tableRowConnection = connect(table, &TMemTable::currentRowChanged, this, &TDataGrid::CurrentFromTable);
+        // Told once the editor has closed: a box while it is still open would take
+        // its focus and have the same value committed (and refused) again.
+        connect(m_model, &TMemTableModel::editRejected, this, &TDataGrid::TellRejectedEdit, Qt::QueuedConnection);
     }
     m_filter->setSourceModel(m_model);
     delete old;
@@ -324,6 +328,13 @@ void TDataGrid::SetFooterVisible(bool visible, bool bold)
 {
     m_footer->setVisible(visible);
     m_footer->SetBold(bold);
+}
+
+void TDataGrid::TellRejectedEdit(int column, const QString& reason)
+{
+    QString caption = column >= 0 && column < m_columns.size() ? m_columns.at(column).title : QString();
+    caption.replace(QLatin1Char('|'), QLatin1Char(' '));
+    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("“%1”的修改未保存：%2").arg(caption, reason));
 }
 
 void TDataGrid::SetAllowEdit(bool allow)

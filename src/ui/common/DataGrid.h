@@ -141,6 +141,9 @@ private:
     void PruneTicks();
     void CurrentFromView(const QModelIndex& current);
     void CurrentFromTable(int dataRow);
+    // Says why the table refused an edit typed into a cell (the cell shows its
+    // stored value again).
+    void TellRejectedEdit(int column, const QString& reason);
     void SetupFrozenView();
     void WatchViewport(QTableView* view);
     void RebuildShown();

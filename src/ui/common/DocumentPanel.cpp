@@ -249,8 +249,12 @@ void TDocumentPanel::AddFile()
         return;
     if (!StoredDocument::SizeAllowed(this, file))
         return;
-    if (StoredDocument::Replace(m_db.Store(), Owner(), file, ftype).isEmpty())
+    try {
+        StoredDocument::Replace(m_db.Store(), Owner(), file, ftype);
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), wdlx + QStringLiteral("导入失败，原有文档未作改动：") + e.Message());
         return;
+    }
     TMessageBox::Information(this, QStringLiteral("提示"), wdlx + QStringLiteral("已导入！"));
     RefreshFileData(Owner());
 }
@@ -343,9 +347,12 @@ bool TDocumentPanel::StorePending(const QString& owner)
             all = false;
             continue;
         }
-        const QString fileId = StoredDocument::Replace(m_db.Store(), owner, fname, ftype);
-        if (fileId.isEmpty()) {
-            TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("导入错误：") + fname);
+        QString fileId;
+        try {
+            fileId = StoredDocument::Replace(m_db.Store(), owner, fname, ftype);
+        } catch (const EDatabaseError& e) {
+            TMessageBox::Information(this, QStringLiteral("提示"),
+                                     QStringLiteral("导入错误：") + fname + QStringLiteral("（") + e.Message() + QStringLiteral("）"));
             all = false;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "Shell.h"
 #include "StoredDocument.h"
 #include "db/DocumentNames.h"
+#include "db/SqliteDb.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,10 +76,13 @@ bool TScanField::StoreChosen(const QString& owner, const QString& ftype)
     const QString file = m_chosen;
     if (!StoredDocument::Storable(this, file))
         return false;
-    if (StoredDocument::Replace(m_store, owner, file, ftype).isEmpty()) {
+    try {
+        StoredDocument::Replace(m_store, owner, file, ftype);
+    } catch (const EDatabaseError& e) {
         // The record would name a scan that is not stored: the save stops here.
         TMessageBox::Information(this, QStringLiteral("提示"),
-                                 QStringLiteral("导入错误：") + QDir::toNativeSeparators(file) + QStringLiteral("，原有附件未作改动。"));
+                                 QStringLiteral("导入错误：") + QDir::toNativeSeparators(file) + QStringLiteral("，原有附件未作改动。") +
+                                     e.Message());
         return false;
     }
     SetText(QFileInfo(file).fileName());
@@ -101,8 +105,11 @@ void TScanField::ChooseClick()
     if (file.isEmpty() || !StoredDocument::SizeAllowed(this, file))
         return;
     // The stored scan goes only once the chosen one is in: a failure keeps it.
-    if (StoredDocument::Replace(m_store, m_owner(), file, Type(m_owner())).isEmpty()) {
-        TMessageBox::Error(this, QStringLiteral("提示"), m_spec.caption + QStringLiteral("导入失败，原有文件未作改动：") + file);
+    try {
+        StoredDocument::Replace(m_store, m_owner(), file, Type(m_owner()));
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"),
+                           m_spec.caption + QStringLiteral("导入失败，原有文件未作改动：") + file + QStringLiteral("\n") + e.Message());
         return;
     }
     TMessageBox::Information(this, QStringLiteral("提示"), m_spec.stored);

@@ -18,8 +18,8 @@ bool SizeAllowed(QWidget* parent, const QString& file);
 // size rule; otherwise says which and returns false.
 bool Storable(QWidget* parent, const QString& file);
 // Stores the file as the owner's document of the type, then removes the type's
-// earlier documents. The new file id, or empty when nothing was stored (the
-// earlier document is kept then).
+// earlier documents. The new file id; throws EDatabaseError (EStoreError) with
+// the reason when nothing was stored (the earlier document is kept then).
 QString Replace(TDocumentStore& store, const QString& owner, const QString& file, const QString& ftype);
 // Copies the owner's document of a type to the export folder as
 // "<name>-<label><stamp>" and offers to open it; says so when there is none.

@@ -254,8 +254,10 @@ void TFrmProjectProcess::btnSaveBgxxClick()
     }
     if (!dtpBgsj->Check())
         return;
-    if (!Db().Changes().Save(id, {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text()})) {
-        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("保存变更失败：") + Db().UniConn.LastError());
+    try {
+        Db().Changes().Save(id, {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text()});
+    } catch (const EDatabaseError& e) {
+        TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("保存变更失败：") + e.Message());
         return;
     }
     TMessageBox::Information(this, QStringLiteral("提示"), QStringLiteral("保存变更成功！"));

@@ -180,9 +180,15 @@ bool TDlg_Proj::Save()
         t.Post();
     } catch (const EDatabaseError& e) {
         // The project was never stored: its documents go back under the placeholder.
-        if (!sNewId.isEmpty())
-            dm.Checklist().MoveDocuments(xmid, sNewId);
-        TMessageBox::Error(this, QStringLiteral("提示"), e.Message());
+        QString message = e.Message();
+        if (!sNewId.isEmpty()) {
+            try {
+                dm.Checklist().MoveDocuments(xmid, sNewId);
+            } catch (const EDatabaseError& back) {
+                message += QStringLiteral("\n附件未能移回：") + back.Message();
+            }
+        }
+        TMessageBox::Error(this, QStringLiteral("提示"), message);
         return false;
     }
     sNewId.clear(); // the documents now belong to the project
