@@ -14,7 +14,7 @@ bool TProjectChanges::Read(const QString& id, TProjectChange& change)
 void TProjectChanges::Save(const QString& id, const TProjectChange& change)
 {
     TSqlRunner(m_db).RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
-                                        {change.bgr, change.bgsj, change.bgsm, id});
+                                 {change.bgr, change.bgsj, change.bgsm, id});
 }
 
 void TProjectChanges::Clear(const QString& id)
