@@ -131,8 +131,8 @@ int main(int argc, char** argv)
             TDatabaseOpt dm;
             dm.DataModuleCreate();
             dm.CloseDataSet();
-            if (!upkeep)
-                dm.Search().Drop();
+            if (upkeep)
+                dm.Search().Rebuild(); // an installation that has searched before
             (upkeep ? withUpkeep : without) << Seconds([&] {
                 TBizImport imp(dm);
                 if (!imp.LoadZipFile(zip, ERecordKind::Projects)) {

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -183,11 +184,10 @@ bool TSearchIndex::Exists() const { return TableExists(m_db, TableName()); }
 
 void TSearchIndex::Open()
 {
-    if (!Exists()) {
-        Rebuild();
-        return;
-    }
-    InstallTriggers();
+    // A plain open writes nothing: a database without an index gets one from
+    // its first search.
+    if (Exists())
+        InstallTriggers();
 }
 
 void TSearchIndex::Rebuild()
@@ -262,7 +262,10 @@ void TSearchIndex::CatchUp()
         if (!any.Step() || any.Value(0).toLongLong() == 0)
             return;
     }
-    Transaction tr(m_db);
+    // Inside a writer's transaction (the receive's merge) the rows go in with it.
+    std::optional<Transaction> tr;
+    if (!m_db.InTransaction())
+        tr.emplace(m_db);
     int n = 0;
     for (const TSearchSource& s : Sources()) {
         const int source = n++;
@@ -277,7 +280,8 @@ void TSearchIndex::CatchUp()
                       .arg(Body(s, QStringLiteral("t.")), table, range));
     }
     m_db.Exec(QStringLiteral("delete from main.kelvara_search_pending"));
-    tr.Commit();
+    if (tr)
+        tr->Commit();
 }
 
 QVector<TSearchHit> TSearchIndex::Find(const QString& typed, int limit)
@@ -288,11 +292,15 @@ QVector<TSearchHit> TSearchIndex::Find(const QString& typed, int limit)
         return hits;
     // The rows changed since the last query; a database that cannot be written
     // now answers from the index as it is (every hit is checked on its row).
+    const bool trigrams = text.toUcs4().size() >= 3;
     try {
-        CatchUp();
+        if (trigrams && !Exists())
+            Rebuild();
+        else
+            CatchUp();
     } catch (const EDatabaseError&) {
     }
-    const bool indexed = text.toUcs4().size() >= 3 && Exists();
+    const bool indexed = trigrams && Exists();
     const QString match = indexed ? TrigramQuery(text) : QString();
     const QString like = LikePattern(text);
     int n = 0;

@@ -51,8 +51,9 @@ public:
 
     static QString TableName() { return QStringLiteral("kelvara_search"); }
     bool Exists() const;
-    // Creates and fills the index when the database has none, and keeps it in
-    // step with this connection's writes from now on. Throws EDatabaseError.
+    // Keeps an index the database has in step with this connection's writes
+    // from now on; writes nothing (a database without one gets it from its
+    // first search of three characters or more). Throws EDatabaseError.
     void Open();
     // Fills the index anew from the sources (and keeps it in step from now on).
     void Rebuild();
@@ -62,7 +63,8 @@ public:
     // Every record holding the text, grouped in the order of ESearchGroup, at
     // most `limit` per source table. Empty text: nothing.
     QVector<TSearchHit> Find(const QString& text, int limit = 500);
-    // Brings the index up to the rows the triggers noted as changed.
+    // Brings the index up to the rows the triggers noted as changed; inside an
+    // open transaction as part of it. Writes nothing when nothing was noted.
     void CatchUp();
 
 private:

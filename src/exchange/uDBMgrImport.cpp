@@ -17,6 +17,7 @@
 #include "db/ProgramColumns.h"
 #include "db/ReceiveJournal.h"
 #include "db/RecordKinds.h"
+#include "db/SearchIndex.h"
 #include "db/dbOpt.h"
 
 #include <QDir>
@@ -739,6 +740,9 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         Transaction tr(conn);
         CleanDuplicates();
         MergeTables();
+        // The search index takes the merged rows in the same commit: a search
+        // afterwards writes nothing, so an undo does not see work done since.
+        TSearchIndex(conn).CatchUp();
         QSet<QString> targets;
         for (const auto& m : std::as_const(moves))
             targets.insert(m.second);

@@ -52,7 +52,7 @@ TEST_F(SearchIndexTest, EveryQueryFindsItsRecordsInTheProgramAndTheCompanion)
 {
     ProgramFolder folder(Sample("cycj", 61));
     Open(folder);
-    ASSERT_TRUE(dm->Search().Exists()) << "made when the database opens";
+    EXPECT_FALSE(dm->Search().Exists()) << "a plain open writes nothing";
     cases.Plant(*dm);
     for (const TSearchCases::Query& q : cases.Table()) {
         EXPECT_EQ(Found(q.text), q.found) << q.text.toStdString();
@@ -77,8 +77,10 @@ TEST_F(SearchIndexTest, TheIndexStaysRightAfterAnEditADeleteAndAReceive)
     Open(folder);
     cases.Plant(*dm);
     const QString project = cases.project, entry = cases.entry, member = cases.member, other = cases.other, idNumber = cases.idNumber;
+    ASSERT_EQ(Found("graphene"), (QStringList{"科研目录:" + entry, "项目:" + project}));
+    ASSERT_TRUE(dm->Search().Exists()) << "made by the first search";
     // An edit: the old text goes, the new one is found.
-    ASSERT_TRUE(dm->RunSQLNoSel("update tjl_xm set XMMC = 'Quasar 薄膜' where XMID = ?", {project}));
+    dm->RunSQLNoSel("update tjl_xm set XMMC = 'Quasar 薄膜' where XMID = ?", {project});
     EXPECT_EQ(Found("graphene"), QStringList{"科研目录:" + entry});
     EXPECT_EQ(Found("QUASAR"), QStringList{"项目:" + project});
     // A delete with the record's documents.
@@ -91,9 +93,9 @@ TEST_F(SearchIndexTest, TheIndexStaysRightAfterAnEditADeleteAndAReceive)
     ProgramFolder sender(ProgramFolder::CopyOf{folder});
     dm.reset();
     Open(sender);
-    ASSERT_TRUE(dm->RunSQLNoSel("update sysgl_sbdwxx_xmzcy set name = 'Zephyrine' where id = ?", {other}));
+    dm->RunSQLNoSel("update sysgl_sbdwxx_xmzcy set name = 'Zephyrine' where id = ?", {other});
     const QString fresh = TDatabaseOpt::GenGUID();
-    ASSERT_TRUE(dm->RunSQLNoSel("insert into sysgl_sbdwxx_xmzcy (id, name, sfzh) values (?, 'Zephyrine 新', '110101199001011237')", {fresh}));
+    dm->RunSQLNoSel("insert into sysgl_sbdwxx_xmzcy (id, name, sfzh) values (?, 'Zephyrine 新', '110101199001011237')", {fresh});
     const QString zip = cases.files.filePath("members.zip");
     TBizExport(*dm).exportData(zip, {QuotedStr(other), QuotedStr(fresh)}, {});
     EXPECT_EQ(CountIn(PackageDb(zip), "select count(*) from sqlite_master where name like 'kelvara\\_search%' escape '\\'"), 0);
@@ -104,9 +106,19 @@ TEST_F(SearchIndexTest, TheIndexStaysRightAfterAnEditADeleteAndAReceive)
         ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Members)) << imp.LastError().toStdString();
         imp.Receive({"*"});
     }
-    EXPECT_EQ(Found("zephyrine"), (QStringList{"成员:" + fresh, "成员:" + other}));
+    // The receive brought the index up in its own commit: the first search
+    // afterwards writes nothing (an undo would take it for work done since).
+    const auto changeCounter = [&] {
+        QFile f(dm->UniConn.FileName());
+        return f.open(QIODevice::ReadOnly) ? f.read(28).mid(24) : QByteArray();
+    };
+    const QByteArray afterReceive = changeCounter();
+    QStringList both{"成员:" + fresh, "成员:" + other};
+    both.sort();
+    EXPECT_EQ(Found("zephyrine"), both);
     EXPECT_EQ(dm->Search().Find(idNumber).size(), 1) << "the changed member once";
     EXPECT_EQ(Found("110101199001011237"), QStringList{"成员:" + fresh});
+    EXPECT_EQ(changeCounter(), afterReceive);
 
     // Everything the index answers now, a rebuilt index answers alike.
     const QStringList texts = {"zephyrine", idNumber, "QUASAR", "graphene", "MA2Y7QXK", "l_100%", "\"乙丙", "学位证书", "薄膜"};

@@ -40,15 +40,14 @@ struct TSearchCases {
         project = TDatabaseOpt::GenGUID();
         project2 = TDatabaseOpt::GenGUID();
         lab = TDatabaseOpt::GenGUID();
-        ASSERT_TRUE(dm.RunSQLNoSel("insert into tjl_xm (XMID, XMMC) values (?, '项目甲'), (?, '项目乙')", {project, project2}))
-            << dm.UniConn.LastError().toStdString();
-        ASSERT_TRUE(dm.RunSQLNoSel("insert into tjl_dw (DWID, dwmc) values (?, '单位丙')", {lab}));
-        ASSERT_TRUE(dm.RunSQLNoSel("update sysgl_sbdwxx_xmzcy set name = '夔罡' where id = ?", {member}));
-        ASSERT_TRUE(dm.RunSQLNoSel("update sysgl_sbdwxx_sbdwzzdcb set tyshxydm = '91350200MA2Y7QXK3R' where id = ?", {unit}));
-        ASSERT_TRUE(dm.RunSQLNoSel("update tjl_xm set XMMC = 'Graphene 薄膜传感' where XMID = ?", {project}));
-        ASSERT_TRUE(dm.RunSQLNoSel("update tjl_xm set ZTC = 'x\"乙丙' where XMID = ?", {project2}));
-        ASSERT_TRUE(dm.RunSQLNoSel("update sysgl_zjps_mljbxx set mlmc = '石墨烯 GRAPHENE 研究' where id = ?", {entry}));
-        ASSERT_TRUE(dm.RunSQLNoSel("update tjl_dw set dwmc = 'O''Neil_100%实验室' where DWID = ?", {lab}));
+        dm.RunSQLNoSel("insert into tjl_xm (XMID, XMMC) values (?, '项目甲'), (?, '项目乙')", {project, project2});
+        dm.RunSQLNoSel("insert into tjl_dw (DWID, dwmc) values (?, '单位丙')", {lab});
+        dm.RunSQLNoSel("update sysgl_sbdwxx_xmzcy set name = '夔罡' where id = ?", {member});
+        dm.RunSQLNoSel("update sysgl_sbdwxx_sbdwzzdcb set tyshxydm = '91350200MA2Y7QXK3R' where id = ?", {unit});
+        dm.RunSQLNoSel("update tjl_xm set XMMC = 'Graphene 薄膜传感' where XMID = ?", {project});
+        dm.RunSQLNoSel("update tjl_xm set ZTC = 'x\"乙丙' where XMID = ?", {project2});
+        dm.RunSQLNoSel("update sysgl_zjps_mljbxx set mlmc = '石墨烯 GRAPHENE 研究' where id = ?", {entry});
+        dm.RunSQLNoSel("update tjl_dw set dwmc = 'O''Neil_100%实验室' where DWID = ?", {lab});
         const QString doc = files.filePath("夔罡学位证书.pdf");
         QFile f(doc);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

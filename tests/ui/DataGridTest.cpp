@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -230,6 +231,26 @@ TEST_F(DataGridTest, CellEditingWritesExistingRowsOnly)
     QApplication::processEvents();
     EXPECT_EQ(Stored("D", "dept").toString(), QString("02"));
     EXPECT_EQ(grid.DisplayText(3, 1), QString("装备处"));
+}
+
+// A workspace registers its pickers on its own data module: the instance made for
+// an earlier one goes, and the next use makes one from the new factory.
+TEST_F(DataGridTest, RegisteringAPickerAgainDropsTheInstanceOfTheEarlierFactory)
+{
+    static int made = 0;
+    TDropDownForm::RegisterClass("TAgainPicker", [] { return new TNamePicker; });
+    const QPointer<TDropDownForm> first = TDropDownForm::GetGlobalRef("TAgainPicker");
+    ASSERT_FALSE(first.isNull());
+    TDropDownForm::RegisterClass("TAgainPicker", [] {
+        ++made;
+        return new TNamePicker;
+    });
+    EXPECT_TRUE(first.isNull()) << "the earlier instance is gone";
+    TDropDownForm* second = TDropDownForm::GetGlobalRef("TAgainPicker");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(made, 1) << "made by the new factory";
+    EXPECT_EQ(TDropDownForm::GetGlobalRef("TAgainPicker"), second) << "one instance again";
+    delete second;
 }
 
 // A value typed into a cell that the record cannot take is refused, and the clerk

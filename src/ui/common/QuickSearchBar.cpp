@@ -1,5 +1,8 @@
 #include "QuickSearchBar.h"
 
+#include "Actions.h"
+
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +14,13 @@ TQuickSearchBar::TQuickSearchBar(QWidget* parent) : QWidget(parent)
     m_box->setObjectName(QStringLiteral("quickSearch"));
     m_box->setPlaceholderText(QStringLiteral("查找（Ctrl+F）"));
     m_box->setToolTip(QStringLiteral("只显示任一列含有此文字的记录；Esc 清除"));
-    m_box->setClearButtonEnabled(true);
+    // The clear button is the program's own action, with the theme's icon.
+    QAction* clear = m_box->addAction(TIcons::Get(QStringLiteral("edit-clear")), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("ActClearQuickSearch"));
+    clear->setToolTip(QStringLiteral("清除"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, m_box, &QLineEdit::clear);
+    connect(m_box, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     m_box->setMinimumWidth(160);
     m_found = new QLabel(this);
     m_found->setObjectName(QStringLiteral("quickSearchFound"));

@@ -42,13 +42,13 @@ constexpr TSharedActionRow kSharedActions[] = {
 };
 } // namespace
 
-TWorkspaceWindow::TWorkspaceWindow(const QString& workspaceName, QWidget* parent) : QMainWindow(parent)
+TWorkspaceWindow::TWorkspaceWindow(TDatabaseOpt& db, const QString& workspaceName, QWidget* parent) : QMainWindow(parent), m_db(db)
 {
     // The caption names the stage and the work year until the stage sets its own.
     QString stage = workspaceName;
-    if (DatabaseOpt && !DatabaseOpt->g_jdname().isEmpty())
-        stage = DatabaseOpt->g_jdname();
-    setWindowTitle(DatabaseOpt && !DatabaseOpt->g_Gznd().isEmpty() ? QStringLiteral("%1（%2年度）").arg(stage, DatabaseOpt->g_Gznd()) : stage);
+    if (!m_db.g_jdname().isEmpty())
+        stage = m_db.g_jdname();
+    setWindowTitle(!m_db.g_Gznd().isEmpty() ? QStringLiteral("%1（%2年度）").arg(stage, m_db.g_Gznd()) : stage);
     resize(1024, 700);
     StatusSummary = new QLabel(this);
     StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
@@ -80,7 +80,7 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
     setup.window = this;
     setup.note = [this](const QString& text) { ShowNote(text); };
     TDataGrid* grid = setup.grid;
-    Flows = std::make_unique<TWorkspaceFlows>(std::move(setup));
+    Flows = std::make_unique<TWorkspaceFlows>(m_db, std::move(setup));
     connect(grid, &TDataGrid::viewChanged, this, &TWorkspaceWindow::ShowSummary);
     // The record grid's quick search sits in a tool bar of its own, first, so a
     // narrow window folds the stage's buttons rather than the box; Ctrl+F anywhere
@@ -106,8 +106,7 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
     ShowSummary();
     // The keyboard starts on the record grid, not in the title line.
     grid->View()->setFocus(Qt::OtherFocusReason);
-    if (DatabaseOpt)
-        FormCreate();
+    FormCreate();
 }
 
 void TWorkspaceWindow::AddSharedActions(std::initializer_list<TSharedActionUse> uses)
@@ -200,9 +199,7 @@ void TWorkspaceWindow::ShowSummary()
 
 void TWorkspaceWindow::FindEverywhere()
 {
-    if (!DatabaseOpt)
-        return;
-    TSearchDialog dlg(*DatabaseOpt, this);
+    TSearchDialog dlg(m_db, this);
     dlg.OnOpen = [this](const TSearchHit& hit) { ShowFoundRecord(hit); };
     TModal::Exec(dlg);
 }
@@ -309,9 +306,9 @@ QWidget* TWorkspaceWindow::MakeListPane(QWidget* parent, QLineEdit*& title, TDat
     return pane;
 }
 
-QString TWorkspaceWindow::StageShortName()
+QString TWorkspaceWindow::StageShortName() const
 {
-    QString stage = DatabaseOpt ? DatabaseOpt->g_jdname() : QString();
+    QString stage = m_db.g_jdname();
     stage.remove(QStringLiteral("评审"));
     stage.remove(QStringLiteral("阶段"));
     return stage;
@@ -319,7 +316,7 @@ QString TWorkspaceWindow::StageShortName()
 
 void TWorkspaceWindow::SetStageTitle(const QString& edition)
 {
-    setWindowTitle(QStringLiteral("Corvessa科研") + StageShortName() + QStringLiteral("申报软件(") + edition + DatabaseOpt->g_Gznd() +
+    setWindowTitle(QStringLiteral("Corvessa科研") + StageShortName() + QStringLiteral("申报软件(") + edition + m_db.g_Gznd() +
                    QStringLiteral(".05.08)"));
 }
 
@@ -355,20 +352,14 @@ QString TWorkspaceWindow::CurrentKey() const
 
 bool TWorkspaceWindow::SelectionGuard(const QString& none) { return Flows->SelectionChecked(none, QString(), {}); }
 
-bool TWorkspaceWindow::DocumentsComplete(const QString& id)
-{
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
-                                                  "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
-                                   {id});
-    return !q.Active() || q.FieldByName(QStringLiteral("sl")).AsString() == q.FieldByName(QStringLiteral("bzsl")).AsString();
-}
+bool TWorkspaceWindow::DocumentsComplete(const QString& id) const { return m_db.Store().StageDocumentsComplete(id); }
 
-bool WorkYearUsable(QWidget* window, const QString& action)
+bool TWorkspaceWindow::WorkYearUsable(const QString& action)
 {
-    const QString problem = DatabaseOpt ? DatabaseOpt->WorkYearProblem() : QString();
+    const QString problem = m_db.WorkYearProblem();
     if (problem.isEmpty())
         return true;
-    TMessageBox::Warning(window, QStringLiteral("提示"), QStringLiteral("“%1”要按工作年度计算各年度，暂时不能使用。\n%2").arg(action, problem));
+    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("“%1”要按工作年度计算各年度，暂时不能使用。\n%2").arg(action, problem));
     return false;
 }
 
@@ -396,8 +387,8 @@ void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColum
         menu->addAction(AddAction("ActOfficeKey", "生成收件密钥…", "document-new", [this] { PackageKeyDialogs::MakeOfficeKey(this); }));
         menu->addAction(AddAction("ActRecipientKey", "设置收件单位公钥…", "document-import", [this] { PackageKeyDialogs::SetOfficeKey(this); }));
         menu->addAction(AddAction("ActKnownSenders", "已知发送方", "view-list-details", [this] { PackageKeyDialogs::ShowKnownSenders(this); }));
-        connect(menu, &QMenu::aboutToShow, undo, [undo] {
-            const QList<TSnapshotInfo> last = DatabaseOpt ? TSnapshots::OfProgram(DatabaseOpt->UniConn).List() : QList<TSnapshotInfo>();
+        connect(menu, &QMenu::aboutToShow, undo, [this, undo] {
+            const QList<TSnapshotInfo> last = TSnapshots::OfProgram(m_db.UniConn).List();
             undo->setText(last.isEmpty() ? QStringLiteral("撤销上次接收/释放/删除") : QStringLiteral("撤销：%1").arg(last.first().Title()));
         });
     }
