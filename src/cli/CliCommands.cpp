@@ -132,6 +132,8 @@ QString Help()
         {"export-list --out 文件", "导出当前阶段的记录列表（.xls，全部记录，与窗口中导出的列表相同）"},
         {"list [--kind 类型]", "列出记录的编号和名称（供 make --ids 使用；默认为当前阶段的类型）"},
         {"receipts", "列出接收记录（最新的在前）：时间、文件、SHA-256、发送单位、\n新增/有变化/相同的记录数、附件数、接收人、是否已撤销"},
+        {"find [--rebuild] 文字",
+         "全库查找：列出含有此文字的项目、科研目录、单位（含证书）、成员和附件名称，\n按类别分组；--rebuild 先重建查找索引；找不到时退出码为 1"},
     };
     // The descriptions start in one column, counted in the columns a terminal
     // shows (a Chinese character takes two); a longer usage has its own line.
@@ -378,6 +380,36 @@ int List(const QString& kind)
         Print(QStringLiteral("%1  %2").arg(Shown(q.Fields(0).AsString()), Shown(q.Fields(1).AsString())));
     Print(QStringLiteral("共 %1 条%2。").arg(n).arg(rk.kindName));
     return 0;
+}
+
+int Find(const QString& text, bool rebuild)
+{
+    if (text.trimmed().isEmpty()) {
+        PrintError(QStringLiteral("用法：find [--rebuild] 文字"));
+        return 2;
+    }
+    TDatabaseOpt dm;
+    dm.DataModuleCreate();
+    if (rebuild)
+        dm.Search().Rebuild();
+    const QVector<TSearchHit> hits = dm.Search().Find(text);
+    // One block per kind: its name and count, then one line per record with the
+    // field that holds the text, the text marked 【】.
+    for (qsizetype i = 0; i < hits.size();) {
+        const ESearchGroup group = hits.at(i).group;
+        qsizetype end = i;
+        while (end < hits.size() && hits.at(end).group == group)
+            ++end;
+        Print(QStringLiteral("%1（%2 条）").arg(SearchGroupName(group)).arg(end - i));
+        for (; i < end; ++i) {
+            const TSearchHit& h = hits.at(i);
+            const QString marked = h.value.left(h.matchStart) + QStringLiteral("【") + h.value.mid(h.matchStart, h.matchLength) +
+                                   QStringLiteral("】") + h.value.mid(h.matchStart + h.matchLength);
+            Print(QStringLiteral("  %1  %2  %3：%4").arg(Shown(h.recordId), Shown(h.title), h.field, Shown(marked)));
+        }
+    }
+    Print(QStringLiteral("共找到 %1 条。").arg(hits.size()));
+    return hits.isEmpty() ? 1 : 0;
 }
 
 int Make(const QString& kind, const QString& outFile, const QStringList& ids, bool all, bool replace, bool plain)

@@ -40,6 +40,10 @@ int Receipts();
 // The ids and names of the records of a kind (the stage's kind when empty), as
 // make --ids takes them.
 int List(const QString& kind);
+// "全库查找": the records holding the text, grouped by kind, the field and the text
+// marked; rebuild fills the search index anew first. 0 when something was
+// found, 1 when nothing was.
+int Find(const QString& text, bool rebuild);
 // A package of a kind (project, catalog, process, unit, member) with the records
 // of the ids given, or all of them. An existing file is replaced only when asked;
 // a target inside the program folder is refused.

@@ -28,6 +28,7 @@ const QList<TCliCommand>& Commands()
         {QStringLiteral("export-list"), {QStringLiteral("--out")}, {}, false},
         {QStringLiteral("list"), {QStringLiteral("--kind")}, {}, false},
         {QStringLiteral("receipts"), {}, {}, false},
+        {QStringLiteral("find"), {}, {QStringLiteral("--rebuild")}, true},
         {QStringLiteral("make"),
          {QStringLiteral("--kind"), QStringLiteral("--out"), QStringLiteral("--ids")},
          {QStringLiteral("--all"), QStringLiteral("--replace"), QStringLiteral("--plain")},
@@ -98,6 +99,8 @@ int Run(const TCliArgs& a)
         return Cli::List(a.Value(QStringLiteral("--kind")));
     if (c == QLatin1String("receipts"))
         return Cli::Receipts();
+    if (c == QLatin1String("find"))
+        return Cli::Find(a.arguments.join(QLatin1Char(' ')), a.Flag(QStringLiteral("--rebuild")));
     const QString ids = a.Value(QStringLiteral("--ids"));
     return Cli::Make(a.Value(QStringLiteral("--kind")), a.Value(QStringLiteral("--out")),
                      ids.isEmpty() ? QStringList() : ids.split(QLatin1Char(','), Qt::SkipEmptyParts), a.Flag(QStringLiteral("--all")),

@@ -84,6 +84,74 @@ bool TDocumentStore::hasFile(const QString& xm_or_dw, const QString& ftype)
     return !m_sql.RunSQL(QStringLiteral("select FileID from tjl_filesMapping where ID = ? and ftype = ? "), {xm_or_dw, ftype}).IsEmpty();
 }
 
+bool TDocumentStore::HasDocuments(const QString& owner)
+{
+    const TQuery q = m_sql.RunSQL(QStringLiteral("SELECT ID FROM tjl_filesMapping where id=? "), {owner});
+    return q.Active() && !q.IsEmpty();
+}
+
+int TDocumentStore::CountDocuments(const QString& owner, const QString& ftype)
+{
+    const TQuery q = m_sql.RunSQL(QStringLiteral("select count(*) from tjl_filesMapping fm where fm.ID=? and fm.ftype=? "), {owner, ftype});
+    return q.Active() ? int(q.Fields(0).AsInteger()) : 0;
+}
+
+bool TDocumentStore::StageDocumentsComplete(const QString& owner)
+{
+    TQuery q = m_sql.RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
+                                           "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
+                            {owner});
+    return !q.Active() || q.FieldByName(QStringLiteral("sl")).AsString() == q.FieldByName(QStringLiteral("bzsl")).AsString();
+}
+
+QVector<TLabelledDocument> TDocumentStore::LabelledDocumentsOf(const QString& owner)
+{
+    QVector<TLabelledDocument> docs;
+    TQuery q = m_sql.RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext,c.wdlx from tjl_filesMapping a left join "
+                                           "tjl_files b on a.FileID=b.FileID left join sysgl_gcgl_wdxx c on a.ftype=c.id "
+                                           "where a.ID=? "),
+                            {owner});
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString wdlx = q.FieldByName(QStringLiteral("wdlx")).AsString();
+        docs.append({q.FieldByName(QStringLiteral("ftype")).AsString(), wdlx.isEmpty() ? q.FieldByName(QStringLiteral("fname")).AsString() : wdlx});
+    }
+    return docs;
+}
+
+QVector<TLabelledDocument> TDocumentStore::NumberedDocumentsOf(const QString& owner)
+{
+    QVector<TLabelledDocument> docs;
+    TQuery q = m_sql.RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext from tjl_filesMapping a left join tjl_files b "
+                                           "on a.FileID=b.FileID where a.ID=? "),
+                            {owner});
+    int row = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++row;
+        const QString ftype = q.FieldByName(QStringLiteral("ftype")).AsString();
+        if (hasFile(owner, ftype))
+            docs.append({ftype, q.FieldByName(QStringLiteral("fname")).AsString() + QStringLiteral("-") + QString::number(row)});
+    }
+    return docs;
+}
+
+QVector<TLabelledDocument> TDocumentStore::CertificateScansOf(const TCertificateKind& kind, const QString& unitId)
+{
+    QVector<TLabelledDocument> scans;
+    // The kind's table and label column are the program's own names.
+    TQuery q = m_sql.RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext,c.%1 as label,d.dwmc from tjl_filesMapping a "
+                                           "left join tjl_files b on a.FileID=b.FileID inner join %2 c on a.id=c.id left join "
+                                           "sysgl_sbdwxx_sbdwzzdcb d on d.id=c.sbdwzzdcbId where c.sbdwzzdcbId=? order by c.rowid")
+                                .arg(kind.labelColumn, kind.table),
+                            {unitId});
+    int row = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++row;
+        const QString label = kind.fixedLabel.isEmpty() ? q.FieldByName(QStringLiteral("label")).AsString() : kind.fixedLabel;
+        scans.append({q.FieldByName(QStringLiteral("ftype")).AsString(), label + QString::number(row)});
+    }
+    return scans;
+}
+
 QString TDocumentStore::ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
 {
     const QString id = GetFileIDBy(xm_or_dw, ftype);
@@ -175,7 +243,7 @@ qint64 TDocumentStore::GetFileSize(const QString& Filename)
     return fi.size();
 }
 
-void TDocumentStore::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params)
+QStringList TDocumentStore::StoredPaths(const QString& SQL_For_Tjl_Files, const QVariantList& params)
 {
     TQuery q = m_sql.RunSQL(SQL_For_Tjl_Files, params);
     QStringList paths;
@@ -185,12 +253,16 @@ void TDocumentStore::DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const
         if (!path.isEmpty())
             paths << path;
     }
-    q.Close();
-    for (const QString& p : paths)
-        QFile::remove(p); // a file that cannot go (in use) is left; the rows still go
+    return paths;
 }
 
-void TDocumentStore::DeleteFilesByID(const QString& id, const QString& ftype)
+void TDocumentStore::RemoveStoredFiles(const QStringList& paths)
+{
+    for (const QString& p : paths)
+        QFile::remove(p); // a file that cannot go (in use) stays as a stray; the rows are gone
+}
+
+QStringList TDocumentStore::DeleteFileRowsByID(const QString& id, const QString& ftype)
 {
     QString where = QStringLiteral("FileID in (select FileID from tjl_filesMapping where ID = ?");
     QVariantList params = {id};
@@ -199,8 +271,9 @@ void TDocumentStore::DeleteFilesByID(const QString& id, const QString& ftype)
         params << ftype;
     }
     where += QLatin1Char(')');
-    DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where ") + where, params);
+    const QStringList paths = StoredPaths(QStringLiteral("select * from tjl_files where ") + where, params);
     m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where ") + where, params);
+    return paths;
 }
 
 void TDocumentStore::UnmappingFilesByID(const QString& id, const QString& ftype)
@@ -211,17 +284,21 @@ void TDocumentStore::UnmappingFilesByID(const QString& id, const QString& ftype)
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? "), {id, ftype});
 }
 
+// The rows go first: a delete that fails (a read-only or damaged database)
+// leaves every document where it was.
 void TDocumentStore::DeleteProjFilesBy(const QString& xmid)
 {
-    DeleteFilesByID(xmid);
+    const QStringList paths = DeleteFileRowsByID(xmid);
     UnmappingFilesByID(xmid);
+    RemoveStoredFiles(paths);
 }
 
 void TDocumentStore::DeleteProjFilesBy(const QString& xmid, const QString& ftype)
 {
     const QString type = ftype.isNull() ? QStringLiteral("") : ftype;
-    DeleteFilesByID(xmid, type);
+    const QStringList paths = DeleteFileRowsByID(xmid, type);
     UnmappingFilesByID(xmid, type);
+    RemoveStoredFiles(paths);
 }
 
 void TDocumentStore::DeleteRecords(const TRecordKind& kind, const QStringList& ids)
@@ -278,9 +355,10 @@ QString TDocumentStore::ReplaceProjFile(const QString& aID, const QString& aFile
     for (const QString& old : earlier) {
         if (old == fileId)
             continue;
-        DeleteFilesFromDisk(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
+        const QStringList paths = StoredPaths(QStringLiteral("select * from tjl_files where FileID = ?"), {old});
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_files where FileID = ?"), {old});
         m_sql.RunSQLNoSel(QStringLiteral("delete from tjl_filesMapping where ID = ? and ftype = ? and FileID = ?"), {aID, aFtype, old});
+        RemoveStoredFiles(paths);
     }
     return fileId;
 }

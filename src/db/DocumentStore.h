@@ -3,9 +3,15 @@
 // tjl_filesMapping rows (owner id and document type) and one file per document
 // below the store folder. Owner ids are the ids written into tjl_filesMapping.ID.
 
+#include "CertificateKinds.h"
 #include "CycleStage.h"
 #include "RecordKinds.h"
 #include "SqlRunner.h"
+
+// A document of an owner with the label that names it to a person.
+struct TLabelledDocument {
+    QString ftype, label;
+};
 
 class TDocumentStore {
 public:
@@ -30,6 +36,23 @@ public:
     // false when the owner has none (path is empty when its name is not safe).
     bool StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext);
     bool hasFile(const QString& xm_or_dw, const QString& ftype);
+    // The owner has a document of any type.
+    bool HasDocuments(const QString& owner);
+    // How many documents of a type the owner has; 0 when unreadable.
+    int CountDocuments(const QString& owner, const QString& ftype);
+    // Every document the stage's checklist asks for is attached to the owner (also
+    // when the count cannot be read: nothing is held back then).
+    bool StageDocumentsComplete(const QString& owner);
+    // The owner's documents, each labelled by its type's name, or by the file's
+    // name for a type without one (the free documents).
+    QVector<TLabelledDocument> LabelledDocumentsOf(const QString& owner);
+    // The owner's stored documents, each labelled by its file name and its place in
+    // the owner's list ("<fname>-<n>").
+    QVector<TLabelledDocument> NumberedDocumentsOf(const QString& owner);
+    // The scans of a unit's certificate records of a kind, in the records' order;
+    // each scan is its own owner and type, labelled by the kind's label and its
+    // place in the list.
+    QVector<TLabelledDocument> CertificateScansOf(const TCertificateKind& kind, const QString& unitId);
     static qint64 GetFileSize(const QString& Filename);
     void DeleteProjFilesBy(const QString& xmid);
     void DeleteProjFilesBy(const QString& xmid, const QString& ftype);
@@ -54,9 +77,14 @@ private:
     // The store file and extension of a document; false when it has no row.
     bool SourceOf(const QString& AFileID, QString& source, QString& fext);
     QString GetFileIDBy(const QString& xm_or_dw, const QString& ftype);
-    void DeleteFilesByID(const QString& id, const QString& ftype = QString());
+    // Deletes the document rows of an owner (of one type); the store files they
+    // named, for the caller to remove once every row is gone.
+    QStringList DeleteFileRowsByID(const QString& id, const QString& ftype = QString());
     void UnmappingFilesByID(const QString& id, const QString& ftype = QString());
-    void DeleteFilesFromDisk(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    // The store files the document rows of a query name.
+    QStringList StoredPaths(const QString& SQL_For_Tjl_Files, const QVariantList& params);
+    // Removes store files whose rows are gone.
+    static void RemoveStoredFiles(const QStringList& paths);
     void AddFilesOfQuery(const QString& sql, QStringList& aFilesList);
 
     SqliteDb& m_db;

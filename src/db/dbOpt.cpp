@@ -6,15 +6,9 @@
 #include "app/FolderLock.h"
 #include "app/uSysEnv.h"
 
-TDatabaseOpt* DatabaseOpt = nullptr;
+TDatabaseOpt::TDatabaseOpt() = default;
 
-TDatabaseOpt::TDatabaseOpt() { DatabaseOpt = this; }
-
-TDatabaseOpt::~TDatabaseOpt()
-{
-    if (DatabaseOpt == this)
-        DatabaseOpt = nullptr;
-}
+TDatabaseOpt::~TDatabaseOpt() = default;
 
 void TDatabaseOpt::DataModuleCreate()
 {
@@ -42,6 +36,12 @@ void TDatabaseOpt::openDB()
     // Every folder has the columns the program adds itself, whichever part of
     // the program opens it first: packages made from it then match every other.
     AddXmmlccdm();
+    // The search index, where the database has one, is kept in step from here.
+    // A database it cannot be written to does without (a search then scans).
+    try {
+        m_search.Open();
+    } catch (const EDatabaseError&) {
+    }
     OpenDataSet();
 }
 
@@ -76,6 +76,12 @@ void TDatabaseOpt::RefreshDataSet()
 }
 
 bool TDatabaseOpt::hasUnit() { return RunSQL(QStringLiteral("Select count(*) from tjl_dw")).Fields(0).AsInteger() > 0; }
+
+void TDatabaseOpt::LinkProjectToUnit(const QString& xmid, const QString& dwid)
+{
+    // XMID is unique in tjl_xmMapping: the replace drops the earlier link.
+    RunSQLNoSel(QStringLiteral("Replace Into tjl_xmMapping (XMID, DWID) Values (?, ?)"), {xmid, dwid});
+}
 
 QString TDatabaseOpt::GetDwidBy(const QString& xmid)
 {

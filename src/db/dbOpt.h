@@ -2,16 +2,24 @@
 // The data module: owns the one database connection and its parts — statements
 // (SqlRunner), dictionaries (Lookups), the shared tables (SharedSets), the
 // attachment store (DocumentStore), maintenance (Maintenance) and the stage of the
-// review cycle (CycleStage) — and keeps the names the windows call.
+// review cycle (CycleStage) — and keeps the names the windows call. There is no
+// process-wide instance: start-up owns the one module and hands it (or the part a
+// piece needs) to the workspace window, which hands it on to its dialogs.
 //
 // Every failure throws EDatabaseError (or EStoreError for the attachment store)
 // with a message for the clerk; questions with a yes/no answer are functions of
 // their own (hasUnit, hasFile) and never stand for a failure.
 
+#include "CatalogEntries.h"
 #include "CycleStage.h"
+#include "DocumentChecklist.h"
 #include "DocumentStore.h"
 #include "Lookups.h"
 #include "Maintenance.h"
+#include "ProjectChanges.h"
+#include "ProjectRecords.h"
+#include "RecordRows.h"
+#include "SearchIndex.h"
 #include "SharedSets.h"
 #include "SqlRunner.h"
 
@@ -54,6 +62,9 @@ public:
     bool hasUnit();
     // The undertaking unit of a project; empty when it has none.
     QString GetDwidBy(const QString& xmid);
+    // Makes the unit the project's main unit; a project has one, so this replaces
+    // an earlier link.
+    void LinkProjectToUnit(const QString& xmid, const QString& dwid);
     void FilterProjsBySQL(const QString& WhereStr, const QVariantList& params = {}) { Sets.FilterProjsBySQL(WhereStr, params); }
 
     // Attachment store.
@@ -74,6 +85,16 @@ public:
         return m_store.ReplaceProjFile(aID, aFilename, aFtype);
     }
     TDocumentStore& Store() { return m_store; }
+    // The rows of the editors' document lists.
+    TDocumentChecklist& Checklist() { return m_checklist; }
+    // The catalog entries and their topics.
+    TCatalogEntries& Catalog() { return m_catalog; }
+    // What the project check asks of projects and units.
+    TProjectRecords& Projects() { return m_projects; }
+    // The change of a process-stage project.
+    TProjectChanges& Changes() { return m_changes; }
+    // The editors' record rows by id and the dictionaries' names.
+    TRecordRows& Rows() { return m_rows; }
     void GetAllFilesBy(const QStringList& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesBy(aProjsList, aFilesList); }
     void GetAllFilesByDw(const QString& aProjsList, QStringList& aFilesList) { m_store.GetAllFilesByDw(aProjsList, aFilesList); }
     void RelesaeAllFiles() { m_store.RelesaeAllFiles(); }
@@ -91,6 +112,10 @@ public:
     void UpdateXmmlccdm() { m_maint.UpdateXmmlccdm(); }
     QStringList RepaireDEC_files(const QString& aPath) { return m_maint.RepaireDEC_files(aPath); }
 
+    // "全库查找": the index over every kind of record, kept in step with this
+    // connection's writes from the open on.
+    TSearchIndex& Search() { return m_search; }
+
     SqliteDb UniConn;
     TLookups Lookups{&UniConn};
     TSharedSets Sets{&UniConn};
@@ -99,8 +124,11 @@ private:
     TSqlRunner m_sql{UniConn};
     TCycleStage m_stage;
     TDocumentStore m_store{UniConn, m_sql, m_stage};
+    TDocumentChecklist m_checklist{UniConn};
+    TCatalogEntries m_catalog{UniConn};
+    TProjectRecords m_projects{UniConn};
+    TProjectChanges m_changes{UniConn};
+    TRecordRows m_rows{UniConn};
     TMaintenance m_maint{UniConn, m_sql, Sets};
+    TSearchIndex m_search{UniConn};
 };
-
-// The process-wide data module, assigned before its creation handler runs.
-extern TDatabaseOpt* DatabaseOpt;

@@ -148,6 +148,9 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     script << QStringLiteral("drop table if exists cling.kelvara_pending_files;");
     // The office's own log of what it received stays home.
     script << QStringLiteral("drop table if exists cling.%1;").arg(TReceiptLog::kTable);
+    // The search index stays home: the receiving side keeps its own in step.
+    script << QStringLiteral("drop table if exists cling.%1;").arg(TSearchIndex::TableName())
+           << QStringLiteral("drop table if exists cling.%1_pending;").arg(TSearchIndex::TableName());
     // The copy keeps exactly the chosen records: what the user did not tick, or
     // could not see, stays home.
     const QString ids = Joined(expProjs);

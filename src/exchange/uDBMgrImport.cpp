@@ -17,6 +17,7 @@
 #include "db/ProgramColumns.h"
 #include "db/ReceiveJournal.h"
 #include "db/RecordKinds.h"
+#include "db/SearchIndex.h"
 #include "db/dbOpt.h"
 
 #include <QDir>
@@ -262,7 +263,7 @@ QList<TSenderUnit> TBizImport::SenderUnits() const
     if (!Loaded())
         return units;
     TQuery q = Db().RunSQL(RecordKindOf(FDataType).senderSql);
-    for (q.First(); q.Active() && !q.Eof(); q.Next()) {
+    for (q.First(); !q.Eof(); q.Next()) {
         const TSenderUnit unit{q.Fields(0).AsString().trimmed(), q.Fields(1).AsString().trimmed()};
         if (!unit.Identity().isEmpty())
             units << unit;
@@ -742,6 +743,9 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         const TReceipt receipt = ReceiptOf(int(sources.size()));
         CleanDuplicates();
         MergeTables();
+        // The search index takes the merged rows in the same commit: a search
+        // afterwards writes nothing, so an undo does not see work done since.
+        TSearchIndex(conn).CatchUp();
         QSet<QString> targets;
         for (const auto& m : std::as_const(moves))
             targets.insert(m.second);

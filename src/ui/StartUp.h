@@ -8,10 +8,11 @@ class QMainWindow;
 class TDatabaseOpt;
 
 // The workspace window for a stage key, compared exactly; any other key opens the
-// process report workspace.
-std::unique_ptr<QMainWindow> CreateMainWindow(const QString& jdKey);
+// process report workspace. The window works on the data module handed in.
+std::unique_ptr<QMainWindow> CreateMainWindow(TDatabaseOpt& dataModule, const QString& jdKey);
 
 // Runs the data module's creation handler (an error goes to the standard error box
-// and start-up goes on with empty stage fields) and creates the main window. A work
+// and start-up goes on with empty stage fields) and creates the main window on it.
+// The caller owns the module and keeps it while the window lives. A work
 // year that is not a four-digit year is named once in a warning; the window opens.
 std::unique_ptr<QMainWindow> StartUp(TDatabaseOpt& dataModule);

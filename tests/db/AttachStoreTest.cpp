@@ -107,6 +107,13 @@ TEST_F(AttachStoreTest, DeletingByTypeLeavesOtherTypes)
     EXPECT_EQ(Count("select count(*) from tjl_filesMapping where ID = 'P1'"), 0);
     EXPECT_EQ(Count("select count(*) from tjl_files"), 1);
     EXPECT_TRUE(dm.hasFile("P2", "01"));
+
+    // A delete the database refuses leaves the document, its file and its rows.
+    dm.RunSQLNoSel("create trigger refuse before delete on tjl_files begin select raise(abort, 'attempt to write a readonly database'); end");
+    EXPECT_THROW(dm.DeleteProjFilesBy("P2", "01"), EDatabaseError);
+    EXPECT_THROW(dm.DeleteUnitFilesBy("P2"), EDatabaseError);
+    EXPECT_TRUE(QFileInfo::exists(StorePath(c, ".pdf")));
+    EXPECT_TRUE(dm.hasFile("P2", "01"));
 }
 
 TEST_F(AttachStoreTest, FileSizesAreSixtyFourBit)

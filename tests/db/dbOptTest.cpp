@@ -21,7 +21,6 @@ protected:
 
 TEST_F(DbOptTest, CreationOpensSharedSetsAndReadsStage)
 {
-    EXPECT_EQ(DatabaseOpt, &dm);
     EXPECT_EQ(dm.g_jdKey(), QString("lxps"));
     EXPECT_EQ(dm.g_Gznd(), QString("2026"));
     EXPECT_EQ(dm.g_jdname(), QString("立项评审阶段"));

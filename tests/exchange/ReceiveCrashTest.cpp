@@ -34,6 +34,14 @@ protected:
         dm.reset();
         return folder.Fingerprint() + "\n--store--\n" + folder.StoreFiles().join('\n') + "\n--receipts--\n" + folder.Receipts();
     }
+    // What a whole receive of the package makes of a copy of the folder, as the
+    // next start finds it.
+    QString ReceivedInACopy(const ProgramFolder& base, const QString& zip)
+    {
+        ProgramFolder reference{ProgramFolder::CopyOf{base}};
+        EXPECT_EQ(RunChild(reference, zip, 0), 0);
+        return AfterStart(reference);
+    }
     // Every document row has its store file, the store holds nothing else, and
     // no marker or staged name is left.
     void ExpectStoreMatchesRows(const ProgramFolder& folder)
@@ -130,9 +138,7 @@ TEST_F(ReceiveCrashTest, ASecondProcessDuringAReceiveChangesNothingAndIsToldWhy)
 {
     ProgramFolder base(Office());
     const QString zip = PrepareOffice(base);
-    ProgramFolder reference{ProgramFolder::CopyOf{base}};
-    ASSERT_EQ(RunChild(reference, zip, 0), 0);
-    const QString after = AfterStart(reference);
+    const QString after = ReceivedInACopy(base, zip);
 
     // The receive stops with every document staged, just before its commit.
     ProgramFolder folder{ProgramFolder::CopyOf{base}};
@@ -173,9 +179,7 @@ TEST_F(ReceiveCrashTest, AStartWhileAPackageIsUnderReviewLeavesItsUnpackedCopyAn
 {
     ProgramFolder base(Office());
     const QString zip = PrepareOffice(base);
-    ProgramFolder reference{ProgramFolder::CopyOf{base}};
-    ASSERT_EQ(RunChild(reference, zip, 0), 0);
-    const QString after = AfterStart(reference);
+    const QString after = ReceivedInACopy(base, zip);
 
     ProgramFolder folder{ProgramFolder::CopyOf{base}};
     const QDir db(folder.Path() + "db");
@@ -289,9 +293,7 @@ TEST_F(ReceiveCrashTest, AFullDiskAfterTheCommitIsReportedAsReceivedAndKeepsTheU
     ProgramFolder base(Office());
     const QString zip = PrepareOffice(base);
     const QString office = AfterStart(base);
-    ProgramFolder reference{ProgramFolder::CopyOf{base}};
-    ASSERT_EQ(RunChild(reference, zip, 0), 0);
-    const QString after = AfterStart(reference);
+    const QString after = ReceivedInACopy(base, zip);
 
     // The companion's receive, with the disk full from its commit on.
     ProgramFolder folder{ProgramFolder::CopyOf{base}};

@@ -33,7 +33,7 @@ protected:
     {
         win.reset();
         Open(folder);
-        win = std::make_unique<TWindow>();
+        win = std::make_unique<TWindow>(*dm);
         win->resize(1345, height);
         win->show();
         return *win;

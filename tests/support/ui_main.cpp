@@ -4,7 +4,6 @@
 #include "ui/common/Modal.h"
 #include "ui/common/RecordSplit.h"
 #include "ui/common/Shell.h"
-#include "ui/project/ProjectPickers.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -41,7 +40,6 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
-    RegisterProjectPickers();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ScriptedBoxes);
     return RUN_ALL_TESTS();
 }

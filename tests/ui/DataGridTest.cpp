@@ -1,5 +1,6 @@
 #include "ui/common/DataGrid.h"
 #include "GridFixture.h"
+#include "WaitFor.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DropDownForm.h"
 #include "ui/common/GridDelegate.h"
@@ -8,13 +9,16 @@
 #include "ui/common/GridHeader.h"
 #include "ui/common/GridIndicator.h"
 #include "ui/common/MessageBox.h"
+#include "ui/common/QuickSearchBar.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -229,6 +233,26 @@ TEST_F(DataGridTest, CellEditingWritesExistingRowsOnly)
     EXPECT_EQ(grid.DisplayText(3, 1), QString("装备处"));
 }
 
+// A workspace registers its pickers on its own data module: the instance made for
+// an earlier one goes, and the next use makes one from the new factory.
+TEST_F(DataGridTest, RegisteringAPickerAgainDropsTheInstanceOfTheEarlierFactory)
+{
+    static int made = 0;
+    TDropDownForm::RegisterClass("TAgainPicker", [] { return new TNamePicker; });
+    const QPointer<TDropDownForm> first = TDropDownForm::GetGlobalRef("TAgainPicker");
+    ASSERT_FALSE(first.isNull());
+    TDropDownForm::RegisterClass("TAgainPicker", [] {
+        ++made;
+        return new TNamePicker;
+    });
+    EXPECT_TRUE(first.isNull()) << "the earlier instance is gone";
+    TDropDownForm* second = TDropDownForm::GetGlobalRef("TAgainPicker");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(made, 1) << "made by the new factory";
+    EXPECT_EQ(TDropDownForm::GetGlobalRef("TAgainPicker"), second) << "one instance again";
+    delete second;
+}
+
 // A value typed into a cell that the record cannot take is refused, and the clerk
 // is told why: a value that does not fit the field, a row the database cannot write.
 TEST_F(DataGridTest, RejectedCellEditSaysWhy)
@@ -361,4 +385,67 @@ TEST_F(DataGridTest, ANewDataSetLeavesTheOldTableBehind)
     table.Locate("id", "A");
     EXPECT_EQ(grid.View()->currentIndex().row(), shown.row());
     grid.SetDataSet(&table);
+}
+
+TEST_F(DataGridTest, QuickSearchNarrowsTheRowsWithTheTitleFiltersAndEscClearsIt)
+{
+    TQuickSearchBar* bar = grid.QuickSearchBar();
+    QLineEdit* box = bar->Box();
+    EXPECT_FALSE(bar->isVisible());
+    grid.activateWindow();
+    EXPECT_SOON(QApplication::activeWindow() == &grid);
+    grid.View()->setFocus();
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(bar->isVisible()) << "Ctrl+F in the grid opens its search";
+    EXPECT_TRUE(box->hasFocus());
+
+    // Case does not matter for Latin; a quote, a % and the text of a lookup are text.
+    struct Case {
+        QString typed;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"o'bRIEN", {"目标识别方法"}},
+        {"100%", {"目标识别方法"}},
+        {"科技处", {"光纤传感研究", "目标识别方法"}},             // the name the lookup shows
+        {"01", {"光纤传感研究", "复合材料工艺", "电池管理系统"}}, // the dates, not the stored code "01"
+        {"D", {}},                                                // only in the hidden id column
+        {"材料", {"复合材料工艺"}},
+    };
+    for (const Case& c : cases) {
+        box->clear();
+        TypeText(box, c.typed);
+        EXPECT_EQ(ShownNames(), c.shown) << c.typed.toStdString();
+        EXPECT_TRUE(grid.SummaryText().startsWith(QString("查找“%1”：显示 %2 / 4 条").arg(c.typed).arg(c.shown.size())))
+            << grid.SummaryText().toStdString();
+        EXPECT_EQ(bar->findChild<QLabel*>("quickSearchFound")->text(), QString("找到 %1 条").arg(c.shown.size()));
+    }
+
+    // With a title filter: both must hold. Tick all takes the rows both leave.
+    box->clear();
+    TypeText(box, "科技处");
+    grid.SetFilterText(0, "目标");
+    EXPECT_EQ(ShownNames(), QStringList{"目标识别方法"});
+    EXPECT_TRUE(grid.FiltersActive());
+    grid.SelectAllBox()->click();
+    ASSERT_EQ(grid.SelectedRows(), QVector<int>{table.RowOfKey("C")});
+
+    // Esc clears the search and closes the bar; the title filter stays.
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(grid.View()->hasFocus());
+    EXPECT_EQ(ShownNames(), QStringList{"目标识别方法"});
+    grid.ClearFilters();
+    EXPECT_EQ(grid.VisibleRowCount(), 4);
+    EXPECT_EQ(grid.SelectedRows(), QVector<int>{table.RowOfKey("C")});
+
+    // Esc in the grid clears a search as well.
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    TypeText(box, "电池");
+    EXPECT_EQ(grid.VisibleRowCount(), 1);
+    grid.View()->setFocus();
+    QTest::keyClick(grid.View(), Qt::Key_Escape);
+    EXPECT_EQ(grid.VisibleRowCount(), 4);
+    EXPECT_FALSE(grid.FiltersActive());
 }

@@ -99,7 +99,7 @@ protected:
     template <class TWindow> std::unique_ptr<TWindow> Workspace(ProgramFolder& folder)
     {
         Open(folder);
-        auto w = std::make_unique<TWindow>();
+        auto w = std::make_unique<TWindow>(*dm);
         w->resize(1345, 700);
         w->show();
         return w;

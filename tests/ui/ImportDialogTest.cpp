@@ -45,7 +45,7 @@ TEST_F(ImportDialogTest, AReceiveIsLoggedAndTheSamePackageIsFlaggedBeforeAnythin
     QString flag;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        TDlg_ImpProjs dlg;
+        TDlg_ImpProjs dlg(*dm);
         dlg.FsDataType = ERecordKind::Projects;
         dlg.show();
         TFileDialog::QueueFileName(zip);
@@ -79,7 +79,7 @@ TEST_F(ImportDialogTest, TickedRecordsComeInUntickedStayOut)
     Open(receiver);
     const qint64 before = dm->Sets.MemTblEh_projs.RecordCount();
 
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) << "a fixed-size window offers no maximise button";
@@ -140,7 +140,7 @@ TEST_F(ImportDialogTest, ABrokenFileIsReportedAndNothingCanBeImported)
     f.open(QIODevice::WriteOnly);
     f.write("not an archive");
     f.close();
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.show();
     dlg.LoadFile(junk);
     ASSERT_EQ(TMessageBox::Shown().size(), 1);
@@ -175,7 +175,7 @@ TEST_F(ImportDialogTest, EveryFailureEndsInTheDialogsOwnMessage)
     ProgramFolder receiver(Sample("lxps", 45));
     Open(receiver);
     const QString fingerprint = receiver.Fingerprint();
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     dlg.LoadFile(damaged);
@@ -216,7 +216,7 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
         return texts;
     };
     {
-        TDlg_ImpProjs dlg;
+        TDlg_ImpProjs dlg(*dm);
         dlg.FsDataType = ERecordKind::Projects;
         dlg.show();
         TFileDialog::QueueFileName(zip);
@@ -249,7 +249,7 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
         imp.Receive({"*"});
     }
     dm->RunSQLNoSel("update tjl_xm set XMMC = 'changed here' where XMID in (select XMID from tjl_xm order by rowid desc limit 1)");
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     TFileDialog::QueueFileName(zip);
@@ -271,7 +271,7 @@ TEST_F(ImportDialogTest, AUnitAnotherLocalProjectStillLinksStaysWithItsDocuments
     for (const bool intoShared : {true, false}) {
         SCOPED_TRACE(intoShared ? "into shared" : "into moved");
         Open(intoShared ? *s.shared : *s.moved);
-        TDlg_ImpProjs dlg;
+        TDlg_ImpProjs dlg(*dm);
         dlg.FsDataType = ERecordKind::Projects;
         dlg.show();
         TFileDialog::QueueFileName(intoShared ? s.fromMoved : s.fromShared);
@@ -301,7 +301,7 @@ TEST_F(ImportDialogTest, TheFileFilterAndTheListColumnsAreAsDrawn)
     const QString zip = MakeProjectPackage(sender);
     ProgramFolder receiver(Sample("lxps", 48));
     Open(receiver);
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     const QString mixed = out.filePath("P.XmData"); // any letter case is taken
@@ -359,7 +359,7 @@ TEST_F(ImportDialogTest, RecordsWhoseIdentifiersFailAreMarkedAndStillReceived)
         Open(receiver);
         TMessageBox::Reset();
         TMessageBox::SetScripted(true);
-        TDlg_ImpProjs dlg;
+        TDlg_ImpProjs dlg(*dm);
         dlg.FsDataType = c.kind;
         dlg.show();
         TFileDialog::QueueFileName(zip);
@@ -405,7 +405,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
                                   .arg(ids))) +
                (units > 0 ? QString("将删除或替换本地承研单位 %1 个。").arg(units) : QString()) + received;
     };
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     TFileDialog::QueueFileName(zip);
@@ -442,7 +442,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
     QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
 
     // A project package in the member stage: said so, nothing to tick.
-    TDlg_ImpProjs members;
+    TDlg_ImpProjs members(*dm);
     members.FsDataType = ERecordKind::Members;
     members.show();
     TFileDialog::QueueFileName(zip);
@@ -475,7 +475,7 @@ TEST_F(ImportDialogTest, ASealedPackageShowsItsSenderAndAChangedKeyIsTakenOnlyWh
 
     Open(office);
     {
-        TDlg_ImpProjs dlg;
+        TDlg_ImpProjs dlg(*dm);
         dlg.FsDataType = ERecordKind::Projects;
         dlg.show();
         dlg.LoadFile(first);
@@ -494,7 +494,7 @@ TEST_F(ImportDialogTest, ASealedPackageShowsItsSenderAndAChangedKeyIsTakenOnlyWh
     const QString received = office.Fingerprint();
 
     Open(office);
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     dlg.LoadFile(second);
@@ -533,7 +533,7 @@ TEST_F(ImportDialogTest, AnOfficeKeyWithAPassphraseOpensOnlyWithTheRightOneTyped
 
     Open(office);
     const QString before = office.Fingerprint();
-    TDlg_ImpProjs dlg;
+    TDlg_ImpProjs dlg(*dm);
     dlg.FsDataType = ERecordKind::Projects;
     dlg.show();
     ASSERT_TRUE(dlg.edPassphrase->isVisible());

@@ -240,7 +240,7 @@ template <class TShown> TShown* VisibleWindow(const std::function<bool(TShown&)>
 struct TStageWindows {
     const char* stage;    // sample of the stage
     ERecordKind dataType; // its packages
-    std::function<QWidget*()> make;
+    std::function<QWidget*(TDatabaseOpt&)> make;
     QStringList editors; // actions that open an editor
     // The record list on which Enter opens the current record's editor; null: none.
     std::function<QAbstractItemView*(QWidget&)> records;
@@ -354,26 +354,26 @@ const std::vector<TStageWindows>& Stages()
     static const std::vector<TStageWindows> stages = {
         {"lxps",
          ERecordKind::Projects,
-         [] { return new TmainFrm; },
+         [](TDatabaseOpt& db) { return new TmainFrm(db); },
          {"ActProj_New", "ActDw_new", "ActDw_View"},
          [](QWidget& w) { return static_cast<TmainFrm&>(w).DBGridEh_projs->View(); }},
         {"mlps",
          ERecordKind::Catalog,
-         [] { return new TFrmProApply; },
+         [](TDatabaseOpt& db) { return new TFrmProApply(db); },
          {"ActDw_new"},
          [](QWidget& w) { return static_cast<TFrmProApply&>(w).DBGridEh_projs->View(); },
          "update sysgl_zjps_mljbxx set xtzd = '1', jynr = '内容', sbbm = '1', sbdw = '单位', kssj = '2026-01-01', jtsj = '2026-12-31', "
          "mljf = 10, xmxz = '1', fgbm = '1'",
          true},
-        {"ktbg", ERecordKind::ProcessProjects, [] { return new TFrmProjectProcess; }, {}, {}},
+        {"ktbg", ERecordKind::ProcessProjects, [](TDatabaseOpt& db) { return new TFrmProjectProcess(db); }, {}, {}},
         {"dwcj",
          ERecordKind::Units,
-         [] { return new TfrmOrganizationMain; },
+         [](TDatabaseOpt& db) { return new TfrmOrganizationMain(db); },
          {"ActDw_new"},
          [](QWidget& w) { return static_cast<TfrmOrganizationMain&>(w).DBGridEh_Dwxx->View(); }},
         {"cycj",
          ERecordKind::Members,
-         [] { return new TfrmPersonMain; },
+         [](TDatabaseOpt& db) { return new TfrmPersonMain(db); },
          {"ActDw_new"},
          [](QWidget& w) { return static_cast<TfrmPersonMain&>(w).DBGridEh1->View(); }},
     };
@@ -402,7 +402,7 @@ TEST_F(LaptopWindows, EveryWindowFitsTheScreen)
                      Ids("select wdid from sysgl_gcgl_jdwdzjb where wdid not in (select ftype from tjl_filesMapping where ID = '" + id + "')"))
                     ASSERT_FALSE(dm->AttachFile(id, MakeFile(type + ".pdf"), type).isEmpty());
         }
-        win.reset(s.make());
+        win.reset(s.make(*dm));
         win->showMaximized();
         win->activateWindow();
         QTest::qWait(100);

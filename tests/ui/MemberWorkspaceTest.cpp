@@ -1,5 +1,7 @@
 // The member collection workspace and the person editor, driven as a clerk would.
+#include "SearchCases.h"
 #include "TriggerAction.h"
+#include "WaitFor.h"
 #include "WorkspaceFixture.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
@@ -8,21 +10,27 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
 #include "ui/common/PropertyGrid.h"
+#include "ui/common/QuickSearchBar.h"
 #include "ui/common/ScanField.h"
+#include "ui/common/SearchDialog.h"
 #include "ui/common/impProjsDlg.h"
 #include "ui/member/PersonMain.h"
 #include "ui/member/personDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 class MemberWorkspaceTest : public TWorkspaceFixture<TfrmPersonMain> {
@@ -255,6 +263,107 @@ TEST_F(MemberWorkspaceTest, PackageMadeInOneFolderIsReceivedInAnother)
     const QString fileId = dm->GetFieldValue("tjl_filesMapping", "ID = ?", "FileID", {id});
     const QString fext = dm->GetFieldValue("tjl_files", "FileID = ?", "fext", {fileId});
     EXPECT_TRUE(QFile::exists(GetAttachRootPath() + fileId.left(2) + "/" + fileId + fext));
+}
+
+TEST_F(MemberWorkspaceTest, QuickSearchInTheToolBarDecidesWhatTickAllAndThePackageTake)
+{
+    ProgramFolder sender(Sample("cycj", 106));
+    TfrmPersonMain& w = OpenWorkspace(sender);
+    const int total = w.DBGridEh1->VisibleRowCount();
+    ASSERT_GE(total, 4);
+    const QString a = w.MemTblEh_Ryxx_c->Value(1, "id").toString();
+    const QString b = w.MemTblEh_Ryxx_c->Value(3, "id").toString();
+    dm->UniConn.Exec("update sysgl_sbdwxx_xmzcy set name = case id when ? then 'McQuick' when ? then '王quick' else name end", {a, b});
+    w.MemTblEh_Ryxx_c->Refresh();
+
+    // Ctrl+F anywhere in the window puts the cursor in the tool bar's box.
+    auto* bar = w.findChild<QToolBar*>("QuickSearchBar");
+    ASSERT_NE(bar, nullptr);
+    auto* box = bar->findChild<QLineEdit*>("quickSearch");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(w.DBGridEh1->QuickSearchBar()->isAncestorOf(box)) << "the record grid's search";
+    w.activateWindow();
+    EXPECT_SOON(QApplication::activeWindow() == &w);
+    w.edt_ProjName->setFocus();
+    QTest::keyClick(w.edt_ProjName, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(box->hasFocus());
+    QTest::keyClicks(box, "QUICK");
+    EXPECT_EQ(w.DBGridEh1->VisibleRowCount(), 2);
+    EXPECT_EQ(w.StatusSummary->text(), QString("查找“QUICK”：显示 2 / %1 条，选中 0 条").arg(total));
+    EXPECT_TRUE(w.StatusClearFilter->isVisible());
+
+    // Tick all and the package walk the two rows found.
+    TriggerAction(w, "ActSelectAll");
+    EXPECT_EQ(w.DBGridEh1->SelectedCount(), 2);
+    const QString zip = out.filePath("quick.zip");
+    TFileDialog::QueueFileName(zip);
+    TriggerAction(w, "ActProj_Exp");
+    EXPECT_EQ(Texts().last(), "上报数据制作完毕！");
+    QStringList both{a, b};
+    both.sort();
+    EXPECT_EQ(IdsIn(PackageDb(zip), "select id from sysgl_sbdwxx_xmzcy order by id"), both);
+
+    // Esc in the box shows every row again; the box stays in the tool bar.
+    QTest::keyClicks(box, "x");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(box->isVisible()) << "a narrow window folds the stage's buttons, not the box";
+    EXPECT_EQ(w.DBGridEh1->VisibleRowCount(), total);
+    EXPECT_EQ(w.StatusSummary->text(), QString("显示 %1 / %1 条，选中 0 条").arg(total));
+}
+
+TEST_F(MemberWorkspaceTest, FindEverywhereAnswersTheTableOfQueriesAndOpensAMemberInItsEditor)
+{
+    ProgramFolder folder(Sample("cycj", 107));
+    TfrmPersonMain& w = OpenWorkspace(folder);
+    TSearchCases cases;
+    cases.Plant(*dm);
+    w.MemTblEh_Ryxx_c->Refresh();
+    // The dialog's answer: a heading per kind, a line per record (its id in the tip).
+    const auto found = [](TSearchDialog& dlg) {
+        QStringList records;
+        for (int g = 0; g < dlg.treeResults->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* group = dlg.treeResults->topLevelItem(g);
+            for (int i = 0; i < group->childCount(); ++i)
+                records << group->text(0).section("（", 0, 0) + ":" + group->child(i)->toolTip(0);
+        }
+        records.removeDuplicates();
+        records.sort();
+        return records;
+    };
+    const auto type = [](QWidget* edit, const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    for (const TSearchCases::Query& q : cases.Table()) {
+        TModal::Queue([&](QDialog& d) {
+            auto& dlg = static_cast<TSearchDialog&>(d);
+            type(dlg.edtFind, q.text);
+            QTest::mouseClick(dlg.btnFind, Qt::LeftButton);
+            EXPECT_EQ(found(dlg), q.found) << q.text.toStdString();
+            d.reject();
+        });
+        TriggerAction(w, "ActFindAll");
+    }
+
+    // The matching field is marked; Enter on a result opens the member in its editor.
+    TModal::Queue([&](QDialog& d) {
+        auto& dlg = static_cast<TSearchDialog&>(d);
+        type(dlg.edtFind, cases.idNumber);
+        QTest::keyClick(dlg.edtFind, Qt::Key_Return);
+        QTreeWidgetItem* item = dlg.treeResults->currentItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(1), "身份证号");
+        auto* marked = qobject_cast<QLabel*>(dlg.treeResults->itemWidget(item, 2));
+        ASSERT_NE(marked, nullptr);
+        EXPECT_TRUE(marked->text().contains(">" + cases.idNumber + "</span>")) << marked->text().toStdString();
+        TModal::Queue([&](QDialog& editor) {
+            EXPECT_EQ(static_cast<TfrmPersonDlg&>(editor).edtSfzh->text(), cases.idNumber);
+            editor.reject();
+        });
+        QTest::keyClick(dlg.treeResults, Qt::Key_Return);
+    });
+    TriggerAction(w, "ActFindAll");
 }
 
 TEST_F(MemberWorkspaceTest, AMakeThatFailsSaysWhyAndLeavesNoFile)

@@ -79,7 +79,7 @@ protected:
     {
         win.reset();
         Open(folder);
-        win = std::make_unique<TmainFrm>();
+        win = std::make_unique<TmainFrm>(*dm);
         win->resize(1345, 700);
         win->show();
         return *win;

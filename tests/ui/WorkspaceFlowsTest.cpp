@@ -29,7 +29,7 @@ protected:
         setup.kind = ERecordKind::Catalog;
         setup.deleteQuestion = "是否删除选中的 %1 个目录？";
         setup.deleteDone = "已删除 %1 个目录！";
-        flows = std::make_unique<TWorkspaceFlows>(setup);
+        flows = std::make_unique<TWorkspaceFlows>(*dm, setup);
     }
     ~WorkspaceFlowsTest() override
     {

@@ -22,7 +22,7 @@ const QPair<const char*, const char*> kRequired[] = {{"mlmc", "目录名称不�
                                                      {"xmxz", "项目性质不能为空,"}, {"fgbm", "分管部门不能为空,"}};
 } // namespace
 
-TFrmProApply::TFrmProApply(QWidget* parent) : TWorkspaceWindow(QStringLiteral("目录申报"), parent)
+TFrmProApply::TFrmProApply(TDatabaseOpt& db, QWidget* parent) : TWorkspaceWindow(db, QStringLiteral("目录申报"), parent)
 {
     setObjectName(QStringLiteral("TFrmProApply"));
     MemTblEh_xmml_c = std::make_unique<TMemTable>();
@@ -74,7 +74,7 @@ void TFrmProApply::BuildLayout()
 
 void TFrmProApply::BuildGrid()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     const QVector<TGridColumn> cols = WorkspaceLists::CatalogColumns(dm);
     SetupRecordGrid(*DBGridEh_projs, cols, MemTblEh_xmml_c.get(), QStringLiteral("id"), PopupMenu_projs);
     DBGridEh_projs->SetAllowEdit(true);
@@ -82,7 +82,7 @@ void TFrmProApply::BuildGrid()
 
 void TFrmProApply::FormCreate()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     SetStageTitle(QStringLiteral("军内项目v"));
     edt_ProjName->setText(WorkspaceLists::CatalogTitle(dm));
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -100,11 +100,8 @@ void TFrmProApply::RefreshData() { ReloadTable(*MemTblEh_xmml_c, QStringLiteral(
 void TFrmProApply::RefreshXtzd()
 {
     // Every topic, so that the grid names each stored one.
-    TQuery& q = DatabaseOpt->Lookups.Qry_Xtzd;
-    q.Close();
-    q.SetSQL(QStringLiteral("select * from tbm_xtzd where 1=1 order by id"));
     try {
-        q.Open();
+        Db().Catalog().OpenAllTopics(Db().Lookups.Qry_Xtzd);
     } catch (const EDatabaseError&) {
     }
 }
@@ -112,7 +109,7 @@ void TFrmProApply::RefreshXtzd()
 void TFrmProApply::EditRecord(const QString& id)
 {
     {
-        TFrmProApplyEdit dlg(this);
+        TFrmProApplyEdit dlg(Db(), this);
         dlg.init(id);
         TModal::Exec(dlg);
     }
@@ -136,8 +133,7 @@ QString TFrmProApply::DataVerify()
         } else {
             // Duplicated when this entry's own unit and name occur more than once.
             const QString sbdw = t.Value(row, QStringLiteral("sbdw")).toString();
-            TQuery dup = DatabaseOpt->RunSQL(QStringLiteral("select count(*) from sysgl_zjps_mljbxx where sbdw = ? and mlmc = ?"), {sbdw, name});
-            if (dup.Active() && dup.Fields(0).AsInteger() > 1)
+            if (Db().Catalog().CountNamed(sbdw, name) > 1)
                 text = QStringLiteral("[") + name + QStringLiteral("] 存在重复") + QLatin1Char('\r');
             if (!DocumentsComplete(id))
                 text += QStringLiteral("[") + name + QStringLiteral("] 缺少导入文档") + QLatin1Char('\r');

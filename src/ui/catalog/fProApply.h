@@ -11,13 +11,14 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QToolBar;
+class TDatabaseOpt;
 class TDataGrid;
 class TMemTable;
 
 class TFrmProApply : public TWorkspaceWindow {
     Q_OBJECT
 public:
-    explicit TFrmProApply(QWidget* parent = nullptr);
+    explicit TFrmProApply(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TFrmProApply() override;
 
     void FormCreate() override;

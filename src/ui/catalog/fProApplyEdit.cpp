@@ -12,7 +12,8 @@
 
 const QString TFrmProApplyEdit::kPlaceholderId = QStringLiteral("~!@#$%^&*");
 
-TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, parent), UniQuery_xmml(std::make_unique<TMemTable>())
+TFrmProApplyEdit::TFrmProApplyEdit(TDatabaseOpt& db, QWidget* parent)
+    : TRecordEditor(nullptr, parent), UniQuery_xmml(std::make_unique<TMemTable>()), m_db(db)
 {
     setObjectName(QStringLiteral("FrmProApplyEdit"));
     setWindowTitle(QStringLiteral("科研目录"));
@@ -21,7 +22,7 @@ TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, par
     QGroupBox* basic = nullptr;
     DBVertGridEh_proj = TPropertyGrid::InGroup(this, QStringLiteral("目录基本信息"), QStringLiteral("DBVertGridEh_proj"), 222, basic);
 
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = m_db;
     TPropertyGrid& g = *DBVertGridEh_proj;
     auto memo = [](const char* field, const char* label) { return TPropRow::Make(field, label, TPropKind::Memo); };
     g.AddRow(TPropRow::Text("mlmc", "目录名称", 120));
@@ -56,7 +57,7 @@ TFrmProApplyEdit::TFrmProApplyEdit(QWidget* parent) : TRecordEditor(nullptr, par
     docs.checklist = TDocumentPanelSetup::Checklist::Stage;
     docs.orderByWdsx = true;
     docs.viewName = [this] { return DBVertGridEh_proj->RowText(QStringLiteral("mlmc")); };
-    Documents = new TDocumentPanel(docs, this);
+    Documents = new TDocumentPanel(m_db, docs, this);
     Documents->setMinimumHeight(200);
 
     // The fields scroll in their group and the document grid in itself; the
@@ -84,20 +85,14 @@ void TFrmProApplyEdit::init(const QString& id)
 {
     strOldGuid = id;
     TMemTable& t = *UniQuery_xmml;
-    t.Close();
-    t.SetConnection(&DatabaseOpt->UniConn);
-    t.SetUpdateTable(QStringLiteral("sysgl_zjps_mljbxx"), QStringLiteral("id"));
     FbIsNew = id.isEmpty();
+    m_db.Catalog().OpenForEditing(t, id);
     if (!FbIsNew) {
-        t.SetSQL(QStringLiteral("select * from sysgl_zjps_mljbxx  where id=? "), {id});
-        t.Open();
         if (!t.IsEmpty())
             t.Edit();
         sNewId.clear();
         Documents->SetRecord(id, false);
     } else {
-        t.SetSQL(QStringLiteral("select * from sysgl_zjps_mljbxx  where 1<>1"));
-        t.Open();
         t.Append();
         Documents->SetRecord(kPlaceholderId, true);
         sNewId = Documents->sNewId;
@@ -110,23 +105,16 @@ void TFrmProApplyEdit::RefreshTopics()
 {
     TMemTable& t = *UniQuery_xmml;
     const QString field = t.Active() ? t.FieldByName(QStringLiteral("yjly")).AsString() : QString();
-    TQuery q(&DatabaseOpt->UniConn);
-    q.SetSQL(QStringLiteral("select * from tbm_xtzd where yjlyid=? order by id"), {field});
+    TQuery q;
     try {
-        q.Open();
+        q = m_db.Catalog().TopicsOf(field);
     } catch (const EDatabaseError&) {
         return;
     }
     DBVertGridEh_proj->SetRowChoices(QStringLiteral("xtzd"), DictPairs(q, QStringLiteral("id"), QStringLiteral("xtzd")));
 }
 
-QString TFrmProApplyEdit::GetNextXh()
-{
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select max(cast(xh as int)) from sysgl_zjps_mljbxx"));
-    if (!q.Active() || q.IsEmpty() || q.Fields(0).AsString().isEmpty())
-        return QStringLiteral("1");
-    return QString::number(q.Fields(0).AsInteger() + 1);
-}
+QString TFrmProApplyEdit::GetNextXh() { return m_db.Catalog().NextNumber(); }
 
 bool TFrmProApplyEdit::Save()
 {
@@ -135,10 +123,10 @@ bool TFrmProApplyEdit::Save()
         return true; // an id that names no entry: nothing to store
     QString id = strOldGuid;
     if (FbIsNew) {
-        id = DatabaseOpt->GenGUID().remove(QLatin1Char('-'));
+        id = m_db.GenGUID().remove(QLatin1Char('-'));
         t.SetFieldValue(QStringLiteral("id"), id);
         t.SetFieldValue(QStringLiteral("xh"), GetNextXh());
-        t.SetFieldValue(QStringLiteral("mlnd"), DatabaseOpt->g_Gznd());
+        t.SetFieldValue(QStringLiteral("mlnd"), m_db.g_Gznd());
         Documents->MoveToRecord(id);
     }
     try {
@@ -149,7 +137,7 @@ bool TFrmProApplyEdit::Save()
         QString message = e.Message();
         if (FbIsNew) {
             try {
-                DatabaseOpt->RunSQLNoSel(QStringLiteral("update tjl_filesMapping set id=? where id=? "), {sNewId, id});
+                m_db.Checklist().MoveDocuments(id, sNewId);
             } catch (const EDatabaseError& back) {
                 message += QStringLiteral("\n附件未能移回：") + back.Message();
             }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class TDatabaseOpt;
 class TDocumentPanel;
 class TMemTable;
 class TPropertyGrid;
@@ -17,7 +18,8 @@ public:
     // The placeholder owner of a new entry's documents.
     static const QString kPlaceholderId;
 
-    explicit TFrmProApplyEdit(QWidget* parent = nullptr);
+    // Edits an entry of the data module handed in.
+    explicit TFrmProApplyEdit(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TFrmProApplyEdit() override;
 
     // Loads the entry of an id, or starts a new one (empty id).
@@ -40,4 +42,7 @@ protected:
     const TMemTable* EditedTable() const override { return UniQuery_xmml.get(); }
     // Every way of closing: what a new entry left under the placeholder goes.
     void FormClose() override;
+
+private:
+    TDatabaseOpt& m_db;
 };

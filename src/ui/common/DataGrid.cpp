@@ -9,12 +9,14 @@
 #include "GridIndicator.h"
 #include "KelvaraApplication.h"
 #include "MessageBox.h"
+#include "QuickSearchBar.h"
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -53,7 +55,12 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_search = new TQuickSearchBar(this);
+    m_search->hide();
+    layout->addWidget(m_search);
     layout->addWidget(m_view, 1);
+    connect(m_search, &TQuickSearchBar::searchChanged, this, &TDataGrid::ApplyQuickSearch);
+    connect(m_search, &TQuickSearchBar::escaped, this, &TDataGrid::EndQuickSearch);
     layout->addWidget(m_footer);
 
     m_selectAll = new QCheckBox(this);
@@ -108,6 +115,7 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
         if (m_table)
             CurrentFromTable(m_table->RecNo());
     });
+    connect(this, &TDataGrid::viewChanged, this, [this] { m_search->ShowFound(VisibleRowCount()); });
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, refresh);
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, refresh);
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, refresh);
@@ -430,7 +438,8 @@ int TDataGrid::HiddenTickCount() const
 QString TDataGrid::SummaryText() const
 {
     const int total = m_table && m_table->Active() ? m_table->RecordCount() : 0;
-    QString text = QStringLiteral("显示 %1 / %2 条，选中 %3 条").arg(VisibleRowCount()).arg(total).arg(SelectedCount());
+    QString text = QuickSearchText().isEmpty() ? QString() : QStringLiteral("查找“%1”：").arg(QuickSearchText());
+    text += QStringLiteral("显示 %1 / %2 条，选中 %3 条").arg(VisibleRowCount()).arg(total).arg(SelectedCount());
     if (const int hidden = HiddenTickCount())
         text += QStringLiteral("（另有 %1 条已勾选但被筛选隐藏，不参与操作）").arg(hidden);
     return text;
@@ -514,12 +523,50 @@ void TDataGrid::SetFilterText(int column, const QString& text)
 
 void TDataGrid::ClearFilters()
 {
+    m_search->Box()->clear();
     m_filter->ClearFilters();
     SyncSelectAllBox();
     emit viewChanged();
 }
 
-bool TDataGrid::FiltersActive() const { return m_filter->HasFilters(); }
+bool TDataGrid::FiltersActive() const { return m_filter->HasFilters() || !m_filter->QuickSearch().isEmpty(); }
+
+QString TDataGrid::QuickSearchText() const { return m_filter->QuickSearch(); }
+
+TQuickSearchBar* TDataGrid::TakeQuickSearchBar()
+{
+    m_searchTaken = true;
+    m_search->SetDocked();
+    m_search->show();
+    return m_search;
+}
+
+void TDataGrid::StartQuickSearch()
+{
+    if (!m_searchTaken)
+        m_search->show();
+    m_search->Box()->setFocus(Qt::ShortcutFocusReason);
+    m_search->Box()->selectAll();
+}
+
+void TDataGrid::ApplyQuickSearch(const QString& text)
+{
+    // The columns the clerk sees now are the ones searched.
+    QVector<int> columns;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).visible)
+            columns << i;
+    m_filter->SetQuickSearch(text, columns);
+    SyncSelectAllBox();
+    emit viewChanged();
+}
+
+void TDataGrid::EndQuickSearch()
+{
+    if (!m_searchTaken)
+        m_search->hide();
+    m_view->setFocus(Qt::OtherFocusReason);
+}
 
 void TDataGrid::SortByColumn(int column, Qt::SortOrder order)
 {
@@ -675,11 +722,25 @@ bool TDataGrid::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         PlaceOverlays();
+    // Ctrl+F in a grid whose bar is its own opens that bar, before any shortcut of
+    // the window around it.
+    if ((watched == m_view || watched == m_frozen) && !m_searchTaken && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Find)) {
+        event->accept();
+        if (type == QEvent::KeyPress)
+            StartQuickSearch();
+        return true;
+    }
     // Keys reach the view only while no cell editor has the focus.
     if ((watched == m_view || watched == m_frozen) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && m_indicator->TicksVisible()) {
             ToggleCurrentRow();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !QuickSearchText().isEmpty()) {
+            m_search->Box()->clear();
+            EndQuickSearch();
             return true;
         }
         if (key->matches(QKeySequence::SelectAll) && m_indicator->TicksVisible()) {

@@ -9,6 +9,9 @@
 // What the user sees is what every action uses: walks go through RowsShown() or
 // SelectedRows(), in the order on screen; a ticked row hidden by a filter keeps its
 // tick but takes part in nothing until it is shown again.
+//
+// The quick search (Ctrl+F in the grid) narrows the rows to those in which any
+// shown column contains a text, on top of the title filters; Esc clears it.
 
 #include "reports/GridColumn.h"
 #include "reports/GridSource.h"
@@ -29,6 +32,7 @@ class TGridHeader;
 class TGridIndicator;
 class TMemTable;
 class TMemTableModel;
+class TQuickSearchBar;
 
 class TDataGrid : public QWidget, public IGridSource {
     Q_OBJECT
@@ -95,8 +99,16 @@ public:
 
     void SetFilterText(int column, const QString& text);
     void ClearFilters();
-    // A title filter hides rows now.
+    // A title filter or the quick search hides rows now.
     bool FiltersActive() const;
+    // The quick search: its bar (over the grid, shown by Ctrl+F, hidden again by
+    // Esc) and its text. A window that shows the bar in a place of its own takes
+    // it (the bar then stays shown and the window gives Ctrl+F to it).
+    TQuickSearchBar* QuickSearchBar() const { return m_search; }
+    TQuickSearchBar* TakeQuickSearchBar();
+    QString QuickSearchText() const;
+    // Shows the bar if it is the grid's and puts the cursor in its box.
+    void StartQuickSearch();
     void SortByColumn(int column, Qt::SortOrder order);
     int SortColumn() const { return m_sortColumn; }
     Qt::SortOrder SortOrder() const { return m_sortOrder; }
@@ -148,6 +160,8 @@ private:
     void WatchViewport(QTableView* view);
     void RebuildShown();
     bool ViewportMouse(QTableView* view, QEvent* event);
+    void ApplyQuickSearch(const QString& text);
+    void EndQuickSearch();
 
     TMemTable* m_table = nullptr;
     TMemTableModel* m_model = nullptr;
@@ -161,6 +175,8 @@ private:
     TGridDelegate* m_delegate;
     QCheckBox* m_selectAll;
     TBusyOverlay* m_overlay;
+    TQuickSearchBar* m_search;
+    bool m_searchTaken = false;
     QPointer<QMenu> m_menu;
     QVector<TGridColumn> m_columns;
     QSet<QString> m_ticked;

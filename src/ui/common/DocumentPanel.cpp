@@ -25,31 +25,13 @@
 
 namespace {
 const QString kOther = QStringLiteral("其他文档");
-
-// Owner's files of the checklist's types; the owner id is bound, never spliced.
-QString ChecklistSql(const TDocumentPanelSetup& setup)
-{
-    const QString files = QStringLiteral("left join ( select fm.id,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,tjl_filesMapping fm "
-                                         "where f.FileID=fm.FileID and fm.id=? ) s on m.xmid=s.id  and m.wdid=s.ftype ");
-    if (setup.checklist == TDocumentPanelSetup::Checklist::UnitTypes)
-        return QStringLiteral("select m.wdlx,m.wdsx,s.FileID,s.fname,s.fext,m.wdid as ftype from ( select ? as xmid,b.wdlx,b.wdsx,"
-                              "b.id as wdid from sysgl_gcgl_wdxx b where b.xmzt='700509' ) m ") +
-               files;
-    QString sql = QStringLiteral("select m.id,m.wdlx,m.wdsx,s.FileID,s.fname,s.fext,m.wdid as ftype from ( select ? as xmid,a.id,"
-                                 "b.wdlx,b.wdsx,a.wdid from sysgl_gcgl_jdwdzjb a inner join sysgl_gcgl_wdxx b on a.wdid=b.id  "
-                                 "where b.xmzt!='700509' ) m ") +
-                  files;
-    if (setup.orderByWdsx)
-        sql += QStringLiteral("order by wdsx  ");
-    return sql;
-}
-
 } // namespace
 
 const QString TDocumentPanel::kStoredAtOnceNote = QStringLiteral("提示：文档添加或删除后立即保存，不受“确定”“关闭”影响。");
 
-TDocumentPanel::TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent)
-    : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), FSetup(setup), UniQuery_xmfile(std::make_unique<TQuery>())
+TDocumentPanel::TDocumentPanel(TDatabaseOpt& db, const TDocumentPanelSetup& setup, QWidget* parent)
+    : QGroupBox(setup.caption, parent), FFileDataClient(new TMemTable(nullptr, this)), m_db(db), FSetup(setup),
+      UniQuery_xmfile(std::make_unique<TQuery>())
 {
     setObjectName(QStringLiteral("DocumentPanel"));
     QVector<TFieldDef> defs;
@@ -168,8 +150,6 @@ void TDocumentPanel::SetRecord(const QString& recordId, bool isNew)
 
 void TDocumentPanel::RefreshFileData(const QString& ownerId)
 {
-    if (!DatabaseOpt)
-        return;
     // The rebuilt list stays where the user was: the same document row, the same scroll.
     const QString ftype = FFileDataClient->Active() && FFileDataClient->RecNo() >= 0 ? Field(QStringLiteral("ftype")) : QString();
     const int scrolled = DBGridEh1->View()->verticalScrollBar()->value();
@@ -181,16 +161,12 @@ void TDocumentPanel::RefreshFileData(const QString& ownerId)
         DBGridEh1->View()->horizontalScrollBar()->setValue(across);
     });
     UniQuery_xmfile->Close();
-    if (FSetup.checklist == TDocumentPanelSetup::Checklist::None) {
-        SetEditData(*FFileDataClient, ownerId);
-        return;
-    }
-    UniQuery_xmfile->SetConnection(&DatabaseOpt->UniConn);
-    UniQuery_xmfile->SetSQL(ChecklistSql(FSetup), {ownerId, ownerId});
-    try {
-        UniQuery_xmfile->Open();
-    } catch (const EDatabaseError&) {
-        UniQuery_xmfile->Close();
+    if (FSetup.checklist != TDocumentPanelSetup::Checklist::None) {
+        try {
+            *UniQuery_xmfile = m_db.Checklist().ChecklistOf(FSetup.checklist, ownerId, FSetup.orderByWdsx);
+        } catch (const EDatabaseError&) {
+            UniQuery_xmfile->Close();
+        }
     }
     SetEditData(*FFileDataClient, ownerId);
 }
@@ -214,26 +190,13 @@ void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
             append(*UniQuery_xmfile, QStringLiteral("1"));
         if (FExtraRow && !FSetup.extraType.isEmpty()) {
             // After the stage's documents, with the owner's document of its type.
-            TQuery extra(&DatabaseOpt->UniConn);
-            extra.SetSQL(QStringLiteral("select ? as id,? as wdlx,? as wdsx,f.FileID,f.fname,f.fext,? as ftype from (select 1) x left join "
-                                        "(select f.FileID,f.fname,f.fext from tjl_files f,tjl_filesMapping fm where f.FileID=fm.FileID "
-                                        "and fm.ID=? and fm.ftype=? limit 1) f on 1"),
-                         {FSetup.extraType, FSetup.extraLabel, FSetup.extraType, FSetup.extraType, ownerId, FSetup.extraType});
             try {
-                extra.Open();
-                append(extra, QStringLiteral("1"));
+                append(m_db.Checklist().TypeRowOf(ownerId, FSetup.extraType, FSetup.extraLabel), QStringLiteral("1"));
             } catch (const EDatabaseError&) {
             }
         }
-        TQuery others(&DatabaseOpt->UniConn);
-        // othersWhere is a constant of the configuring editor; the owner is bound.
-        others.SetSQL(QStringLiteral("select fm.id,'其他文档' as wdlx,999 as wdsx,f.FileID,f.fname,f.fext,fm.ftype from tjl_files f,"
-                                     "tjl_filesMapping fm where f.FileID=fm.FileID and fm.id=? and %1 ")
-                          .arg(FSetup.othersWhere),
-                      {ownerId});
         try {
-            others.Open();
-            append(others, QStringLiteral("0"));
+            append(m_db.Checklist().FreeDocumentsOf(ownerId, FSetup.newTypePrefix, FSetup.freeExcept), QStringLiteral("0"));
         } catch (const EDatabaseError&) {
         }
         list.First();
@@ -287,7 +250,7 @@ void TDocumentPanel::AddFile()
     if (!StoredDocument::SizeAllowed(this, file))
         return;
     try {
-        StoredDocument::Replace(Owner(), file, ftype);
+        StoredDocument::Replace(m_db.Store(), Owner(), file, ftype);
     } catch (const EDatabaseError& e) {
         TMessageBox::Error(this, QStringLiteral("提示"), wdlx + QStringLiteral("导入失败，原有文档未作改动：") + e.Message());
         return;
@@ -303,7 +266,7 @@ void TDocumentPanel::RemoveFile(const QString& question)
         return;
     {
         TWaitCursor wait;
-        DatabaseOpt->DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
+        m_db.DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
     }
     RefreshFileData(Owner());
 }
@@ -312,7 +275,7 @@ void TDocumentPanel::ViewFile()
 {
     const QString name = FSetup.viewName ? FSetup.viewName() : QString();
     if (!FSetup.storeOnSave) {
-        StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")), name);
+        StoredDocument::ExportAndOffer(this, m_db.Store(), Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")), name);
         return;
     }
     // A file the clerk chose and that is not stored yet is opened where it is;
@@ -322,10 +285,10 @@ void TDocumentPanel::ViewFile()
         TShell::OpenOrTell(this, chosen);
         return;
     }
-    StoredDocument::ExportAndOffer(this, Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("fname")), name);
+    StoredDocument::ExportAndOffer(this, m_db.Store(), Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("fname")), name);
 }
 
-bool TDocumentPanel::RowIsStored() const { return DatabaseOpt && DatabaseOpt->hasFile(Owner(), Field(QStringLiteral("ftype"))); }
+bool TDocumentPanel::RowIsStored() const { return m_db.hasFile(Owner(), Field(QStringLiteral("ftype"))); }
 
 void TDocumentPanel::ChooseForLater()
 {
@@ -350,7 +313,7 @@ void TDocumentPanel::DropRow()
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;
         TWaitCursor wait;
-        DatabaseOpt->DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
+        m_db.DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
     }
     FFileDataClient->Delete();
 }
@@ -362,7 +325,7 @@ void TDocumentPanel::RemoveKeepingRow()
         return;
     {
         TWaitCursor wait;
-        DatabaseOpt->DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
+        m_db.DeleteProjFilesBy(Owner(), Field(QStringLiteral("ftype")));
     }
     FFileDataClient->Edit();
     for (const char* f : {"FileID", "fname", "fext"})
@@ -386,19 +349,20 @@ bool TDocumentPanel::StorePending(const QString& owner)
         }
         QString fileId;
         try {
-            fileId = StoredDocument::Replace(owner, fname, ftype);
+            fileId = StoredDocument::Replace(m_db.Store(), owner, fname, ftype);
         } catch (const EDatabaseError& e) {
             TMessageBox::Information(this, QStringLiteral("提示"),
                                      QStringLiteral("导入错误：") + fname + QStringLiteral("（") + e.Message() + QStringLiteral("）"));
             all = false;
             continue;
         }
-        TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select fname,fext from tjl_files where FileID=?"), {fileId});
+        QString storedName, storedExt;
+        const bool named = m_db.Checklist().StoredNameOf(fileId, storedName, storedExt);
         FFileDataClient->SetRecNo(row);
         FFileDataClient->Edit();
         FFileDataClient->SetFieldValue(QStringLiteral("FileID"), fileId);
-        FFileDataClient->SetFieldValue(QStringLiteral("fname"), q.Active() ? q.Fields(0).AsString() : QFileInfo(fname).completeBaseName());
-        FFileDataClient->SetFieldValue(QStringLiteral("fext"), q.Active() ? q.Fields(1).AsString() : QString());
+        FFileDataClient->SetFieldValue(QStringLiteral("fname"), named ? storedName : QFileInfo(fname).completeBaseName());
+        FFileDataClient->SetFieldValue(QStringLiteral("fext"), named ? storedExt : QString());
         FFileDataClient->SetFieldValue(QStringLiteral("chosen"), QVariant());
         FFileDataClient->Post();
     }
@@ -407,11 +371,11 @@ bool TDocumentPanel::StorePending(const QString& owner)
 
 void TDocumentPanel::spdBtnFileAddClick()
 {
-    if (!FFileDataClient->Active() || !DatabaseOpt)
+    if (!FFileDataClient->Active())
         return;
     FFileDataClient->Append();
     FFileDataClient->SetFieldValue(QStringLiteral("ismust"), QStringLiteral("0"));
-    FFileDataClient->SetFieldValue(QStringLiteral("ftype"), FSetup.newTypePrefix + DatabaseOpt->GenGUID().remove(QLatin1Char('-')));
+    FFileDataClient->SetFieldValue(QStringLiteral("ftype"), FSetup.newTypePrefix + m_db.GenGUID().remove(QLatin1Char('-')));
     FFileDataClient->SetFieldValue(QStringLiteral("wdlx"), kOther);
     FFileDataClient->SetFieldValue(QStringLiteral("wdsx"), QStringLiteral("999"));
     FFileDataClient->Post();
@@ -437,12 +401,12 @@ void TDocumentPanel::spdBtnFileDelClick()
 void TDocumentPanel::MoveToRecord(const QString& recordId)
 {
     if (IsNewRecord())
-        DatabaseOpt->RunSQLNoSel(QStringLiteral("update tjl_filesMapping set id=? where id=? "), {recordId, sNewId});
+        m_db.Checklist().MoveDocuments(sNewId, recordId);
 }
 
 void TDocumentPanel::DiscardNewDocuments()
 {
     // Every document still under the placeholder, whatever the list shows.
-    if (IsNewRecord() && DatabaseOpt)
-        DatabaseOpt->DeleteProjFilesBy(sNewId);
+    if (IsNewRecord())
+        m_db.DeleteProjFilesBy(sNewId);
 }

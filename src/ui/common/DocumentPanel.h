@@ -11,20 +11,19 @@
 // waits in its row (its full path as the name) until the record's save calls
 // StorePending; closing the editor first stores nothing.
 
+#include "db/DocumentChecklist.h"
+
 #include <QGroupBox>
 #include <functional>
 
 class QToolButton;
+class TDatabaseOpt;
 class TDataGrid;
 class TMemTable;
 class TQuery;
 
 struct TDocumentPanelSetup {
-    enum class Checklist {
-        Stage,     // the stage's document list without unit types
-        UnitTypes, // every unit document type
-        None,      // free documents only
-    };
+    using Checklist = EChecklist;
     QString caption;
     QString placeholderId; // constant of punctuation characters no generated id can equal
     Checklist checklist = Checklist::Stage;
@@ -34,9 +33,10 @@ struct TDocumentPanelSetup {
     // A row of its own after the checklist, shown while SetExtraRow(true): the
     // process stage's change document ("9009", "变更内容").
     QString extraType, extraLabel;
-    // Which of the owner's documents are free ones, and how their new types start.
-    QString othersWhere = QStringLiteral("ftype like 'ZZ%'");
+    // How the types of free documents start (new ones too), and a type that is
+    // never a free one (empty: none).
     QString newTypePrefix = QStringLiteral("ZZ");
+    QString freeExcept;
     bool storeOnSave = false;
     // Only the file name and the action cells are shown.
     bool namesOnly = false;
@@ -54,7 +54,8 @@ public:
     enum Column { ColXmxh, ColWdlx, ColFname, ColFext, ColAdd, ColDel, ColView };
     static const QString kStoredAtOnceNote;
 
-    TDocumentPanel(const TDocumentPanelSetup& setup, QWidget* parent = nullptr);
+    // The documents are read from and stored in the data module handed in.
+    TDocumentPanel(TDatabaseOpt& db, const TDocumentPanelSetup& setup, QWidget* parent = nullptr);
     ~TDocumentPanel() override;
 
     // Opens the panel on a record: a new one works under the placeholder id.
@@ -102,6 +103,7 @@ private:
     bool RowIsStored() const;
     QString Field(const QString& name) const;
 
+    TDatabaseOpt& m_db;
     TDocumentPanelSetup FSetup;
     QString FRecordId;
     bool FExtraRow = false;

@@ -25,7 +25,11 @@ QHash<QString, TDropDownForm*>& Instances()
 }
 } // namespace
 
-void TDropDownForm::RegisterClass(const QString& className, Factory factory) { Registry().insert(className, std::move(factory)); }
+void TDropDownForm::RegisterClass(const QString& className, Factory factory)
+{
+    Registry().insert(className, std::move(factory));
+    delete Instances().value(className); // its destroyed handler takes it off the list
+}
 
 bool TDropDownForm::IsRegistered(const QString& className) { return Registry().contains(className); }
 

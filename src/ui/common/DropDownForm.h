@@ -18,6 +18,8 @@ public:
     using Factory = std::function<TDropDownForm*()>;
     using CloseHandler = std::function<void(bool ok, const QVariantMap& values)>;
 
+    // Registering a class again replaces its factory and drops the instance the
+    // earlier one made (it may work on data that is gone).
     static void RegisterClass(const QString& className, Factory factory);
     static bool IsRegistered(const QString& className);
     // The one instance of a registered class, created on first use; null when unknown.

@@ -1,5 +1,7 @@
 #include "GridFilterModel.h"
 
+#include <algorithm>
+
 void TGridFilterModel::SetFilterText(int column, const QString& text)
 {
     const QString t = text.trimmed();
@@ -22,8 +24,26 @@ void TGridFilterModel::ClearFilters()
     emit filtersChanged();
 }
 
+void TGridFilterModel::SetQuickSearch(const QString& text, const QVector<int>& columns)
+{
+    const QString t = text.trimmed();
+    if (t == m_quick && (t.isEmpty() || columns == m_quickColumns))
+        return;
+    m_quick = t;
+    m_quickColumns = columns;
+    invalidateRowsFilter();
+    emit filtersChanged();
+}
+
 bool TGridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
+    if (!m_quick.isEmpty()) {
+        const bool found = std::any_of(m_quickColumns.cbegin(), m_quickColumns.cend(), [&](int column) {
+            return sourceModel()->index(sourceRow, column, sourceParent).data(Qt::DisplayRole).toString().contains(m_quick, Qt::CaseInsensitive);
+        });
+        if (!found)
+            return false;
+    }
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
         const QModelIndex idx = sourceModel()->index(sourceRow, it.key(), sourceParent);
         if (!idx.data(Qt::DisplayRole).toString().contains(it.value(), Qt::CaseInsensitive))

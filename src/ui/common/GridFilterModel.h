@@ -1,6 +1,8 @@
 #pragma once
 // Local filtering and sorting of a grid: one filter text per column (rows whose
-// shown text contains it, ignoring case), and sorting by the stored values.
+// shown text contains it, ignoring case), the quick search (rows in which any of
+// the columns searched contains its text, ignoring case), both together, and
+// sorting by the stored values.
 
 #include <QHash>
 #include <QSortFilterProxyModel>
@@ -13,6 +15,10 @@ public:
     QString FilterText(int column) const { return m_filters.value(column); }
     void ClearFilters();
     bool HasFilters() const { return !m_filters.isEmpty(); }
+    // The quick search over these columns (the ones shown when it was typed); an
+    // empty text turns it off.
+    void SetQuickSearch(const QString& text, const QVector<int>& columns);
+    QString QuickSearch() const { return m_quick; }
 
 signals:
     void filtersChanged();
@@ -23,4 +29,6 @@ protected:
 
 private:
     QHash<int, QString> m_filters;
+    QString m_quick;
+    QVector<int> m_quickColumns;
 };

@@ -16,8 +16,8 @@
 const QString TScanField::kScanFilter =
     QStringLiteral("扫描件(PDF、JPEG)|*.pdf;*.PDF;*.jpg;*.JPG;*.jpeg;*.JPEG|PDF文件|*.pdf;*.PDF|JPEG图片|*.jpg;*.JPG;*.jpeg;*.JPEG|*.*|*.*");
 
-TScanField::TScanField(const TScanSpec& spec, std::function<QString()> owner, QWidget* parent)
-    : QWidget(parent), m_spec(spec), m_owner(std::move(owner))
+TScanField::TScanField(TDocumentStore& store, const TScanSpec& spec, std::function<QString()> owner, QWidget* parent)
+    : QWidget(parent), m_store(store), m_spec(spec), m_owner(std::move(owner))
 {
     setObjectName(spec.field);
     Edit = new QLineEdit(this);
@@ -77,7 +77,7 @@ bool TScanField::StoreChosen(const QString& owner, const QString& ftype)
     if (!StoredDocument::Storable(this, file))
         return false;
     try {
-        StoredDocument::Replace(owner, file, ftype);
+        StoredDocument::Replace(m_store, owner, file, ftype);
     } catch (const EDatabaseError& e) {
         // The record would name a scan that is not stored: the save stops here.
         TMessageBox::Information(this, QStringLiteral("提示"),
@@ -106,7 +106,7 @@ void TScanField::ChooseClick()
         return;
     // The stored scan goes only once the chosen one is in: a failure keeps it.
     try {
-        StoredDocument::Replace(m_owner(), file, Type(m_owner()));
+        StoredDocument::Replace(m_store, m_owner(), file, Type(m_owner()));
     } catch (const EDatabaseError& e) {
         TMessageBox::Error(this, QStringLiteral("提示"),
                            m_spec.caption + QStringLiteral("导入失败，原有文件未作改动：") + file + QStringLiteral("\n") + e.Message());
@@ -124,5 +124,5 @@ void TScanField::ViewClick()
         return;
     }
     const QString owner = m_owner();
-    StoredDocument::ExportAndOffer(this, owner, Type(owner), Text(), m_viewName ? m_viewName() : QString());
+    StoredDocument::ExportAndOffer(this, m_store, owner, Type(owner), Text(), m_viewName ? m_viewName() : QString());
 }

@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QToolButton;
+class TDocumentStore;
 
 struct TScanSpec {
     QString field;    // the record's column holding the file name
@@ -25,7 +26,8 @@ struct TScanSpec {
 class TScanField : public QWidget {
     Q_OBJECT
 public:
-    TScanField(const TScanSpec& spec, std::function<QString()> owner, QWidget* parent = nullptr);
+    // Scans are stored in and viewed from the store handed in.
+    TScanField(TDocumentStore& store, const TScanSpec& spec, std::function<QString()> owner, QWidget* parent = nullptr);
 
     const TScanSpec& Spec() const { return m_spec; }
     QString Text() const;
@@ -64,6 +66,7 @@ public:
 private:
     QString Type(const QString& owner) const { return m_spec.ftype.isEmpty() ? owner : m_spec.ftype; }
 
+    TDocumentStore& m_store;
     TScanSpec m_spec;
     class QHBoxLayout* m_row;
     std::function<QString()> m_owner;

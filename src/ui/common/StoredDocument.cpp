@@ -6,7 +6,7 @@
 #include "Shell.h"
 #include "app/uSysEnv.h"
 #include "db/DocumentNames.h"
-#include "db/dbOpt.h"
+#include "db/DocumentStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@ namespace StoredDocument {
 
 bool SizeAllowed(QWidget* parent, const QString& file)
 {
-    if (TDatabaseOpt::GetFileSize(file) / 1024 / 1024 > 200) {
+    if (TDocumentStore::GetFileSize(file) / 1024 / 1024 > 200) {
         TMessageBox::Information(parent, QStringLiteral("提示"), QStringLiteral("文件大小超过要求（200MB）"));
         return false;
     }
@@ -32,10 +32,10 @@ bool Storable(QWidget* parent, const QString& file)
     return SizeAllowed(parent, file);
 }
 
-QString Replace(const QString& owner, const QString& file, const QString& ftype)
+QString Replace(TDocumentStore& store, const QString& owner, const QString& file, const QString& ftype)
 {
     TWaitCursor wait;
-    return DatabaseOpt->ReplaceProjFile(owner, file, ftype);
+    return store.ReplaceProjFile(owner, file, ftype);
 }
 
 namespace {
@@ -59,14 +59,14 @@ void OfferSaveAs(QWidget* parent, const QString& label, const QString& source, c
 }
 } // namespace
 
-void ExportAndOffer(QWidget* parent, const QString& owner, const QString& ftype, const QString& label, const QString& name)
+void ExportAndOffer(QWidget* parent, TDocumentStore& store, const QString& owner, const QString& ftype, const QString& label, const QString& name)
 {
-    if (!DatabaseOpt->hasFile(owner, ftype)) {
+    if (!store.hasFile(owner, ftype)) {
         TMessageBox::Information(parent, QStringLiteral("提示"), QStringLiteral("未查询到 ") + label + QStringLiteral("！"));
         return;
     }
     QString source, fext;
-    if (!DatabaseOpt->Store().StoredDocumentOf(owner, ftype, source, fext))
+    if (!store.StoredDocumentOf(owner, ftype, source, fext))
         return;
     if (!DocumentNames::IsOpenableType(fext)) {
         OfferSaveAs(parent, label, source, fext);
@@ -77,7 +77,7 @@ void ExportAndOffer(QWidget* parent, const QString& owner, const QString& ftype,
     const QString target = GetExpPath() +
                            DocumentNames::Shortened(WashFileName(name + QStringLiteral("-") + label + NameTimeStamp(CurrentDateTime())), 80) +
                            QStringLiteral(".tmp");
-    const TDocumentStore::TCopy copy = DatabaseOpt->Store().ExportFilsAsNew(owner, ftype, target);
+    const TDocumentStore::TCopy copy = store.ExportFilsAsNew(owner, ftype, target);
     if (copy.path.isEmpty()) {
         if (!copy.error.isEmpty())
             TMessageBox::Error(parent, QStringLiteral("提示"), label + QStringLiteral(" 无法导出：") + copy.error);

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QWidget;
+class TDocumentStore;
 
 namespace StoredDocument {
 
@@ -19,9 +20,9 @@ bool Storable(QWidget* parent, const QString& file);
 // Stores the file as the owner's document of the type, then removes the type's
 // earlier documents. The new file id; throws EDatabaseError (EStoreError) with
 // the reason when nothing was stored (the earlier document is kept then).
-QString Replace(const QString& owner, const QString& file, const QString& ftype);
+QString Replace(TDocumentStore& store, const QString& owner, const QString& file, const QString& ftype);
 // Copies the owner's document of a type to the export folder as
 // "<name>-<label><stamp>" and offers to open it; says so when there is none.
-void ExportAndOffer(QWidget* parent, const QString& owner, const QString& ftype, const QString& label, const QString& name);
+void ExportAndOffer(QWidget* parent, TDocumentStore& store, const QString& owner, const QString& ftype, const QString& label, const QString& name);
 
 } // namespace StoredDocument

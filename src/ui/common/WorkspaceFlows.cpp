@@ -22,10 +22,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace {
-// Runs work that closes the shared sets, and opens them again whatever happened, so
-// the window stays usable. Returns what failed, or empty text.
-QString RunThenReopenSets(const std::function<void()>& work)
+QString TWorkspaceFlows::RunThenReopenSets(const std::function<void()>& work)
 {
     QString failure;
     try {
@@ -34,28 +31,13 @@ QString RunThenReopenSets(const std::function<void()>& work)
         failure = ErrorMessage(e);
     }
     try {
-        DatabaseOpt->OpenDataSet();
+        m_db.OpenDataSet();
     } catch (const std::exception& e) {
         if (failure.isEmpty())
             failure = ErrorMessage(e);
     }
     return failure;
 }
-
-QVector<TReviewDocument> MappedDocuments(const QString& key)
-{
-    QVector<TReviewDocument> docs;
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext,c.wdlx from tjl_filesMapping a left join "
-                                                  "tjl_files b on a.FileID=b.FileID left join sysgl_gcgl_wdxx c on a.ftype=c.id "
-                                                  "where a.ID=? "),
-                                   {key});
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString wdlx = q.FieldByName(QStringLiteral("wdlx")).AsString();
-        docs.append({q.FieldByName(QStringLiteral("ftype")).AsString(), wdlx.isEmpty() ? q.FieldByName(QStringLiteral("fname")).AsString() : wdlx});
-    }
-    return docs;
-}
-} // namespace
 
 TMemTable* TWorkspaceFlows::Table() const { return m.grid->DataSet(); }
 
@@ -92,14 +74,14 @@ bool TWorkspaceFlows::VerificationPrompt(const QString& path)
         return true;
     if (TMessageBox::Offer(m.window, QStringLiteral("提示"), QStringLiteral("数据完整性存在问题，是否立即查看？")))
         TShell::OpenOrTell(m.window, path);
-    DatabaseOpt->RefreshDataSet();
+    m_db.RefreshDataSet();
     return false;
 }
 
 void TWorkspaceFlows::CleanOrphans()
 {
     if (Kind().cleanOrphans)
-        DatabaseOpt->CleanAloneData();
+        m_db.CleanAloneData();
 }
 
 bool TWorkspaceFlows::GuardBeforeOutput()
@@ -143,7 +125,7 @@ void TWorkspaceFlows::VerifyData()
     TVerifyCounts counts;
     {
         TProgressWindow progress(m.window, QStringLiteral("数据校验"));
-        report = DatabaseOpt->VerifyDB(&counts);
+        report = m_db.VerifyDB(&counts);
     }
     if (counts.errors == 0 && counts.warnings > 0)
         WarningsPrompt(report, counts.warnings);
@@ -154,7 +136,7 @@ void TWorkspaceFlows::VerifyData()
 void TWorkspaceFlows::VerifyIdentifiers()
 {
     TVerifyCounts counts;
-    const QString report = DatabaseOpt->VerifyIdentifiers(&counts);
+    const QString report = m_db.VerifyIdentifiers(&counts);
     if (counts.warnings > 0)
         WarningsPrompt(report, counts.warnings);
 }
@@ -177,24 +159,24 @@ void TWorkspaceFlows::ReleaseFiles()
                                QStringLiteral("释放附件：数据库中保存的附件将写到附件目录，替换同名的文件。\n"
                                               "可以用“撤销上次接收/释放/删除”恢复。是否继续？")))
         return;
-    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("释放附件"));
+    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, m_db.UniConn, QStringLiteral("释放附件"));
     if (!snapshot)
         return;
     QString failure;
     {
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("释放所有附件..."));
         TProgressWindow progress(m.window, QStringLiteral("释放附件"));
-        failure = RunThenReopenSets([] {
-            DatabaseOpt->RelesaeAllFiles();
-            DatabaseOpt->CloseDataSet();
-            DatabaseOpt->CompressDB(QStringLiteral("main"));
+        failure = RunThenReopenSets([this] {
+            m_db.RelesaeAllFiles();
+            m_db.CloseDataSet();
+            m_db.CompressDB(QStringLiteral("main"));
         });
     }
     if (!failure.isEmpty()) {
         TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("释放附件失败：") + failure);
         return;
     }
-    TSnapshots::OfProgram(DatabaseOpt->UniConn).Seal(*snapshot);
+    TSnapshots::OfProgram(m_db.UniConn).Seal(*snapshot);
     Note(QStringLiteral("附件已释放到 ") + QDir::toNativeSeparators(GetAttachRootPath()));
 }
 
@@ -207,11 +189,11 @@ void TWorkspaceFlows::RepairDecFiles()
                                QStringLiteral("清理脱水印文件：附件目录中以 DEC_ 开头的文件将替换同名的附件。\n"
                                               "可以用“撤销上次接收/释放/删除”恢复。是否继续？")))
         return;
-    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("清理脱水印文件"));
+    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, m_db.UniConn, QStringLiteral("清理脱水印文件"));
     if (!snapshot)
         return;
-    const QStringList refused = DatabaseOpt->RepaireDEC_files(GetAttachRootPath());
-    TSnapshots::OfProgram(DatabaseOpt->UniConn).Seal(*snapshot);
+    const QStringList refused = m_db.RepaireDEC_files(GetAttachRootPath());
+    TSnapshots::OfProgram(m_db.UniConn).Seal(*snapshot);
     Note(QStringLiteral("已清理脱水印文件：") + QDir::toNativeSeparators(GetAttachRootPath()));
     if (!refused.isEmpty())
         TMessageBox::Warning(m.window, QStringLiteral("提示"),
@@ -239,10 +221,10 @@ void TWorkspaceFlows::MakePackage()
         QStringList expProjs, delProjs;
         SelectionLists(expProjs, delProjs);
         failure = RunThenReopenSets([&] {
-            DatabaseOpt->CloseDataSet();
-            DatabaseOpt->CompressDB(QStringLiteral("main"));
+            m_db.CloseDataSet();
+            m_db.CompressDB(QStringLiteral("main"));
             try {
-                TBizExport(*DatabaseOpt).Export(m.kind, file, expProjs);
+                TBizExport(m_db).Export(m.kind, file, expProjs);
             } catch (const EPackageCancelled& e) {
                 cancelled = e.Message();
             }
@@ -264,7 +246,7 @@ void TWorkspaceFlows::MakePackage()
 void TWorkspaceFlows::ReceivePackage()
 {
     {
-        TDlg_ImpProjs dlg(m.window);
+        TDlg_ImpProjs dlg(m_db, m.window);
         dlg.FsDataType = m.kind;
         TModal::Exec(dlg);
     }
@@ -277,7 +259,7 @@ void TWorkspaceFlows::UndoLast()
     const TFolderLock lock;
     if (!FolderFree(lock))
         return;
-    TSnapshots snapshots = TSnapshots::OfProgram(DatabaseOpt->UniConn);
+    TSnapshots snapshots = TSnapshots::OfProgram(m_db.UniConn);
     const QList<TSnapshotInfo> list = snapshots.List();
     if (list.isEmpty()) {
         TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("没有可以撤销的操作。"));
@@ -293,7 +275,7 @@ void TWorkspaceFlows::UndoLast()
     {
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("正在撤销..."));
         failure = RunThenReopenSets([&] {
-            DatabaseOpt->CloseDataSet();
+            m_db.CloseDataSet();
             snapshots.RestoreLast();
         });
     }
@@ -318,7 +300,7 @@ void TWorkspaceFlows::DeleteSelected()
         return;
     if (!TMessageBox::Question(m.window, QStringLiteral("提示"), m.deleteQuestion.arg(n)))
         return;
-    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, DatabaseOpt->UniConn, QStringLiteral("删除选中记录"));
+    const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(m.window, m_db.UniConn, QStringLiteral("删除选中记录"));
     if (!snapshot)
         return;
     QString failure;
@@ -326,13 +308,13 @@ void TWorkspaceFlows::DeleteSelected()
         TBusyScope busy(m.grid->Overlay(), m.deleteBusy);
         const TControlsDisabled still(*t);
         try {
-            DatabaseOpt->DeleteRecords(Kind(), ids);
+            m_db.DeleteRecords(Kind(), ids);
         } catch (const std::exception& e) {
             failure = ErrorMessage(e);
-            TSnapshots::OfProgram(DatabaseOpt->UniConn).Discard(*snapshot); // nothing was deleted
+            TSnapshots::OfProgram(m_db.UniConn).Discard(*snapshot); // nothing was deleted
         }
         if (failure.isEmpty())
-            TSnapshots::OfProgram(DatabaseOpt->UniConn).SealIfChanged(*snapshot);
+            TSnapshots::OfProgram(m_db.UniConn).SealIfChanged(*snapshot);
         if (failure.isEmpty()) {
             try {
                 t->Refresh();
@@ -357,7 +339,7 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
     TMemTable* t = Table();
     if (!t || !t->Active())
         return;
-    TReviewFolder folder(DatabaseOpt->Store(), spec.folderPrefix);
+    TReviewFolder folder(m_db.Store(), spec.folderPrefix);
     TBusyScope busy(m.grid->Overlay(), spec.busyText);
     // One stamp names every copy of this export, in the workbook too.
     const QString stamp = CurrentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -380,7 +362,7 @@ void TWorkspaceFlows::ExportReviewFolder(const TReviewFolderSpec& spec)
         TProgress::Report(QStringLiteral("导出评审材料"), ++done, rows.size(), QStringLiteral("条记录"));
         const QString id = t->Value(row, key).toString();
         const QString name = WashFileName(t->Value(row, nameField).toString().trimmed());
-        const QVector<TReviewDocument> docs = spec.documents ? spec.documents(id) : MappedDocuments(id);
+        const QVector<TReviewDocument> docs = spec.documents ? spec.documents(id) : m_db.Store().LabelledDocumentsOf(id);
         const QString recordFolder = folder.AddRecordFolder(name, !spec.folderOnlyWithDocuments || !docs.isEmpty());
         for (const TReviewDocument& d : docs)
             folder.CopyDocument(id, d.ftype, recordFolder, name + "-" + d.label + "-" + stamp);

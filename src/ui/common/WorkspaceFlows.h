@@ -6,6 +6,7 @@
 // workspace passes its grid, its record kind and its own check; every walk goes
 // over the rows the user sees, in the order on screen.
 
+#include "db/DocumentStore.h"
 #include "db/RecordKinds.h"
 #include "db/Snapshots.h"
 
@@ -18,6 +19,7 @@ class TFolderLock;
 #include <functional>
 
 class QWidget;
+class TDatabaseOpt;
 class TDataGrid;
 class TDBGridEhToExcel;
 class TMemTable;
@@ -25,9 +27,7 @@ class TReviewFolder;
 
 // A document of a record copied into its review folder: the type and the label
 // that names the copy ("<name>-<label>-<stamp>").
-struct TReviewDocument {
-    QString ftype, label;
-};
+using TReviewDocument = TLabelledDocument;
 
 struct TReviewFolderSpec {
     QString folderPrefix{}; // "评审项目" → export/评审项目-<stamp>/
@@ -70,7 +70,7 @@ struct TWorkspaceSetup {
 
 class TWorkspaceFlows {
 public:
-    explicit TWorkspaceFlows(TWorkspaceSetup setup) : m(std::move(setup)) {}
+    TWorkspaceFlows(TDatabaseOpt& db, TWorkspaceSetup setup) : m_db(db), m(std::move(setup)) {}
 
     const TRecordKind& Kind() const { return RecordKindOf(m.kind); }
     TMemTable* Table() const;
@@ -121,6 +121,10 @@ public:
 private:
     // True when this process holds the folder lock; else tells the user why not.
     bool FolderFree(const TFolderLock& lock) const;
+    // Runs work that closes the shared sets, and opens them again whatever
+    // happened, so the window stays usable. Returns what failed, or empty text.
+    QString RunThenReopenSets(const std::function<void()>& work);
 
+    TDatabaseOpt& m_db;
     TWorkspaceSetup m;
 };

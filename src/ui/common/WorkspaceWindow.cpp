@@ -4,7 +4,9 @@
 #include "DataGrid.h"
 #include "MessageBox.h"
 #include "PackageKeyDialogs.h"
+#include "QuickSearchBar.h"
 #include "RecordEditor.h"
+#include "SearchDialog.h"
 #include "db/MemTable.h"
 #include "db/Snapshots.h"
 #include "db/dbOpt.h"
@@ -40,13 +42,13 @@ constexpr TSharedActionRow kSharedActions[] = {
 };
 } // namespace
 
-TWorkspaceWindow::TWorkspaceWindow(const QString& workspaceName, QWidget* parent) : QMainWindow(parent)
+TWorkspaceWindow::TWorkspaceWindow(TDatabaseOpt& db, const QString& workspaceName, QWidget* parent) : QMainWindow(parent), m_db(db)
 {
     // The caption names the stage and the work year until the stage sets its own.
     QString stage = workspaceName;
-    if (DatabaseOpt && !DatabaseOpt->g_jdname().isEmpty())
-        stage = DatabaseOpt->g_jdname();
-    setWindowTitle(DatabaseOpt && !DatabaseOpt->g_Gznd().isEmpty() ? QStringLiteral("%1（%2年度）").arg(stage, DatabaseOpt->g_Gznd()) : stage);
+    if (!m_db.g_jdname().isEmpty())
+        stage = m_db.g_jdname();
+    setWindowTitle(!m_db.g_Gznd().isEmpty() ? QStringLiteral("%1（%2年度）").arg(stage, m_db.g_Gznd()) : stage);
     resize(1024, 700);
     StatusSummary = new QLabel(this);
     StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
@@ -78,13 +80,33 @@ void TWorkspaceWindow::InitWorkspace(TWorkspaceSetup setup)
     setup.window = this;
     setup.note = [this](const QString& text) { ShowNote(text); };
     TDataGrid* grid = setup.grid;
-    Flows = std::make_unique<TWorkspaceFlows>(std::move(setup));
+    Flows = std::make_unique<TWorkspaceFlows>(m_db, std::move(setup));
     connect(grid, &TDataGrid::viewChanged, this, &TWorkspaceWindow::ShowSummary);
+    // The record grid's quick search sits in a tool bar of its own, first, so a
+    // narrow window folds the stage's buttons rather than the box; Ctrl+F anywhere
+    // in the window goes to it.
+    const QList<QToolBar*> stageBars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    auto* searchBar = new QToolBar(QStringLiteral("QuickSearchBar"), this);
+    if (!stageBars.isEmpty())
+        insertToolBar(stageBars.first(), searchBar);
+    else
+        addToolBar(searchBar);
+    searchBar->setObjectName(QStringLiteral("QuickSearchBar"));
+    searchBar->setMovable(false);
+    searchBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction* find = AddAction("ActQuickSearch", "查找", "edit-find", [grid] { grid->StartQuickSearch(); });
+    find->setShortcut(QKeySequence::Find);
+    find->setToolTip(QStringLiteral("在列表中查找（Ctrl+F）"));
+    searchBar->addAction(find);
+    searchBar->addWidget(grid->TakeQuickSearchBar());
+    QAction* findAll = AddAction("ActFindAll", "全库查找", "system-search", [this] { FindEverywhere(); });
+    findAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    findAll->setToolTip(QStringLiteral("在全部项目、目录、单位、成员和附件名称中查找（Ctrl+Shift+F）"));
+    searchBar->addAction(findAll);
     ShowSummary();
     // The keyboard starts on the record grid, not in the title line.
     grid->View()->setFocus(Qt::OtherFocusReason);
-    if (DatabaseOpt)
-        FormCreate();
+    FormCreate();
 }
 
 void TWorkspaceWindow::AddSharedActions(std::initializer_list<TSharedActionUse> uses)
@@ -175,6 +197,32 @@ void TWorkspaceWindow::ShowSummary()
     StatusClearFilter->setVisible(grid->FiltersActive() || OwnFilterActive());
 }
 
+void TWorkspaceWindow::FindEverywhere()
+{
+    TSearchDialog dlg(m_db, this);
+    dlg.OnOpen = [this](const TSearchHit& hit) { ShowFoundRecord(hit); };
+    TModal::Exec(dlg);
+}
+
+void TWorkspaceWindow::ShowFoundRecord(const TSearchHit& hit)
+{
+    TDataGrid* grid = Flows ? Flows->Setup().grid : nullptr;
+    TMemTable* table = grid ? grid->DataSet() : nullptr;
+    const int row = table ? table->RowOfKey(hit.recordId) : -1;
+    if (row < 0) {
+        TMessageBox::Information(
+            this, QStringLiteral("提示"),
+            QStringLiteral("“%1”（%2）不在本阶段的记录列表中，请在其所属阶段的软件中查看。").arg(hit.title, SearchGroupName(hit.group)));
+        return;
+    }
+    // A filter that hides the record goes, so the clerk sees what opens.
+    if (!grid->IsRowShown(row))
+        ClearAllFilters();
+    table->SetRecNo(row);
+    grid->View()->setFocus(Qt::OtherFocusReason);
+    EditRecord(hit.recordId);
+}
+
 void TWorkspaceWindow::ClearAllFilters()
 {
     if (Flows)
@@ -258,9 +306,9 @@ QWidget* TWorkspaceWindow::MakeListPane(QWidget* parent, QLineEdit*& title, TDat
     return pane;
 }
 
-QString TWorkspaceWindow::StageShortName()
+QString TWorkspaceWindow::StageShortName() const
 {
-    QString stage = DatabaseOpt ? DatabaseOpt->g_jdname() : QString();
+    QString stage = m_db.g_jdname();
     stage.remove(QStringLiteral("评审"));
     stage.remove(QStringLiteral("阶段"));
     return stage;
@@ -268,7 +316,7 @@ QString TWorkspaceWindow::StageShortName()
 
 void TWorkspaceWindow::SetStageTitle(const QString& edition)
 {
-    setWindowTitle(QStringLiteral("Corvessa科研") + StageShortName() + QStringLiteral("申报软件(") + edition + DatabaseOpt->g_Gznd() +
+    setWindowTitle(QStringLiteral("Corvessa科研") + StageShortName() + QStringLiteral("申报软件(") + edition + m_db.g_Gznd() +
                    QStringLiteral(".05.08)"));
 }
 
@@ -304,20 +352,14 @@ QString TWorkspaceWindow::CurrentKey() const
 
 bool TWorkspaceWindow::SelectionGuard(const QString& none) { return Flows->SelectionChecked(none, QString(), {}); }
 
-bool TWorkspaceWindow::DocumentsComplete(const QString& id)
-{
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
-                                                  "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
-                                   {id});
-    return !q.Active() || q.FieldByName(QStringLiteral("sl")).AsString() == q.FieldByName(QStringLiteral("bzsl")).AsString();
-}
+bool TWorkspaceWindow::DocumentsComplete(const QString& id) const { return m_db.Store().StageDocumentsComplete(id); }
 
-bool WorkYearUsable(QWidget* window, const QString& action)
+bool TWorkspaceWindow::WorkYearUsable(const QString& action)
 {
-    const QString problem = DatabaseOpt ? DatabaseOpt->WorkYearProblem() : QString();
+    const QString problem = m_db.WorkYearProblem();
     if (problem.isEmpty())
         return true;
-    TMessageBox::Warning(window, QStringLiteral("提示"), QStringLiteral("“%1”要按工作年度计算各年度，暂时不能使用。\n%2").arg(action, problem));
+    TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("“%1”要按工作年度计算各年度，暂时不能使用。\n%2").arg(action, problem));
     return false;
 }
 
@@ -345,8 +387,8 @@ void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColum
         menu->addAction(AddAction("ActOfficeKey", "生成收件密钥…", "document-new", [this] { PackageKeyDialogs::MakeOfficeKey(this); }));
         menu->addAction(AddAction("ActRecipientKey", "设置收件单位公钥…", "document-import", [this] { PackageKeyDialogs::SetOfficeKey(this); }));
         menu->addAction(AddAction("ActKnownSenders", "已知发送方", "view-list-details", [this] { PackageKeyDialogs::ShowKnownSenders(this); }));
-        connect(menu, &QMenu::aboutToShow, undo, [undo] {
-            const QList<TSnapshotInfo> last = DatabaseOpt ? TSnapshots::OfProgram(DatabaseOpt->UniConn).List() : QList<TSnapshotInfo>();
+        connect(menu, &QMenu::aboutToShow, undo, [this, undo] {
+            const QList<TSnapshotInfo> last = TSnapshots::OfProgram(m_db.UniConn).List();
             undo->setText(last.isEmpty() ? QStringLiteral("撤销上次接收/释放/删除") : QStringLiteral("撤销：%1").arg(last.first().Title()));
         });
     }

@@ -18,6 +18,7 @@
 #include <tuple>
 
 class QAction;
+struct TSearchHit;
 class QLabel;
 class QLineEdit;
 class TDataGrid;
@@ -26,6 +27,7 @@ struct TGridColumn;
 class QMenu;
 class QToolBar;
 class TIdleUpdater;
+class TDatabaseOpt;
 
 // The actions every stage may offer; the flows behind them are shared.
 enum class TSharedAction {
@@ -65,7 +67,9 @@ struct TSharedActionUse {
 class TWorkspaceWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TWorkspaceWindow(const QString& workspaceName, QWidget* parent = nullptr);
+    // The window works on the data module it is handed (start-up owns it) and
+    // hands it, or the part they need, to its editors, dialogs and panels.
+    TWorkspaceWindow(TDatabaseOpt& db, const QString& workspaceName, QWidget* parent = nullptr);
     ~TWorkspaceWindow() override;
 
     std::unique_ptr<TWorkspaceFlows> Flows;
@@ -78,6 +82,11 @@ public:
     QString Note() const;
     // Clears the title filters of the record grid and the window's own filter.
     void ClearAllFilters();
+    // "全库查找": the dialog, and a result shown: the record made current in the
+    // record grid (a filter that hides it cleared) and opened in the stage's
+    // editor where the stage has one; a record of another stage is named.
+    void FindEverywhere();
+    void ShowFoundRecord(const TSearchHit& hit);
     // Enables and disables the actions now rather than at the next idle moment.
     void UpdateActionsNow();
 
@@ -85,6 +94,7 @@ public:
     virtual void SetLeftPaneShown(bool shown) { Q_UNUSED(shown); }
 
 protected:
+    TDatabaseOpt& Db() const { return m_db; }
     // Creates the shared actions the stage offers and wires them to the flows.
     void AddSharedActions(std::initializer_list<TSharedActionUse> uses);
     // A shared action the stage offers (for its tool bar and menus).
@@ -131,7 +141,7 @@ protected:
     virtual void ClearOwnFilter() {}
 
     // The stage's name without "评审" and "阶段" ("立项" of "立项评审阶段").
-    static QString StageShortName();
+    QString StageShortName() const;
     // "Corvessa科研<stage>申报软件(<edition><work year>.05.08)".
     void SetStageTitle(const QString& edition);
     // Reads a table again: refreshed in place (its current row kept) or closed and
@@ -145,17 +155,22 @@ protected:
     // Something ticked in the record grid; otherwise says none: false.
     bool SelectionGuard(const QString& none);
     // Every document the stage's checklist asks for is attached to the record.
-    static bool DocumentsComplete(const QString& id);
+    bool DocumentsComplete(const QString& id) const;
+    // Actions that count years from the work year (budget years, the project
+    // editor's year labels) ask first: with a work year that is no four-digit year
+    // the user is told why the action cannot run and where to correct the year.
+    bool WorkYearUsable(const QString& action);
 
     // Opens a record editor modally: Tag 1 on a record just appended, 2 on the current one.
     template <class TEditor> void OpenEditor(int tag)
     {
-        TEditor dlg(this);
+        TEditor dlg(m_db, this);
         dlg.Tag = tag;
         TModal::Exec(dlg);
     }
 
 private:
+    TDatabaseOpt& m_db;
     void ShowSummary();
     void UpdateSharedActions();
     void ExportReviewFolder();
@@ -164,8 +179,3 @@ private:
     std::map<TSharedAction, QAction*> m_shared;
     std::vector<QAction*> m_onSelection;
 };
-
-// Actions that count years from the work year (budget years, the project
-// editor's year labels) ask first: with a work year that is no four-digit year
-// the user is told why the action cannot run and where to correct the year.
-bool WorkYearUsable(QWidget* window, const QString& action);

@@ -32,7 +32,7 @@ const QString kCompareField = QStringLiteral("kelvara_compare");
 const QString kIdentifierField = QStringLiteral("kelvara_identifiers");
 } // namespace
 
-TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>(*DatabaseOpt))
+TDlg_ImpProjs::TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner) : QDialog(owner), FImp(std::make_unique<TBizImport>(db)), m_db(db)
 {
     setWindowTitle(QStringLiteral("接收上报数据..."));
     setFixedSize(920, 454); // the review's columns side by side, how each record compares and its identifiers included
@@ -103,8 +103,7 @@ TDlg_ImpProjs::TDlg_ImpProjs(QWidget* owner) : QDialog(owner), FImp(std::make_un
     connect(CancelBtn, &QPushButton::clicked, this, &TDlg_ImpProjs::CancelBtnClick);
     connect(chkboxSelect, &QCheckBox::clicked, this, &TDlg_ImpProjs::chkboxSelectClick);
     connect(DBGridEh_Imp, &TDataGrid::selectionChanged, this, &TDlg_ImpProjs::ShowPreview);
-    if (DatabaseOpt)
-        Qry_imp.SetConnection(&DatabaseOpt->UniConn);
+    Qry_imp.SetConnection(&m_db.UniConn);
     Qry_imp.AddCalcField(kCompareField, TFieldClass::Text);
     Qry_imp.AddCalcField(kIdentifierField, TFieldClass::Text);
     Qry_imp.OnCalcFields = [this](TMemTable& t) {
@@ -158,9 +157,9 @@ void TDlg_ImpProjs::FormClose()
     FClosed = true;
     Qry_imp.Close();
     FImp.reset(); // detaches the incoming database
-    if (DatabaseOpt && FReceived) {
+    if (FReceived) {
         try {
-            DatabaseOpt->RefreshDataSet();
+            m_db.RefreshDataSet();
         } catch (const std::exception& e) {
             TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("数据已导入，但列表未能刷新：") + ErrorMessage(e));
         }
@@ -185,7 +184,7 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     Qry_imp.Close();
     edFile->setText(fileName);
     if (!FImp)
-        FImp = std::make_unique<TBizImport>(*DatabaseOpt);
+        FImp = std::make_unique<TBizImport>(m_db);
     FImp->SetPassphrase(edPassphrase->text());
     // Whatever the program makes it also takes: a package (.zip or .xmData) or a
     // bare database (.db), in any letter case.
@@ -366,10 +365,10 @@ void TDlg_ImpProjs::OKBtnClick()
             TMessageBox::Warning(this, QStringLiteral("提示"), lock.Refusal());
             return;
         }
-        const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(this, DatabaseOpt->UniConn, QStringLiteral("接收上报数据"));
+        const std::optional<TSnapshotInfo> snapshot = TakeUndoPoint(this, m_db.UniConn, QStringLiteral("接收上报数据"));
         if (!snapshot)
             return;
-        TSnapshots snapshots = TSnapshots::OfProgram(DatabaseOpt->UniConn);
+        TSnapshots snapshots = TSnapshots::OfProgram(m_db.UniConn);
         try {
             FImp->DeleteUnselected(unselected);
             FMissing = FImp->Receive(selected);

@@ -16,12 +16,14 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class TBizImport;
+class TDatabaseOpt;
 class TDataGrid;
 
 class TDlg_ImpProjs : public QDialog {
     Q_OBJECT
 public:
-    explicit TDlg_ImpProjs(QWidget* owner = nullptr);
+    // Receives into the data module handed in.
+    explicit TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner = nullptr);
     ~TDlg_ImpProjs() override;
 
     ERecordKind FsDataType = ERecordKind::Projects; // the kind the opening workspace receives
@@ -67,6 +69,7 @@ protected:
 private:
     // Opens the incoming list; the reason when it cannot be read, else empty.
     QString OpenList();
+    TDatabaseOpt& m_db;
     // Shows who signed a sealed package and how its key stands among the known senders.
     void ShowSender();
     // A sender whose key differs is received only when the clerk confirms it.

@@ -9,6 +9,7 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/Modal.h"
+#include "ui/project/ProjectPickers.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -26,11 +27,13 @@ const QPair<const char*, const char*> kScanLabels[] = {{"RYsfzsmj", "身份证�
                                                        {"RYsbjnzm", "社保缴纳证明"}};
 } // namespace
 
-TfrmPersonMain::TfrmPersonMain(QWidget* parent)
-    : TWorkspaceWindow(QStringLiteral("项目成员采集"), parent), MemTblEh_Ryxx_c(std::make_unique<TMemTable>()),
+TfrmPersonMain::TfrmPersonMain(TDatabaseOpt& db, QWidget* parent)
+    : TWorkspaceWindow(db, QStringLiteral("项目成员采集"), parent), MemTblEh_Ryxx_c(std::make_unique<TMemTable>()),
       UniQuery_xmml(std::make_unique<TQuery>())
 {
     setObjectName(QStringLiteral("TfrmPersonMain"));
+    // The member editor picks the catalog entry of this module.
+    RegisterProjectPickers(db);
     BuildActions();
     BuildLayout();
     InitWorkspace({.grid = DBGridEh1,
@@ -93,7 +96,7 @@ void TfrmPersonMain::BuildLayout()
 
 void TfrmPersonMain::BuildGrids()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     const QVector<TGridColumn> cols = WorkspaceLists::MemberColumns(*UniQuery_xmml);
     SetupRecordGrid(*DBGridEh1, cols, MemTblEh_Ryxx_c.get(), QStringLiteral("id"), PopupMenu1);
 
@@ -109,7 +112,7 @@ void TfrmPersonMain::BuildGrids()
 
 void TfrmPersonMain::FormCreate()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     setWindowTitle(dm.g_Gznd() + QStringLiteral("年项目组成员信息采集软件"));
     edt_ProjName->setText(WorkspaceLists::MemberTitle(dm));
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -140,7 +143,7 @@ void TfrmPersonMain::ActProj_ViewExecute()
 void TfrmPersonMain::EditRecord(const QString& id)
 {
     {
-        TfrmPersonDlg dlg;
+        TfrmPersonDlg dlg(Db());
         dlg.init(QString(), id);
         TModal::Exec(dlg);
     }
@@ -155,10 +158,10 @@ bool TfrmPersonMain::ReviewFolder(TReviewFolderSpec& spec)
             .busyText = QStringLiteral("导出成员采集信息..."),
             .writeWorkbook = [](TDBGridEhToExcel& exporter) { exporter.XmcyExportToExcel(); },
             .documents =
-                [](const QString& id) {
+                [this](const QString& id) {
                     QVector<TReviewDocument> docs;
                     for (const auto& [type, label] : kScanLabels)
-                        if (DatabaseOpt->hasFile(id, QString::fromLatin1(type)))
+                        if (Db().hasFile(id, QString::fromLatin1(type)))
                             docs.append({QString::fromLatin1(type), QString::fromUtf8(label)});
                     return docs;
                 },

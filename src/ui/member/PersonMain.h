@@ -14,6 +14,7 @@ class QLineEdit;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class TDatabaseOpt;
 class TDataGrid;
 class TMemTable;
 class TQuery;
@@ -21,7 +22,7 @@ class TQuery;
 class TfrmPersonMain : public TWorkspaceWindow {
     Q_OBJECT
 public:
-    explicit TfrmPersonMain(QWidget* parent = nullptr);
+    explicit TfrmPersonMain(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TfrmPersonMain() override;
 
     void FormCreate() override;

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
+const QString kMembers = QStringLiteral("sysgl_sbdwxx_xmzcy");
 const QString kLeader = QStringLiteral("组长");
 
 // The five scans of a member, each configured once.
@@ -32,15 +33,6 @@ const TScanSpec kScans[] = {
     {"sbjnzm", "RYsbjnzm", "社保缴纳证明", "社保缴纳证明文件已导入，确定要重新导入吗？", "社保缴纳证明文件已导入！"},
 };
 
-QStringList Names(const QString& sql)
-{
-    QStringList out;
-    TQuery q = DatabaseOpt->RunSQL(sql);
-    for (q.First(); !q.Eof(); q.Next())
-        out << q.FieldByName(QStringLiteral("mc")).AsString();
-    return out;
-}
-
 QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 {
     auto* e = new QLineEdit(parent);
@@ -50,13 +42,13 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 }
 } // namespace
 
-TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(std::make_unique<TMemTable>())
+TfrmPersonDlg::TfrmPersonDlg(TDatabaseOpt& db, QWidget* parent) : QDialog(parent), FmlDataClient(std::make_unique<TMemTable>()), m_db(db)
 {
     setObjectName(QStringLiteral("frmPersonDlg"));
     setWindowTitle(QStringLiteral("项目组成员基本信息"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(569, 519);
-    FstrRyidNew = DatabaseOpt->GenGUID().remove(QLatin1Char('-'));
+    FstrRyidNew = m_db.GenGUID().remove(QLatin1Char('-'));
 
     // The catalog row: one record with the chosen catalog id, shown by its name.
     TFieldDef def;
@@ -67,7 +59,7 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     FmlDataClient->Append();
     FmlDataClient->SetFieldValue(QStringLiteral("ssml"), QStringLiteral("1"));
     FmlDataClient->Post();
-    TQuery catalog = DatabaseOpt->RunSQL(QStringLiteral("select id,mlmc from sysgl_zjps_mljbxx"));
+    TQuery catalog = m_db.Catalog().Names();
     DBVertGridEh_ssml = new TPropertyGrid(this);
     DBVertGridEh_ssml->setObjectName(QStringLiteral("DBVertGridEh_ssml"));
     DBVertGridEh_ssml->AddRow(TPropRow::Picker("ssml", "成员所属目录", "TDDFKyml", LookupFromQuery(catalog, "id", "mlmc")));
@@ -108,7 +100,7 @@ TfrmPersonDlg::TfrmPersonDlg(QWidget* parent) : QDialog(parent), FmlDataClient(s
     int row = 4;
     for (const TScanSpec& spec : kScans) {
         auto* scan = new TScanField(
-            spec, [this] { return MemberId(); }, this);
+            m_db.Store(), spec, [this] { return MemberId(); }, this);
         Scans << scan;
         grid->addWidget(new QLabel(spec.caption, this), row, 0);
         grid->addWidget(scan, row++, 1, 1, 3);
@@ -170,15 +162,15 @@ void TfrmPersonDlg::init(const QString& catalogName, const QString& memberId)
     FstrRyid = memberId;
     const auto loaded = qScopeGuard([this] { FInputs.Take(); });
     edtRylx->clear();
-    edtRylx->addItems(Names(QStringLiteral("select * from sbdwxx_rylx")));
+    edtRylx->addItems(m_db.Rows().DictionaryNames(QStringLiteral("sbdwxx_rylx")));
     edtXl->clear();
-    edtXl->addItems(Names(QStringLiteral("select * from sbdwxx_xl")));
+    edtXl->addItems(m_db.Rows().DictionaryNames(QStringLiteral("sbdwxx_xl")));
     if (memberId.isEmpty()) {
         edtRylx->setCurrentText(QStringLiteral("组员"));
         edtRylxChange();
         return;
     }
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_sbdwxx_xmzcy where id=? "), {memberId});
+    TQuery q = m_db.Rows().Row(kMembers, memberId);
     if (!q.Active() || q.IsEmpty())
         return;
     auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
@@ -227,14 +219,16 @@ bool TfrmPersonDlg::DataCheck()
         return TMessageBox::Refuse(this, QStringLiteral("人员类型不可为空！"), edtRylx);
     if (leader) {
         // One group leader per catalog item and credit code; the member itself does not count.
-        QString sql = QStringLiteral("select count(*) from sysgl_sbdwxx_xmzcy where ssml=? and tyshxydm=? and rylx=? ");
-        QVariantList params = {cmbSSml->text(), edtTyshxydm->text(), kLeader};
-        if (!FstrRyid.isEmpty()) {
-            sql += QStringLiteral("and id<>? ");
-            params << FstrRyid;
+        qint64 leaders = 0;
+        try {
+            leaders = m_db.Rows().CountMatching(
+                kMembers,
+                {{QStringLiteral("ssml"), cmbSSml->text()}, {QStringLiteral("tyshxydm"), edtTyshxydm->text()}, {QStringLiteral("rylx"), kLeader}},
+                FstrRyid);
+        } catch (const EDatabaseError&) {
+            // Unreadable: no other leader is known.
         }
-        TQuery q = DatabaseOpt->RunSQL(sql, params);
-        if (q.Active() && q.Fields(0).AsInteger() > 0)
+        if (leaders > 0)
             return TMessageBox::Refuse(this, QStringLiteral("同一个目录同一个统一社会代码只能有一个组长！"), edtSfzh);
         if (edtSfzh->text().isEmpty())
             return TMessageBox::Refuse(this, QStringLiteral("身份证号不可为空！"), edtSfzh);
@@ -262,20 +256,21 @@ void TfrmPersonDlg::btnOkClick()
 {
     if (!DataCheck())
         return;
+    QStringList columns = {QStringLiteral("name"), QStringLiteral("lxfs"), QStringLiteral("sfzh"), QStringLiteral("zc"),
+                           QStringLiteral("xl"),   QStringLiteral("age"),  QStringLiteral("zy")};
     QVariantList values = {edtXm->text(), edtLxfs->text(), edtSfzh->text(), edtZc->text(), edtXl->currentText(), edtNl->text(), edtZy->text()};
-    for (TScanField* s : Scans)
+    for (TScanField* s : Scans) {
+        columns << s->Spec().field;
         values << s->Text();
-    values << edtRylx->currentText();
+    }
+    columns << QStringLiteral("rylx") << QStringLiteral("tyshxydm") << QStringLiteral("ssml") << QStringLiteral("gznd");
+    values << edtRylx->currentText() << edtTyshxydm->text() << cmbSSml->text() << m_db.g_Gznd();
     const bool isNew = FstrRyid.isEmpty();
     try {
         if (!isNew) {
-            DatabaseOpt->UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_xmzcy set name=?, lxfs=?, sfzh=?, zc=?, xl=?, age=?, zy=?, sfzsmj=?, "
-                                                     "xlzssmj=?, pyhtsmj=?, zczssmj=?, sbjnzm=?, rylx=?, tyshxydm=?, ssml=?, gznd=? where id=?"),
-                                      values + QVariantList{edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd(), FstrRyid});
+            m_db.Rows().Update(kMembers, FstrRyid, columns, values);
         } else {
-            DatabaseOpt->UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_xmzcy (name,lxfs,sfzh,zc,xl,age,zy,sfzsmj,xlzssmj,pyhtsmj,zczssmj,"
-                                                     "sbjnzm,rylx,id,tyshxydm,ssml,gznd) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                                      values + QVariantList{FstrRyidNew, edtTyshxydm->text(), cmbSSml->text(), DatabaseOpt->g_Gznd()});
+            m_db.Rows().Insert(kMembers, columns << QStringLiteral("id"), values << FstrRyidNew);
             FBisAddFinshed = true;
         }
     } catch (const EDatabaseError& e) {
@@ -310,5 +305,5 @@ void TfrmPersonDlg::FormClose()
     // A new member never inserted leaves no scans behind.
     if (FstrRyid.isEmpty() && !FBisAddFinshed)
         for (const char* type : {"RYpyhtsmj", "RYsbjnzm", "RYsfzsmj", "RYxlzssmj", "RYzczssmj"})
-            DatabaseOpt->DeleteProjFilesBy(FstrRyidNew, QString::fromLatin1(type));
+            m_db.DeleteProjFilesBy(FstrRyidNew, QString::fromLatin1(type));
 }

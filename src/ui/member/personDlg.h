@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TDatabaseOpt;
 class TMemTable;
 class TPropertyGrid;
 class TScanField;
@@ -21,7 +22,8 @@ class TScanField;
 class TfrmPersonDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPersonDlg(QWidget* parent = nullptr);
+    // Edits a member of the data module handed in.
+    explicit TfrmPersonDlg(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TfrmPersonDlg() override;
 
     // Loads a member (id) or prepares a new one (empty id); the caption starts with the catalog name.
@@ -53,6 +55,7 @@ public:
 
 private:
     void FormClose();
+    TDatabaseOpt& m_db;
     bool FClosed = false;
     TInputSnapshot FInputs; // as loaded: closing asks about typed changes
 };

@@ -32,8 +32,8 @@ namespace {
 QDate StoredChangeDate(const QString& stored) { return TDateField::Parse(stored.left(10)); }
 } // namespace
 
-TFrmProjectProcess::TFrmProjectProcess(QWidget* parent)
-    : TWorkspaceWindow(QStringLiteral("过程报告"), parent), MemTblEh_xmkt_c(std::make_unique<TMemTable>())
+TFrmProjectProcess::TFrmProjectProcess(TDatabaseOpt& db, QWidget* parent)
+    : TWorkspaceWindow(db, QStringLiteral("过程报告"), parent), MemTblEh_xmkt_c(std::make_unique<TMemTable>())
 {
     setObjectName(QStringLiteral("TFrmProjectProcess"));
     BuildActions();
@@ -116,7 +116,7 @@ void TFrmProjectProcess::BuildLayout()
         return MemTblEh_xmkt_c->Active() && MemTblEh_xmkt_c->RecNo() >= 0 ? MemTblEh_xmkt_c->FieldByName(QStringLiteral("xmmc")).AsString()
                                                                           : QString();
     };
-    Documents = new TDocumentPanel(docs, grbStep);
+    Documents = new TDocumentPanel(Db(), docs, grbStep);
     Documents->setFlat(true);
     grbChange->setFlat(true);
     auto* changeLine = new QHBoxLayout;
@@ -146,14 +146,14 @@ void TFrmProjectProcess::BuildLayout()
 
 void TFrmProjectProcess::BuildGrid()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     const QVector<TGridColumn> cols = WorkspaceLists::ProcessColumns(dm);
     SetupRecordGrid(*DBGridEh_projs, cols, MemTblEh_xmkt_c.get(), QStringLiteral("id"), PopupMenu_projs);
 }
 
 void TFrmProjectProcess::FormCreate()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     strJDML = StageShortName();
     QString stage = dm.g_jdname();
     stage.remove(QStringLiteral("评审"));
@@ -180,11 +180,7 @@ void TFrmProjectProcess::RefreshXMData(const QString& id)
     UniDS_xmkt_cDataChange();
 }
 
-int TFrmProjectProcess::ChangeDocuments(const QString& id) const
-{
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select count(*) from tjl_filesMapping fm where fm.ID=? and fm.ftype=? "), {id, kChangeType});
-    return int(q.Fields(0).AsInteger());
-}
+int TFrmProjectProcess::ChangeDocuments(const QString& id) const { return Db().Store().CountDocuments(id, kChangeType); }
 
 void TFrmProjectProcess::UniDS_xmkt_cDataChange()
 {
@@ -259,8 +255,7 @@ void TFrmProjectProcess::btnSaveBgxxClick()
     if (!dtpBgsj->Check())
         return;
     try {
-        DatabaseOpt->RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=?,bgsj=?,bgsm=? where ID=? "),
-                                 {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text(), id});
+        Db().Changes().Save(id, {edtBgr->text(), dtpBgsj->date().toString(Qt::ISODate), edtBgnr->text()});
     } catch (const EDatabaseError& e) {
         TMessageBox::Error(this, QStringLiteral("提示"), QStringLiteral("保存变更失败：") + e.Message());
         return;
@@ -280,8 +275,8 @@ void TFrmProjectProcess::btnClearBgxxClick()
 
 void TFrmProjectProcess::ClearBgxxData(const QString& id, const QString& ftype)
 {
-    DatabaseOpt->DeleteProjFilesBy(id, ftype);
-    DatabaseOpt->RunSQLNoSel(QStringLiteral("update sysgl_jhys_tgxmjbxx set bgr=null,bgsj=null,bgsm=null where ID=? "), {id});
+    Db().DeleteProjFilesBy(id, ftype);
+    Db().Changes().Clear(id);
 }
 
 QString TFrmProjectProcess::DataVerify()
@@ -297,12 +292,11 @@ QString TFrmProjectProcess::DataVerify()
             problems += QStringLiteral("[") + name + QStringLiteral("] 缺少导入文档\r");
             continue;
         }
-        TQuery change = DatabaseOpt->RunSQL(QStringLiteral("select bgr,bgsj,bgsm from sysgl_jhys_tgxmjbxx where ID=? "), {id});
-        if (change.IsEmpty())
+        TProjectChange change;
+        if (!Db().Changes().Read(id, change))
             continue;
         // The zero date older data holds for none counts as no date.
-        const int empty = (change.Fields(0).AsString().isEmpty() ? 1 : 0) + (StoredChangeDate(change.Fields(1).AsString()).isNull() ? 1 : 0) +
-                          (change.Fields(2).AsString().isEmpty() ? 1 : 0);
+        const int empty = (change.bgr.isEmpty() ? 1 : 0) + (StoredChangeDate(change.bgsj).isNull() ? 1 : 0) + (change.bgsm.isEmpty() ? 1 : 0);
         if (hasChangeDocument && empty > 0)
             problems += QStringLiteral("[") + name + QStringLiteral("] 缺少变更信息\r");
         else if (!hasChangeDocument && empty < 3)

@@ -16,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QToolBar;
+class TDatabaseOpt;
 class TDataGrid;
 class TDateField;
 class TDocumentPanel;
@@ -27,7 +28,7 @@ public:
     // The document type of a change document.
     static const QString kChangeType;
 
-    explicit TFrmProjectProcess(QWidget* parent = nullptr);
+    explicit TFrmProjectProcess(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TFrmProjectProcess() override;
 
     void FormCreate() override;

@@ -1,6 +1,6 @@
 #include "CatalogInfoPanel.h"
 
-#include "db/dbOpt.h"
+#include "db/SharedSets.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,7 +20,7 @@ const TInfoField kFields[] = {{"mlmc", "目录名称", false},        {"yjlymc",
                               {"xmly", "项目来源", false},        {"xzmc", "项目性质", false},   {"xmlbmc", "项目类别", false}};
 } // namespace
 
-TCatalogInfoPanel::TCatalogInfoPanel(QWidget* parent) : QGroupBox(QStringLiteral("科研目录信息"), parent)
+TCatalogInfoPanel::TCatalogInfoPanel(const TSharedSets& sets, QWidget* parent) : QGroupBox(QStringLiteral("科研目录信息"), parent), m_sets(sets)
 {
     setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(this);
@@ -72,8 +72,8 @@ TCatalogInfoPanel::TCatalogInfoPanel(QWidget* parent) : QGroupBox(QStringLiteral
 
 void TCatalogInfoPanel::Refresh()
 {
-    const TQuery* q = DatabaseOpt ? &DatabaseOpt->Sets.UniQuery_xmml : nullptr;
-    const bool has = q && q->Active() && !q->IsEmpty();
+    const TQuery* q = &m_sets.UniQuery_xmml;
+    const bool has = q->Active() && !q->IsEmpty();
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         QString text;
         if (has && q->FieldIndex(it.key()) >= 0)

@@ -5,15 +5,17 @@
 #include <QHash>
 
 class QWidget;
+class TSharedSets;
 
 class TCatalogInfoPanel : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TCatalogInfoPanel(QWidget* parent = nullptr);
-    // Shows the data module's current catalog entry.
+    // Shows the current catalog entry of the shared sets handed in.
+    explicit TCatalogInfoPanel(const TSharedSets& sets, QWidget* parent = nullptr);
     void Refresh();
     QString FieldText(const QString& field) const;
 
 private:
+    const TSharedSets& m_sets;
     QHash<QString, QWidget*> m_fields;
 };

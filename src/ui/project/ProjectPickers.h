@@ -1,5 +1,8 @@
 #pragma once
 // Registers the drop-down pickers by class name, so grids and property rows can
-// name them ("TDDFKyml", "TDDFCddw", "TDDFdwls"). Called once at program start.
+// name them ("TDDFKyml", "TDDFCddw", "TDDFdwls"), on the data module handed in.
+// The workspaces whose editors use them register them when they are made.
 
-void RegisterProjectPickers();
+class TDatabaseOpt;
+
+void RegisterProjectPickers(TDatabaseOpt& db);

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TDDFCddw::TDDFCddw(QWidget* parent) : TDropDownForm(parent), m_list(new QTableWidget(this))
+TDDFCddw::TDDFCddw(TDatabaseOpt& db, QWidget* parent) : TDropDownForm(parent), m_db(db), m_list(new QTableWidget(this))
 {
     m_list->setColumnCount(1);
     m_list->horizontalHeader()->hide();
@@ -23,9 +23,7 @@ void TDDFCddw::Fill()
 {
     const QString keep = CurrentDwid();
     m_list->setRowCount(0);
-    if (!DatabaseOpt)
-        return;
-    TQuery& units = DatabaseOpt->Lookups.Qry_dw;
+    TQuery& units = m_db.Lookups.Qry_dw;
     if (!units.Active()) {
         try {
             units.Open();
@@ -64,16 +62,15 @@ void TDDFCddw::InitForm(const QVariantMap& params)
     if (params.isEmpty())
         return;
     FcurXMID = params.value(QStringLiteral("XMID")).toString();
-    const QString dwid = DatabaseOpt ? DatabaseOpt->GetDwidBy(FcurXMID) : QString();
+    const QString dwid = m_db.GetDwidBy(FcurXMID);
     if (!dwid.isEmpty())
         SelectDwid(dwid);
 }
 
 void TDDFCddw::OnAccept()
 {
-    // setMapping: XMID is unique in tjl_xmMapping, so this replaces an earlier link.
     if (!FcurXMID.isEmpty() && !CurrentDwid().isEmpty())
-        DatabaseOpt->RunSQLNoSel(QStringLiteral("Replace Into tjl_xmMapping (XMID, DWID) Values (?, ?)"), {FcurXMID, CurrentDwid()});
+        m_db.LinkProjectToUnit(FcurXMID, CurrentDwid());
 }
 
 QVariantMap TDDFCddw::ReturnParams() const

@@ -5,11 +5,13 @@
 #include "ui/common/DropDownForm.h"
 
 class QTableWidget;
+class TDatabaseOpt;
 
 class TDDFCddw : public TDropDownForm {
     Q_OBJECT
 public:
-    explicit TDDFCddw(QWidget* parent = nullptr);
+    // Lists and links the units of the data module handed in.
+    explicit TDDFCddw(TDatabaseOpt& db, QWidget* parent = nullptr);
     QTableWidget* List() const { return m_list; }
     QString FcurXMID;
     // The unit under the cursor.
@@ -23,5 +25,6 @@ protected:
 
 private:
     void Fill();
+    TDatabaseOpt& m_db;
     QTableWidget* m_list;
 };

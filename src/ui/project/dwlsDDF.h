@@ -3,12 +3,14 @@
 
 #include "ui/common/DropDownForm.h"
 
+class TSharedSets;
 class TTreeGrid;
 
 class TDDFdwls : public TDropDownForm {
     Q_OBJECT
 public:
-    explicit TDDFdwls(QWidget* parent = nullptr);
+    // Picks from the shared sets handed in.
+    explicit TDDFdwls(TSharedSets& sets, QWidget* parent = nullptr);
     TTreeGrid* Tree() const { return m_tree; }
 
 protected:
@@ -16,5 +18,6 @@ protected:
     QVariantMap ReturnParams() const override;
 
 private:
+    TSharedSets& m_sets;
     TTreeGrid* m_tree;
 };

@@ -2,6 +2,7 @@
 
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
+#include "reports/WorkspaceLists.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/FieldWarning.h"
 #include "ui/common/MessageBox.h"
@@ -14,11 +15,11 @@
 
 const QString TDlg_jwdwxx::kPlaceholderId = QStringLiteral("!!@@##$$%%^^");
 
-TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt->Sets.MemTblEh_jwdw : nullptr, parent)
+TDlg_jwdwxx::TDlg_jwdwxx(TDatabaseOpt& db, QWidget* parent) : TRecordEditor(&db.Sets.MemTblEh_jwdw, parent), m_db(db)
 {
     setObjectName(QStringLiteral("Dlg_jwdwxx"));
     setWindowTitle(QStringLiteral("单位信息"));
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = m_db;
 
     QGroupBox* basic = nullptr;
     DBVertGridEh_dwxx = TPropertyGrid::InGroup(this, QStringLiteral("单位基本信息"), QStringLiteral("DBVertGridEh_dwxx"), 266, basic);
@@ -46,7 +47,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     docs.storedAtOnceNote = true;
     docs.checklist = TDocumentPanelSetup::Checklist::UnitTypes;
     docs.viewName = [this] { return Record() ? Record()->FieldByName(QStringLiteral("dwmc")).AsString() : QString(); };
-    Documents = new TDocumentPanel(docs, this);
+    Documents = new TDocumentPanel(m_db, docs, this);
     Documents->setMinimumHeight(200);
     DocumentGroup = Documents;
 
@@ -58,9 +59,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
     layout->addLayout(ButtonBar());
 
     // FormCreate: open-project mode decides rows and documents.
-    TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
-    bIsOpenProj = !q.Active() || q.IsEmpty();
-    q.Close();
+    bIsOpenProj = WorkspaceLists::IsOpenProject(dm);
     if (bIsOpenProj) {
         for (const char* f : {"CWDM", "dwjb", "dwlx", "dwls", "gydw"})
             g.SetRowVisible(QString::fromLatin1(f), false);
@@ -80,7 +79,7 @@ TDlg_jwdwxx::TDlg_jwdwxx(QWidget* parent) : TRecordEditor(DatabaseOpt ? &Databas
 void TDlg_jwdwxx::FormShow()
 {
     try {
-        DatabaseOpt->Sets.MemTblEh_dwls.Open();
+        m_db.Sets.MemTblEh_dwls.Open();
     } catch (const EDatabaseError&) {
     }
     OpenRecord(*Documents, QStringLiteral("DWID"), sNewId, strOldDwid);
@@ -130,9 +129,9 @@ void TDlg_jwdwxx::CancelRecord()
     // A new unit whose documents already moved to its id (a save refused by the
     // credit-code check) and that is never saved would leave them without owner.
     if (!m_movedTo.isEmpty() && Record() && Record()->GetState() == TMemTable::State::Insert)
-        DatabaseOpt->DeleteUnitFilesBy(m_movedTo);
+        m_db.DeleteUnitFilesBy(m_movedTo);
     m_movedTo.clear();
     RevertRecord(*Documents, sNewId);
 }
 
-void TDlg_jwdwxx::FormClose() { DatabaseOpt->Sets.MemTblEh_dwls.Close(); }
+void TDlg_jwdwxx::FormClose() { m_db.Sets.MemTblEh_dwls.Close(); }

@@ -6,6 +6,7 @@
 #include "ui/common/RecordEditor.h"
 
 class QGroupBox;
+class TDatabaseOpt;
 class TDocumentPanel;
 class TPropertyGrid;
 
@@ -14,7 +15,8 @@ class TDlg_jwdwxx : public TRecordEditor {
 public:
     static const QString kPlaceholderId;
 
-    explicit TDlg_jwdwxx(QWidget* parent = nullptr);
+    // Edits the current row of the data module's unit table.
+    explicit TDlg_jwdwxx(TDatabaseOpt& db, QWidget* parent = nullptr);
 
     TPropertyGrid* DBVertGridEh_dwxx;
     QGroupBox* DocumentGroup;
@@ -30,5 +32,6 @@ protected:
     void FormClose() override;
 
 private:
+    TDatabaseOpt& m_db;
     QString m_movedTo;
 };

@@ -4,12 +4,14 @@
 
 #include "ui/common/DropDownForm.h"
 
+class TSharedSets;
 class TTreeGrid;
 
 class TDDFKyml : public TDropDownForm {
     Q_OBJECT
 public:
-    explicit TDDFKyml(QWidget* parent = nullptr);
+    // Picks from the shared sets handed in.
+    explicit TDDFKyml(TSharedSets& sets, QWidget* parent = nullptr);
     TTreeGrid* Tree() const { return m_tree; }
 
 protected:
@@ -18,5 +20,6 @@ protected:
     bool CanAccept() const override;
 
 private:
+    TSharedSets& m_sets;
     TTreeGrid* m_tree;
 };

@@ -1,6 +1,7 @@
 #include "mainUI.h"
 
 #include "CatalogInfoPanel.h"
+#include "ProjectPickers.h"
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
 #include "dwxxDlg.h"
@@ -33,9 +34,11 @@ namespace {
 bool HasCurrentRow(const TMemTable& t) { return t.Active() && t.RecNo() >= 0; }
 } // namespace
 
-TmainFrm::TmainFrm(QWidget* parent) : TWorkspaceWindow(QStringLiteral("项目申报"), parent)
+TmainFrm::TmainFrm(TDatabaseOpt& db, QWidget* parent) : TWorkspaceWindow(db, QStringLiteral("项目申报"), parent)
 {
     setObjectName(QStringLiteral("TmainFrm"));
+    // The project and unit editors pick catalog entries and units of this module.
+    RegisterProjectPickers(db);
     BuildActions();
     BuildLayout();
     InitWorkspace({.grid = DBGridEh_projs,
@@ -96,7 +99,7 @@ void TmainFrm::BuildLayout()
     auto* panel = new QSplitter(Qt::Vertical, Splitter1);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setChildrenCollapsible(false);
-    GroupBox1 = new TCatalogInfoPanel;
+    GroupBox1 = new TCatalogInfoPanel(Db().Sets);
     auto* list = new QWidget(panel);
     auto* right = new QVBoxLayout(list);
     right->setContentsMargins(2, 2, 2, 2);
@@ -134,7 +137,7 @@ void TmainFrm::BuildLayout()
 
 void TmainFrm::BuildProjectGrid()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     const QVector<TGridColumn> cols = WorkspaceLists::ProjectColumns(dm);
     SetupRecordGrid(*DBGridEh_projs, cols, &dm.Sets.MemTblEh_projs, QStringLiteral("XMID"), PopupMenu_projs);
     DBGridEh_projs->SetAllowEdit(true);
@@ -160,7 +163,7 @@ void TmainFrm::BuildProjectGrid()
 
 void TmainFrm::FormCreate()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     edt_ProjName->setText(WorkspaceLists::ProjectTitle(dm));
     SetStageTitle(QStringLiteral("V"));
     if (const QScreen* s = QGuiApplication::primaryScreen())
@@ -202,21 +205,21 @@ void TmainFrm::SetLeftPaneShown(bool shown)
 
 void TmainFrm::DBGridEh_catalogDblClick()
 {
-    TMemTable& tree = DatabaseOpt->Sets.MemTblEh_catalog;
+    TMemTable& tree = Db().Sets.MemTblEh_catalog;
     if (!tree.Active() || tree.RecNo() < 0)
         return;
     const QString dm = tree.FieldByName(QStringLiteral("dm")).AsString();
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {dm});
+    TQuery q = Db().Catalog().Entry(dm);
     const QString mlccdm = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("mlccdm")).AsString() : QString();
     q.Close();
     // The entry and every entry below it: its code as a prefix, taken literally.
-    DatabaseOpt->FilterProjsBySQL(QStringLiteral("mlccdm like ? escape '\\'"), {TSqlRunner::LikePrefix(mlccdm)});
+    Db().FilterProjsBySQL(QStringLiteral("mlccdm like ? escape '\\'"), {TSqlRunner::LikePrefix(mlccdm)});
     FOwnFilter = true;
 }
 
 void TmainFrm::DBGridEh_dwDblClick()
 {
-    TMemTable& units = DatabaseOpt->Sets.MemTblEh_jwdw;
+    TMemTable& units = Db().Sets.MemTblEh_jwdw;
     if (!HasCurrentRow(units))
         return;
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
@@ -224,34 +227,34 @@ void TmainFrm::DBGridEh_dwDblClick()
         return;
     // The projects of this unit, and of no other whose name merely starts alike or
     // matches its name as a pattern.
-    DatabaseOpt->FilterProjsBySQL(QStringLiteral("ZYCDDW = ?"), {dwmc});
+    Db().FilterProjsBySQL(QStringLiteral("ZYCDDW = ?"), {dwmc});
     FOwnFilter = true;
 }
 
 void TmainFrm::ActDw_ShowAllProjsExecute()
 {
-    DatabaseOpt->FilterProjsBySQL(QString());
+    Db().FilterProjsBySQL(QString());
     FOwnFilter = false;
 }
 
 void TmainFrm::DBGridEh_projsDblClick()
 {
-    const TMemTable& t = DatabaseOpt->Sets.MemTblEh_projs;
+    const TMemTable& t = Db().Sets.MemTblEh_projs;
     if (t.Active() && t.RecordCount() > 0)
         ActProj_ViewExecute();
 }
 
 void TmainFrm::PopupMenu_projsPopup()
 {
-    const TMemTable& t = DatabaseOpt->Sets.MemTblEh_projs;
+    const TMemTable& t = Db().Sets.MemTblEh_projs;
     if (t.Active() && !t.IsEmpty() && t.RecNo() >= 0)
         ActProj_View->setText(QStringLiteral("查看 %1").arg(t.FieldByName(QStringLiteral("XMMC")).AsString()));
 }
 
 void TmainFrm::ActProj_NewExecute()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
-    if (!WorkYearUsable(this, QStringLiteral("申报立项")))
+    TDatabaseOpt& dm = Db();
+    if (!WorkYearUsable(QStringLiteral("申报立项")))
         return;
     if (!dm.hasUnit()) {
         TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("请先新增承研单位"));
@@ -264,38 +267,38 @@ void TmainFrm::ActProj_NewExecute()
 
 void TmainFrm::ActProj_ViewExecute()
 {
-    if (HasCurrentRecord() && WorkYearUsable(this, QStringLiteral("查看项目")))
+    if (HasCurrentRecord() && WorkYearUsable(QStringLiteral("查看项目")))
         OpenEditor<TDlg_Proj>(2);
 }
 
 void TmainFrm::ActDw_newExecute()
 {
-    TMemTable& units = DatabaseOpt->Sets.MemTblEh_jwdw;
+    TMemTable& units = Db().Sets.MemTblEh_jwdw;
     units.Append(); // the name's hint "必填项" shows in the editor
     OpenEditor<TDlg_jwdwxx>(1);
 }
 
 void TmainFrm::ActDw_ViewExecute()
 {
-    if (HasCurrentRow(DatabaseOpt->Sets.MemTblEh_jwdw))
+    if (HasCurrentRow(Db().Sets.MemTblEh_jwdw))
         OpenEditor<TDlg_jwdwxx>(2);
 }
 
 void TmainFrm::ActDw_delExecute()
 {
-    TMemTable& units = DatabaseOpt->Sets.MemTblEh_jwdw;
+    TMemTable& units = Db().Sets.MemTblEh_jwdw;
     if (!HasCurrentRow(units))
         return;
     const QString dwmc = units.FieldByName(QStringLiteral("dwmc")).AsString();
     if (!TMessageBox::Question(this, QStringLiteral("提示"), QStringLiteral("是否删除 %1？").arg(dwmc)))
         return;
-    DatabaseOpt->DeleteUnitFilesBy(units.FieldByName(QStringLiteral("DWID")).AsString());
+    Db().DeleteUnitFilesBy(units.FieldByName(QStringLiteral("DWID")).AsString());
     units.Delete();
 }
 
 void TmainFrm::AfterReceive()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     dm.Sets.MemTblEh_projs.Close();
     dm.Sets.MemTblEh_projs.Open();
     dm.AddXmmlccdm();

@@ -15,11 +15,12 @@ class QToolBar;
 class TDataGrid;
 class TTreeGrid;
 class TCatalogInfoPanel;
+class TDatabaseOpt;
 
 class TmainFrm : public TWorkspaceWindow {
     Q_OBJECT
 public:
-    explicit TmainFrm(QWidget* parent = nullptr);
+    explicit TmainFrm(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TmainFrm() override;
 
     void FormCreate() override;

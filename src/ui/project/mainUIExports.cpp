@@ -19,7 +19,7 @@
 
 void TmainFrm::ActProj_xlsExecute()
 {
-    if (!WorkYearUsable(this, QStringLiteral("导出项目列表")))
+    if (!WorkYearUsable(QStringLiteral("导出项目列表")))
         return;
     const QString file = GetExpPath() + QStringLiteral("科研项目表-%1.xls").arg(NameTimeStamp(CurrentDateTime()));
     {
@@ -37,7 +37,7 @@ void TmainFrm::ActProj_xlsExecute()
 
 bool TmainFrm::ReviewFolder(TReviewFolderSpec& spec)
 {
-    if (!WorkYearUsable(this, QStringLiteral("导出评审项目")))
+    if (!WorkYearUsable(QStringLiteral("导出评审项目")))
         return false;
     spec = {.folderPrefix = QStringLiteral("评审项目"),
             .workbookName = QStringLiteral("评审项目列表.xls"),
@@ -53,8 +53,8 @@ bool TmainFrm::ReviewFolder(TReviewFolderSpec& spec)
 
 void TmainFrm::ActExp_UnitFilesExecute()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
-    TReviewFolder folder(DatabaseOpt->Store(), QStringLiteral("承研单位"));
+    TDatabaseOpt& dm = Db();
+    TReviewFolder folder(dm.Store(), QStringLiteral("承研单位"));
     TBusyScope busy(DBGridEh_dw->Overlay(), QStringLiteral("导出单位附件..."));
     TMemTable& units = dm.Sets.MemTblEh_jwdw;
     const TControlsDisabled still(units);

@@ -4,6 +4,7 @@
 
 #include "db/MemTableModel.h"
 #include "db/dbOpt.h"
+#include "reports/WorkspaceLists.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/PropertyGrid.h"
@@ -27,7 +28,7 @@ QVariant CatalogDate(const QString& text)
 }
 } // namespace
 
-TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt->Sets.MemTblEh_projs : nullptr, parent)
+TDlg_Proj::TDlg_Proj(TDatabaseOpt& db, QWidget* parent) : TRecordEditor(&db.Sets.MemTblEh_projs, parent), m_db(db)
 {
     setObjectName(QStringLiteral("Dlg_Proj"));
     setWindowTitle(QStringLiteral("科研项目"));
@@ -36,7 +37,7 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     QGroupBox* basic = nullptr;
     DBVertGridEh_proj = TPropertyGrid::InGroup(this, QStringLiteral("项目基本信息"), QStringLiteral("DBVertGridEh_proj"), 286, basic);
 
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = m_db;
     TPropertyGrid& g = *DBVertGridEh_proj;
     g.AddRow(TPropRow::Text("XMMC", "项目名称", 200).WithPlaceholder(QStringLiteral("必填项")));
     g.AddRow(TPropRow::Picker("SSML", "所属目录（区分目录项目和技术革新项目）", "TDDFKyml", LookupFromTable(dm.Sets.MemTblEh_catalog, "dm", "mc")));
@@ -70,7 +71,7 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
     docs.checklist = TDocumentPanelSetup::Checklist::Stage;
     // Viewed copies are named after the project itself.
     docs.viewName = [this] { return DBVertGridEh_proj->RowText(QStringLiteral("XMMC")); };
-    Documents = new TDocumentPanel(docs, this);
+    Documents = new TDocumentPanel(m_db, docs, this);
     Documents->setMinimumHeight(200);
 
     // The properties and the documents side by side, so that every property row
@@ -89,10 +90,10 @@ TDlg_Proj::TDlg_Proj(QWidget* parent) : TRecordEditor(DatabaseOpt ? &DatabaseOpt
 
 void TDlg_Proj::SetFieldCaption()
 {
-    const int year = DatabaseOpt->g_Gznd().toInt();
-    DBVertGridEh_proj->SetLabel(QStringLiteral("YJQZSJ_LXSJ"), QStringLiteral("立项时间（填") + DatabaseOpt->g_Gznd() + QStringLiteral("年6月）"));
+    const int year = m_db.g_Gznd().toInt();
+    DBVertGridEh_proj->SetLabel(QStringLiteral("YJQZSJ_LXSJ"), QStringLiteral("立项时间（填") + m_db.g_Gznd() + QStringLiteral("年6月）"));
     for (int i = 0; i < 5; ++i)
-        DBVertGridEh_proj->SetLabel(kYearFields[i], (i == 0 ? DatabaseOpt->g_Gznd() : QString::number(year + i)) + QStringLiteral("年度"));
+        DBVertGridEh_proj->SetLabel(kYearFields[i], (i == 0 ? m_db.g_Gznd() : QString::number(year + i)) + QStringLiteral("年度"));
 }
 
 bool TDlg_Proj::IsModifed() const
@@ -105,7 +106,7 @@ void TDlg_Proj::FormShow()
 {
     SetFieldCaption();
     try {
-        DatabaseOpt->Lookups.Qry_dw.Open();
+        m_db.Lookups.Qry_dw.Open();
     } catch (const EDatabaseError&) {
     }
     OpenRecord(*Documents, QStringLiteral("XMID"), sNewId, strOldXmid);
@@ -116,7 +117,7 @@ void TDlg_Proj::DBVertGridEh_projRows1CloseDropDownForm()
 {
     TMemTable& t = *Record();
     const QString ssml = t.FieldByName(QStringLiteral("SSML")).AsString();
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {ssml});
+    TQuery q = m_db.Catalog().Entry(ssml);
     if (!q.Active())
         return;
     // An SSML that names no entry clears the catalog-derived fields (dates: today).
@@ -139,13 +140,13 @@ void TDlg_Proj::DBVertGridEh_projRows1CloseDropDownForm()
 bool TDlg_Proj::Save()
 {
     TMemTable& t = *Record();
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = m_db;
     DBVertGridEh_proj->ClearPlaceholderValues(); // a hint left as it was is no name
     const QString ssml = t.FieldByName(QStringLiteral("SSML")).AsString();
     QString mlccdm;
     double budget = 0;
     {
-        TQuery q = dm.RunSQL(QStringLiteral("select * from sysgl_zjps_mljbxx where id=? "), {ssml});
+        TQuery q = dm.Catalog().Entry(ssml);
         if (q.Active() && !q.IsEmpty()) {
             mlccdm = q.FieldByName(QStringLiteral("mlccdm")).AsString();
             budget = q.FieldByName(QStringLiteral("MLJF")).AsFloat();
@@ -172,12 +173,9 @@ bool TDlg_Proj::Save()
     }
     if (!sNewId.isEmpty())
         Documents->MoveToRecord(xmid);
-    const QString dwid = dm.GetFieldValue(QStringLiteral("tjl_xmMapping"), QStringLiteral("xmid=? "), QStringLiteral("dwid"), {xmid});
-    TQuery q = dm.RunSQL(QStringLiteral("select * from tbm_xmxz where mc not like '%开放%' "));
-    const bool openProject = !q.Active() || q.IsEmpty();
-    q.Close();
-    t.SetFieldValue(QStringLiteral("TYSHXYDM"), dm.GetFieldValue(QStringLiteral("tjl_dw"), QStringLiteral("dwid=? "),
-                                                                 openProject ? QStringLiteral("tyshxydm") : QStringLiteral("cwdm"), {dwid}));
+    const QString dwid = dm.Projects().LinkedUnitOf(xmid);
+    const bool openProject = WorkspaceLists::IsOpenProject(dm);
+    t.SetFieldValue(QStringLiteral("TYSHXYDM"), dm.Projects().UnitCodeOf(dwid, openProject));
     try {
         t.Post();
     } catch (const EDatabaseError& e) {
@@ -185,7 +183,7 @@ bool TDlg_Proj::Save()
         QString message = e.Message();
         if (!sNewId.isEmpty()) {
             try {
-                dm.RunSQLNoSel(QStringLiteral("update tjl_filesMapping set id=? where id=? "), {sNewId, xmid});
+                dm.Checklist().MoveDocuments(xmid, sNewId);
             } catch (const EDatabaseError& back) {
                 message += QStringLiteral("\n附件未能移回：") + back.Message();
             }
@@ -201,4 +199,4 @@ bool TDlg_Proj::Save()
 
 void TDlg_Proj::CancelRecord() { RevertRecord(*Documents, sNewId); }
 
-void TDlg_Proj::FormClose() { DatabaseOpt->Lookups.Qry_dw.Close(); }
+void TDlg_Proj::FormClose() { m_db.Lookups.Qry_dw.Close(); }

@@ -4,6 +4,7 @@
 
 #include "ui/common/RecordEditor.h"
 
+class TDatabaseOpt;
 class TDocumentPanel;
 class TPropertyGrid;
 
@@ -13,7 +14,8 @@ public:
     // The placeholder owner of a new project's documents.
     static const QString kPlaceholderId;
 
-    explicit TDlg_Proj(QWidget* parent = nullptr);
+    // Edits the current row of the data module's project table.
+    explicit TDlg_Proj(TDatabaseOpt& db, QWidget* parent = nullptr);
 
     void SetFieldCaption();
     bool IsModifed() const;
@@ -29,4 +31,7 @@ protected:
     void CancelRecord() override;
     void FormShow() override;
     void FormClose() override;
+
+private:
+    TDatabaseOpt& m_db;
 };

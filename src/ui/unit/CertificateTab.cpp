@@ -34,8 +34,8 @@ QToolButton* Button(QWidget* parent, const QString& name, const QString& text)
 }
 } // namespace
 
-TCertificateTab::TCertificateTab(const TCertificateKind& kind, TCertificateHost host, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_host(std::move(host)), m_list(std::make_unique<TMemTable>())
+TCertificateTab::TCertificateTab(TDatabaseOpt& db, const TCertificateKind& kind, TCertificateHost host, QWidget* parent)
+    : QWidget(parent), m_db(db), m_kind(kind), m_host(std::move(host)), m_list(std::make_unique<TMemTable>())
 {
     setObjectName(QStringLiteral("tab") + kind.key);
     Grid = new TDataGrid(this);
@@ -105,7 +105,7 @@ void TCertificateTab::BuildInputs(QWidget* panel)
             spec.field = in.field;
             spec.caption = in.caption;
             m_scan = new TScanField(
-                spec, [this] { return CurrentId(); }, panel);
+                m_db.Store(), spec, [this] { return CurrentId(); }, panel);
             m_scan->SetStoreOnSave(m_kind.scanButton);
             m_scan->SetViewName(m_host.unitName);
             m_scan->Edit->setObjectName(in.control);
@@ -190,9 +190,7 @@ void TCertificateTab::FillDictionaries()
         const QString shown = box->currentText();
         box->clear();
         // Table names come from the kinds table, never from input.
-        TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select mc from %1").arg(in.dictTable));
-        for (q.First(); !q.Eof(); q.Next())
-            box->addItem(q.Fields(0).AsString());
+        box->addItems(m_db.Rows().DictionaryNames(in.dictTable));
         box->setCurrentText(shown);
     }
 }
@@ -201,7 +199,7 @@ void TCertificateTab::Refresh(const QString& unitId)
 {
     m_unitId = unitId;
     m_list->Close();
-    m_list->SetConnection(&DatabaseOpt->UniConn);
+    m_list->SetConnection(&m_db.UniConn);
     m_list->SetSQL(m_kind.UnitRecordsSql(), {unitId});
     try {
         m_list->Open();
@@ -339,7 +337,7 @@ void TCertificateTab::DelClick()
         kind.mainTable = m_kind.table;
         kind.keyField = QStringLiteral("id");
         try {
-            DatabaseOpt->DeleteRecords(kind, ids);
+            m_db.DeleteRecords(kind, ids);
         } catch (const EDatabaseError& e) {
             failure = e.Message();
         }
@@ -372,18 +370,15 @@ void TCertificateTab::SaveClick()
     const QString current = CurrentId();
     if (m_kind.onePerYear) {
         // One record per year; a record keeping its own year does not count itself.
-        QString condition = QStringLiteral("sbdwzzdcbId=? and gznd=? ");
-        QVariantList params = {m_unitId, Value(*m_kind.Input(QStringLiteral("gznd")))};
-        if (!insert) {
-            condition += QStringLiteral("and id<>? ");
-            params << current;
-        }
-        if (DatabaseOpt->GetFieldValue(m_kind.table, condition, QStringLiteral("count(*)"), params).toInt() > 0) {
+        const qint64 sameYear = m_db.Rows().CountMatching(
+            m_kind.table, {{QStringLiteral("sbdwzzdcbId"), m_unitId}, {QStringLiteral("gznd"), Value(*m_kind.Input(QStringLiteral("gznd")))}},
+            insert ? QString() : current);
+        if (sameYear > 0) {
             TMessageBox::Refuse(this, QStringLiteral("存在重复，同一年度只能有一条记录！"), m_scan->Edit);
             return;
         }
     }
-    const QString id = insert ? DatabaseOpt->GenGUID().remove(QLatin1Char('-')) : current;
+    const QString id = insert ? m_db.GenGUID().remove(QLatin1Char('-')) : current;
     if (!m_scan->StoreChosen(id, id))
         return;
     Write(id, insert);
@@ -392,7 +387,6 @@ void TCertificateTab::SaveClick()
 void TCertificateTab::Write(const QString& id, bool insert)
 {
     QVariantList values;
-    QStringList assignments;
     for (const QString& column : std::as_const(m_kind.insertColumns)) {
         if (column == QLatin1String("id"))
             values << id;
@@ -404,23 +398,22 @@ void TCertificateTab::Write(const QString& id, bool insert)
             values << Value(*in);
         else // the work year of the kinds without a year input
             values << m_host.workYear;
-        if (column != QLatin1String("id"))
-            assignments << column + QStringLiteral("=?");
     }
     try {
         if (insert) {
-            const QString marks = QStringLiteral("?,").repeated(values.size()).chopped(1);
-            DatabaseOpt->UniConn.Exec(
-                QStringLiteral("insert into %1 (%2) values(%3)").arg(m_kind.table, m_kind.insertColumns.join(QLatin1Char(',')), marks), values);
+            m_db.Rows().Insert(m_kind.table, m_kind.insertColumns, values);
         } else {
-            values.removeFirst();
-            values << id;
-            DatabaseOpt->UniConn.Exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, assignments.join(QLatin1Char(','))), values);
+            // Every column but the id, which names the row.
+            QStringList columns = m_kind.insertColumns;
+            const qsizetype idAt = columns.indexOf(QStringLiteral("id"));
+            columns.removeAt(idAt);
+            values.removeAt(idAt);
+            m_db.Rows().Update(m_kind.table, id, columns, values);
         }
     } catch (const EDatabaseError& e) {
         // A scan stored for a record that was never written goes again.
         if (insert)
-            DatabaseOpt->DeleteProjFilesBy(id);
+            m_db.DeleteProjFilesBy(id);
         TMessageBox::Error(this, QStringLiteral("提示"), (insert ? m_kind.insertFailed : m_kind.updateFailed) + e.Message());
         return;
     }

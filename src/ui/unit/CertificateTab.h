@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QToolButton;
+class TDatabaseOpt;
 class TDataGrid;
 class TMemTable;
 class TScanField;
@@ -30,7 +31,8 @@ struct TCertificateHost {
 class TCertificateTab : public QWidget {
     Q_OBJECT
 public:
-    TCertificateTab(const TCertificateKind& kind, TCertificateHost host, QWidget* parent = nullptr);
+    // Works on the records of the data module handed in.
+    TCertificateTab(TDatabaseOpt& db, const TCertificateKind& kind, TCertificateHost host, QWidget* parent = nullptr);
     ~TCertificateTab() override;
 
     const TCertificateKind& Kind() const { return m_kind; }
@@ -68,6 +70,7 @@ private:
     bool UnitSavedOrSay();
     void Write(const QString& id, bool insert);
 
+    TDatabaseOpt& m_db;
     TCertificateKind m_kind;
     TCertificateHost m_host;
     std::unique_ptr<TMemTable> m_list;

@@ -34,6 +34,7 @@
 
 namespace {
 const QString kScanType = QStringLiteral("SBDW");
+const QString kUnits = QStringLiteral("sysgl_sbdwxx_sbdwzzdcb");
 
 QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 {
@@ -44,9 +45,9 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int maxLength)
 }
 } // namespace
 
-QString TfrmOrganizationDlg::GetGuid() { return DatabaseOpt->GenGUID().remove(QLatin1Char('-')); }
+QString TfrmOrganizationDlg::GetGuid() const { return m_db.GenGUID().remove(QLatin1Char('-')); }
 
-TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
+TfrmOrganizationDlg::TfrmOrganizationDlg(TDatabaseOpt& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("frmOrganizationDlg"));
     setWindowTitle(QStringLiteral("申报单位信息"));
@@ -76,7 +77,7 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     scan.ftype = kScanType;
     scan.caption = QStringLiteral("资质调查表");
     edtDwfile = new TScanField(
-        scan, [this] { return UnitId(); }, basic);
+        m_db.Store(), scan, [this] { return UnitId(); }, basic);
     edtDwfile->Edit->setObjectName(QStringLiteral("edtDwfile"));
     edtDwfile->SetStoreOnSave(QStringLiteral("上传附件"));
     edtDwfile->SetViewName([this] { return edtDwmc->text(); });
@@ -115,13 +116,13 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     chkOtherFile->setObjectName(QStringLiteral("chkOtherFile"));
     TDocumentPanelSetup docs;
     docs.checklist = TDocumentPanelSetup::Checklist::None;
-    docs.othersWhere = QStringLiteral("ftype <> 'SBDW'");
     docs.newTypePrefix = QString();
+    docs.freeExcept = kScanType;
     docs.storeOnSave = true;
     docs.namesOnly = true;
     docs.viewName = [this] { return edtDwmc->text(); };
     docs.rowAdded = [this] { btnSave->setEnabled(true); };
-    pnlOtherFile = new TDocumentPanel(docs, basic);
+    pnlOtherFile = new TDocumentPanel(m_db, docs, basic);
     pnlOtherFile->setObjectName(QStringLiteral("pnlOtherFile"));
     pnlOtherFile->setTitle(QString());
     pnlOtherFile->hide();
@@ -150,9 +151,9 @@ TfrmOrganizationDlg::TfrmOrganizationDlg(QWidget* parent) : QDialog(parent)
     host.unitSaved = [this] { return FbIsExistsId; };
     host.recordInserted = [this] { btnSave->setEnabled(false); };
     host.unitName = [this] { return edtDwmc->text(); };
-    host.workYear = DatabaseOpt ? DatabaseOpt->g_Gznd() : QString();
+    host.workYear = m_db.g_Gznd();
     for (const TCertificateKind& kind : CertificateKinds()) {
-        auto* tab = new TCertificateTab(kind, host, PageControl1);
+        auto* tab = new TCertificateTab(m_db, kind, host, PageControl1);
         Tabs << tab;
         PageControl1->addTab(tab, tab->Caption());
         connect(tab, &TCertificateTab::captionChanged, this,
@@ -202,9 +203,7 @@ TCertificateTab* TfrmOrganizationDlg::Tab(const QString& key) const
 void TfrmOrganizationDlg::init(const QString& unitId)
 {
     cmbDwxz->clear();
-    TQuery dict = DatabaseOpt->RunSQL(QStringLiteral("select mc from sbdwxx_dwxz"));
-    for (dict.First(); !dict.Eof(); dict.Next())
-        cmbDwxz->addItem(dict.Fields(0).AsString());
+    cmbDwxz->addItems(m_db.Rows().DictionaryNames(QStringLiteral("sbdwxx_dwxz")));
     cmbDwxz->setCurrentIndex(-1);
     for (TCertificateTab* t : std::as_const(Tabs))
         t->FillDictionaries();
@@ -226,7 +225,7 @@ void TfrmOrganizationDlg::init(const QString& unitId)
 
 void TfrmOrganizationDlg::LoadUnit()
 {
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select * from sysgl_sbdwxx_sbdwzzdcb where id=? "), {FstrDwId});
+    TQuery q = m_db.Rows().Row(kUnits, FstrDwId);
     if (!q.Active() || q.IsEmpty())
         return;
     auto text = [&q](const char* field) { return q.FieldByName(QString::fromLatin1(field)).AsString(); };
@@ -283,24 +282,24 @@ void TfrmOrganizationDlg::btnSaveClick()
     if (!edtDwfile->StoreChosen(id, kScanType))
         return;
     pnlOtherFile->StorePending(id);
+    static const QStringList kColumns = {QStringLiteral("dwmc"), QStringLiteral("dwbc"), QStringLiteral("tyshxydm"), QStringLiteral("fddbr"),
+                                         QStringLiteral("dwdz"), QStringLiteral("khyh"), QStringLiteral("zhmc"),     QStringLiteral("yhzh"),
+                                         QStringLiteral("lxr"),  QStringLiteral("lxdh"), QStringLiteral("file"),     QStringLiteral("dwxz"),
+                                         QStringLiteral("gznd"), QStringLiteral("dwxh")};
     const QVariantList values = {edtDwmc->text(),         edtDwbc->text(),
                                  edtTyshxydm->text(),     edtFddbr->text(),
                                  edtDwdz->text(),         edtKhyh->text(),
                                  edtZhmc->text(),         edtZh->text(),
                                  edtLxr->text(),          edtLxdh->text(),
                                  edtDwfile->StoredName(), cmbDwxz->currentText(),
-                                 DatabaseOpt->g_Gznd(),   edtDwxh->text().toLongLong()};
+                                 m_db.g_Gznd(),           edtDwxh->text().toLongLong()};
     // Once the unit's row exists (also after this dialog inserted it), saves update it.
     const bool insert = !FbIsExistsId;
     try {
         if (insert)
-            DatabaseOpt->UniConn.Exec(QStringLiteral("insert into sysgl_sbdwxx_sbdwzzdcb (dwmc,dwbc,tyshxydm,fddbr,dwdz,khyh,zhmc,yhzh,lxr,"
-                                                     "lxdh,file,dwxz,gznd,dwxh,id) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                                      values + QVariantList{id});
+            m_db.Rows().Insert(kUnits, kColumns + QStringList{QStringLiteral("id")}, values + QVariantList{id});
         else
-            DatabaseOpt->UniConn.Exec(QStringLiteral("update sysgl_sbdwxx_sbdwzzdcb set dwmc=?,dwbc=?,tyshxydm=?,fddbr=?,dwdz=?,khyh=?,"
-                                                     "zhmc=?,yhzh=?,lxr=?,lxdh=?,file=?,dwxz=?,gznd=?,dwxh=? where id=?"),
-                                      values + QVariantList{id});
+            m_db.Rows().Update(kUnits, id, kColumns, values);
     } catch (const EDatabaseError& e) {
         TMessageBox::Error(this, QStringLiteral("提示"),
                            (insert ? QStringLiteral("新增申报单位基本信息失败，详见：\r") : QStringLiteral("修改申报单位基本信息失败，详见：\r")) +
@@ -365,6 +364,6 @@ void TfrmOrganizationDlg::FormClose()
     FClosed = true;
     // A new unit never inserted leaves no documents behind (a save that stored its
     // scan and then failed to write the row).
-    if (FbIsNew && !FbIsExistsId && DatabaseOpt)
-        DatabaseOpt->DeleteProjFilesBy(FstrDwIdNew);
+    if (FbIsNew && !FbIsExistsId)
+        m_db.DeleteProjFilesBy(FstrDwIdNew);
 }

@@ -16,20 +16,22 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TCertificateTab;
+class TDatabaseOpt;
 class TDocumentPanel;
 class TScanField;
 
 class TfrmOrganizationDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOrganizationDlg(QWidget* parent = nullptr);
+    // Edits a unit of the data module handed in.
+    explicit TfrmOrganizationDlg(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TfrmOrganizationDlg() override;
 
     // Loads a unit (id) or prepares a new one (empty id).
     void init(const QString& unitId);
     // The unit's working key: the new id for a new unit.
     QString UnitId() const { return FbIsNew ? FstrDwIdNew : FstrDwId; }
-    static QString GetGuid();
+    QString GetGuid() const;
 
     bool DataCheck();
     void btnSaveClick();
@@ -56,6 +58,7 @@ public:
     void done(int result) override;
 
 private:
+    TDatabaseOpt& m_db;
     void LoadUnit();
     void SetEditData();
     void FormClose();

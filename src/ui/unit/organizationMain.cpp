@@ -25,27 +25,10 @@
 namespace {
 const QString kCaption = WorkspaceLists::UnitTitle();
 const QString kNoUnits = QStringLiteral("没有申报单位信息!");
-
-// The unit's own documents, each labelled by its name and its place in the list.
-QVector<TReviewDocument> UnitDocuments(const QString& unitId)
-{
-    QVector<TReviewDocument> docs;
-    TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext from tjl_filesMapping a left join tjl_files b "
-                                                  "on a.FileID=b.FileID where a.ID=? "),
-                                   {unitId});
-    int row = 0;
-    for (q.First(); !q.Eof(); q.Next()) {
-        ++row;
-        const QString ftype = q.FieldByName(QStringLiteral("ftype")).AsString();
-        if (DatabaseOpt->hasFile(unitId, ftype))
-            docs.append({ftype, q.FieldByName(QStringLiteral("fname")).AsString() + QStringLiteral("-") + QString::number(row)});
-    }
-    return docs;
-}
 } // namespace
 
-TfrmOrganizationMain::TfrmOrganizationMain(QWidget* parent)
-    : TWorkspaceWindow(QStringLiteral("单位信息采集"), parent), MemTblEh_dwxx_c(std::make_unique<TMemTable>())
+TfrmOrganizationMain::TfrmOrganizationMain(TDatabaseOpt& db, QWidget* parent)
+    : TWorkspaceWindow(db, QStringLiteral("单位信息采集"), parent), MemTblEh_dwxx_c(std::make_unique<TMemTable>())
 {
     setObjectName(QStringLiteral("TfrmOrganizationMain"));
     BuildActions();
@@ -146,7 +129,7 @@ void TfrmOrganizationMain::BuildGrids()
 
 void TfrmOrganizationMain::FormCreate()
 {
-    TDatabaseOpt& dm = *DatabaseOpt;
+    TDatabaseOpt& dm = Db();
     setWindowTitle(kCaption);
     setWindowState(windowState() | Qt::WindowMaximized);
     for (TCertificateList& c : Certificates)
@@ -187,7 +170,7 @@ void TfrmOrganizationMain::UniDS_dwxx_cDataChange()
 void TfrmOrganizationMain::EditRecord(const QString& id)
 {
     {
-        TfrmOrganizationDlg dlg;
+        TfrmOrganizationDlg dlg(Db());
         dlg.init(id);
         TModal::Exec(dlg);
     }
@@ -202,20 +185,10 @@ void TfrmOrganizationMain::ExportCertificateScans(TReviewFolder& review, const Q
         const QString sub = folder + kind.subFolder + QLatin1Char('/');
         if (!QDir().mkpath(sub))
             review.Fail(QDir(review.Path()).relativeFilePath(sub), QStringLiteral("无法创建文件夹"));
-        // In the records' order, as the workbook numbers them.
-        TQuery q = DatabaseOpt->RunSQL(QStringLiteral("select a.FileID,a.ftype,b.fname,b.fext,c.%1 as label,d.dwmc from tjl_filesMapping a "
-                                                      "left join tjl_files b on a.FileID=b.FileID inner join %2 c on a.id=c.id left join "
-                                                      "sysgl_sbdwxx_sbdwzzdcb d on d.id=c.sbdwzzdcbId where c.sbdwzzdcbId=? order by c.rowid")
-                                           .arg(kind.labelColumn, kind.table),
-                                       {unitId});
-        int row = 0;
-        for (q.First(); !q.Eof(); q.Next()) {
-            ++row;
-            const QString ftype = q.FieldByName(QStringLiteral("ftype")).AsString();
-            const QString label = kind.fixedLabel.isEmpty() ? q.FieldByName(QStringLiteral("label")).AsString() : kind.fixedLabel;
-            // A scan whose stored file is missing is skipped.
-            review.CopyDocument(ftype, ftype, sub, name + "-" + label + QString::number(row) + "-" + stamp);
-        }
+        // In the records' order, as the workbook numbers them; a scan whose stored
+        // file is missing is skipped.
+        for (const TLabelledDocument& scan : Db().Store().CertificateScansOf(kind, unitId))
+            review.CopyDocument(scan.ftype, scan.ftype, sub, name + "-" + scan.label + "-" + stamp);
     }
 }
 
@@ -225,8 +198,10 @@ bool TfrmOrganizationMain::ReviewFolder(TReviewFolderSpec& spec)
             .workbookName = QStringLiteral("单位采集列表.xls"),
             .nameField = QStringLiteral("dwmc"),
             .busyText = QStringLiteral("导出申报单位..."),
-            .writeWorkbook = [](TDBGridEhToExcel& e) { WorkspaceLists::ExportUnits(*DatabaseOpt, e); },
-            .documents = UnitDocuments,
-            .moreDocuments = ExportCertificateScans};
+            .writeWorkbook = [this](TDBGridEhToExcel& e) { WorkspaceLists::ExportUnits(Db(), e); },
+            // The unit's own documents, each labelled by its name and its place in the list.
+            .documents = [this](const QString& unitId) { return Db().Store().NumberedDocumentsOf(unitId); },
+            .moreDocuments = [this](TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
+                                    const QString& stamp) { ExportCertificateScans(review, unitId, name, folder, stamp); }};
     return true;
 }

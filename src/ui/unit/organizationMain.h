@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QTabWidget;
 class QToolBar;
+class TDatabaseOpt;
 class TDataGrid;
 class TReviewFolder;
 class TMemTable;
@@ -24,7 +25,7 @@ struct TCertificateKind;
 class TfrmOrganizationMain : public TWorkspaceWindow {
     Q_OBJECT
 public:
-    explicit TfrmOrganizationMain(QWidget* parent = nullptr);
+    explicit TfrmOrganizationMain(TDatabaseOpt& db, QWidget* parent = nullptr);
     ~TfrmOrganizationMain() override;
 
     void FormCreate() override;
@@ -55,8 +56,7 @@ private:
     void BuildLayout();
     void BuildGrids();
     // Copies of a unit's certificate scans into the four sub-folders of its folder.
-    static void ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder,
-                                       const QString& stamp);
+    void ExportCertificateScans(TReviewFolder& review, const QString& unitId, const QString& name, const QString& folder, const QString& stamp);
     // The workspace's hooks.
     bool ReviewFolder(TReviewFolderSpec& spec) override;
     void EditRecord(const QString& id) override;
