@@ -96,12 +96,22 @@ int TDocumentStore::CountDocuments(const QString& owner, const QString& ftype)
     return q.Active() ? int(q.Fields(0).AsInteger()) : 0;
 }
 
+QString TDocumentStore::StageDocumentsSql(const QString& where)
+{
+    return QStringLiteral("select ID, count(*) as documents, count(distinct case when ftype in (select wdid from sysgl_gcgl_jdwdzjb) then ftype end) "
+                          "as required from tjl_filesMapping %1 group by ID")
+        .arg(where);
+}
+
+QString TDocumentStore::RequiredTypesSql() { return QStringLiteral("select count(distinct wdid) from sysgl_gcgl_jdwdzjb"); }
+
 bool TDocumentStore::StageDocumentsComplete(const QString& owner)
 {
-    TQuery q = m_sql.RunSQL(QStringLiteral("select count(*) as sl,(select count(*) from sysgl_gcgl_jdwdzjb) bzsl  from tjl_filesMapping "
-                                           "where ftype in(select wdid from sysgl_gcgl_jdwdzjb) and ID=? "),
+    // Each required type counts once: two copies of one type do not stand in for another type.
+    TQuery q = m_sql.RunSQL(QStringLiteral("select coalesce((select required from (%1)), 0) as sl, (%2) as bzsl")
+                                .arg(StageDocumentsSql(QStringLiteral("where ID=?")), RequiredTypesSql()),
                             {owner});
-    return !q.Active() || q.FieldByName(QStringLiteral("sl")).AsString() == q.FieldByName(QStringLiteral("bzsl")).AsString();
+    return !q.Active() || q.FieldByName(QStringLiteral("sl")).AsInteger() >= q.FieldByName(QStringLiteral("bzsl")).AsInteger();
 }
 
 QVector<TLabelledDocument> TDocumentStore::LabelledDocumentsOf(const QString& owner)

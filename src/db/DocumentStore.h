@@ -43,6 +43,14 @@ public:
     // Every document the stage's checklist asks for is attached to the owner (also
     // when the count cannot be read: nothing is held back then).
     bool StageDocumentsComplete(const QString& owner);
+    // The stage's document rule for every owner at once: one row per owner
+    // (ID, documents: how many it has, required: how many of the types the
+    // stage's checklist asks for it has, each type once); where narrows the
+    // mapping rows ("where ID = ?"). The check of one record and the overview of
+    // all records ask the same statement.
+    static QString StageDocumentsSql(const QString& where = QString());
+    // How many document types the stage's checklist asks for.
+    static QString RequiredTypesSql();
     // The owner's documents, each labelled by its type's name, or by the file's
     // name for a type without one (the free documents).
     QVector<TLabelledDocument> LabelledDocumentsOf(const QString& owner);

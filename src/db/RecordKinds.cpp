@@ -26,6 +26,11 @@ TRecordKind Projects()
     k.title2 = QStringLiteral("主要承研单位");
     k.mergeTables = {"tjl_xm", "tjl_dw", "tjl_xmMapping"};
     k.senderSql = QStringLiteral("select distinct dwmc, tyshxydm from cling.tjl_dw");
+    // A project without a unit link still names its unit in ZYCDDW.
+    k.recordUnitsSql =
+        QStringLiteral("select r.XMID, coalesce(d.dwmc, r.ZYCDDW), d.tyshxydm %1 from tjl_xm r left join tjl_xmMapping m on m.XMID = r.XMID "
+                       "left join tjl_dw d on d.DWID = m.DWID");
+    k.unitsSql = QStringLiteral("select dwmc, tyshxydm from tjl_dw union all select dwmc, tyshxydm from sysgl_sbdwxx_sbdwzzdcb");
     // A unit travels with the projects that chose it, and only with them.
     // NOT EXISTS, not NOT IN: one NULL in the list would keep every row.
     k.pruneShared = {
@@ -101,6 +106,14 @@ QVector<TRecordKind> BuildKinds()
     kinds[qsizetype(ERecordKind::ProcessProjects)].senderSql = QStringLiteral("select distinct zycddw, '' from cling.sysgl_jhys_tgxmjbxx");
     kinds[qsizetype(ERecordKind::Units)].senderSql = QStringLiteral("select distinct dwmc, tyshxydm from cling.sysgl_sbdwxx_sbdwzzdcb");
     kinds[qsizetype(ERecordKind::Members)].senderSql = QStringLiteral("select distinct '', tyshxydm from cling.sysgl_sbdwxx_xmzcy");
+    // The catalog's own entries name no unit: only those a unit applied for are records of one.
+    kinds[qsizetype(ERecordKind::Catalog)].recordUnitsSql =
+        QStringLiteral("select r.id, r.sbdw, '' %1 from sysgl_zjps_mljbxx r where coalesce(r.sbdw, '') <> ''");
+    kinds[qsizetype(ERecordKind::ProcessProjects)].recordUnitsSql = QStringLiteral("select r.id, r.zycddw, '' %1 from sysgl_jhys_tgxmjbxx r");
+    kinds[qsizetype(ERecordKind::Units)].recordUnitsSql = QStringLiteral("select r.id, r.dwmc, r.tyshxydm %1 from sysgl_sbdwxx_sbdwzzdcb r");
+    kinds[qsizetype(ERecordKind::Members)].recordUnitsSql =
+        QStringLiteral("select r.id, (select o.dwmc from sysgl_sbdwxx_sbdwzzdcb o where o.tyshxydm = r.tyshxydm limit 1), r.tyshxydm %1 "
+                       "from sysgl_sbdwxx_xmzcy r");
     for (qsizetype i = 0; i < kinds.size(); ++i)
         Q_ASSERT(int(kinds.at(i).kind) == int(i));
     return kinds;

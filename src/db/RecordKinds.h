@@ -44,6 +44,14 @@ struct TRecordKind {
     // of (unit name, credit code) pairs.
     QString senderSql;
 
+    // The unit each record of the local database comes from: a statement of
+    // (record key, unit name, credit code) over the main table as "r", so that
+    // columns of the record can be added to it; and the units the office expects
+    // to hear from (unit name, credit code): the declaring organisations, and for
+    // projects also the undertaking units.
+    QString recordUnitsSql;
+    QString unitsSql = QStringLiteral("select dwmc, tyshxydm from sysgl_sbdwxx_sbdwzzdcb");
+
     // Business tables a receive merges (the two document tables come on top).
     QStringList mergeTables;
 

@@ -989,7 +989,7 @@ std::optional<TReceipt> TBizImport::EarlierReceipt() const
 TReceipt TBizImport::ReceiptOf(int documentsWritten) const
 {
     TReceipt r;
-    r.receivedAt = QDateTime::currentDateTime();
+    r.receivedAt = CurrentDateTime(); // the program's clock, which tests fix
     r.fileName = QFileInfo(FPackageFile).fileName();
     r.fileSize = FPackageSize;
     r.sha256 = FPackageSha256;

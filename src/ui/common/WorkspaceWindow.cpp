@@ -5,8 +5,10 @@
 #include "MessageBox.h"
 #include "PackageKeyDialogs.h"
 #include "QuickSearchBar.h"
+#include "ReceiptsWindow.h"
 #include "RecordEditor.h"
 #include "SearchDialog.h"
+#include "SubmissionBoardWindow.h"
 #include "db/MemTable.h"
 #include "db/Snapshots.h"
 #include "db/dbOpt.h"
@@ -387,6 +389,16 @@ void TWorkspaceWindow::SetupRecordGrid(TDataGrid& grid, const QVector<TGridColum
         menu->addAction(AddAction("ActOfficeKey", "生成收件密钥…", "document-new", [this] { PackageKeyDialogs::MakeOfficeKey(this); }));
         menu->addAction(AddAction("ActRecipientKey", "设置收件单位公钥…", "document-import", [this] { PackageKeyDialogs::SetOfficeKey(this); }));
         menu->addAction(AddAction("ActKnownSenders", "已知发送方", "view-list-details", [this] { PackageKeyDialogs::ShowKnownSenders(this); }));
+        // The office's overview: what came in when, and who has submitted in this stage.
+        menu->addSeparator();
+        menu->addAction(AddAction("ActReceipts", "接收记录", "x-office-calendar", [this] {
+            TReceiptsWindow dlg(m_db.UniConn, this);
+            TModal::Exec(dlg);
+        }));
+        menu->addAction(AddAction("ActSubmissionBoard", "上报情况", "x-office-spreadsheet", [this] {
+            TSubmissionBoardWindow dlg(m_db.UniConn, RecordKindOfStage(m_db.g_jdKey()), this);
+            TModal::Exec(dlg);
+        }));
         connect(menu, &QMenu::aboutToShow, undo, [this, undo] {
             const QList<TSnapshotInfo> last = TSnapshots::OfProgram(m_db.UniConn).List();
             undo->setText(last.isEmpty() ? QStringLiteral("撤销上次接收/释放/删除") : QStringLiteral("撤销：%1").arg(last.first().Title()));
