@@ -13,9 +13,25 @@
 #include <QFileInfo>
 #include <QVBoxLayout>
 
-TOverviewList::TOverviewList(const QVector<TFieldDef>& fields, const QVector<TGridColumn>& columns, const char* gridName, QWidget* parent)
+TOverviewList::TOverviewList(std::span<const TOverviewColumn> spec, const char* gridName, const std::function<void(QVector<TGridColumn>&)>& adjust,
+                             QWidget* parent)
     : QWidget(parent), m_table(new TMemTable(nullptr, this)), m_grid(new TDataGrid(this))
 {
+    QVector<TFieldDef> fields;
+    QVector<TGridColumn> columns;
+    for (const TOverviewColumn& c : spec) {
+        TFieldDef d;
+        d.name = QString::fromLatin1(c.field);
+        d.cls = c.cls;
+        fields << d;
+        TGridColumn col = TGridColumn::Field(d.name, QString::fromUtf8(c.title), c.width);
+        col.readOnly = true;
+        if (c.cls == TFieldClass::Integer)
+            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        columns << col;
+    }
+    if (adjust)
+        adjust(columns);
     m_table->CreateDataSet(fields);
     m_grid->setObjectName(QString::fromLatin1(gridName));
     m_grid->SetColumns(columns);

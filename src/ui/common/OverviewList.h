@@ -9,15 +9,30 @@
 
 #include <QVector>
 #include <QWidget>
+#include <functional>
+
+#include "db/Field.h"
+
+#include <span>
 
 class TDataGrid;
 class TMemTable;
-struct TFieldDef;
+
+// One column of an overview list: its field, its title ("group|title"), width and
+// class (whole numbers are right-aligned and sort as numbers).
+struct TOverviewColumn {
+    const char* field;
+    const char* title;
+    int width;
+    TFieldClass cls;
+};
 
 class TOverviewList : public QWidget {
     Q_OBJECT
 public:
-    TOverviewList(const QVector<TFieldDef>& fields, const QVector<TGridColumn>& columns, const char* gridName, QWidget* parent = nullptr);
+    // The columns' fields make the table; adjust shows a column differently (a footer, hidden).
+    TOverviewList(std::span<const TOverviewColumn> columns, const char* gridName, const std::function<void(QVector<TGridColumn>&)>& adjust = {},
+                  QWidget* parent = nullptr);
 
     TDataGrid* Grid() const { return m_grid; }
     TMemTable& Table() const { return *m_table; }

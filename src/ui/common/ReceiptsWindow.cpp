@@ -17,13 +17,7 @@ namespace {
 const QString kTitle = QStringLiteral("接收记录");
 const QString kTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-struct TColumnRow {
-    const char* field;
-    const char* title;
-    int width;
-    TFieldClass cls;
-};
-constexpr TColumnRow kColumns[] = {
+constexpr TOverviewColumn kColumns[] = {
     {"received_at", "接收时间", 150, TFieldClass::Text},
     {"units", "上报单位", 220, TFieldClass::Text},
     {"codes", "统一社会信用代码", 170, TFieldClass::Text},
@@ -46,21 +40,12 @@ TReceiptsWindow::TReceiptsWindow(SqliteDb& db, QWidget* parent) : QDialog(parent
 {
     setObjectName(QStringLiteral("TReceiptsWindow"));
     setWindowTitle(kTitle);
-    QVector<TFieldDef> fields;
-    QVector<TGridColumn> columns;
-    for (const TColumnRow& c : kColumns) {
-        TFieldDef d;
-        d.name = QString::fromLatin1(c.field);
-        d.cls = c.cls;
-        fields << d;
-        TGridColumn col = TGridColumn::Field(d.name, QString::fromUtf8(c.title), c.width);
-        col.readOnly = true;
-        if (c.cls == TFieldClass::Integer)
-            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        columns << col;
-    }
-    columns.last().visible = false; // the order of the receives: the key, not for the clerk
-    List = new TOverviewList(fields, columns, "DBGridEh_receipts", this);
+    List = new TOverviewList(
+        kColumns, "DBGridEh_receipts",
+        [](QVector<TGridColumn>& columns) {
+            columns.last().visible = false; // the order of the receives: the key, not for the clerk
+        },
+        this);
     List->Grid()->SetKeyField(QStringLiteral("id"));
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));

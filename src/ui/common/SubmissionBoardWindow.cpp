@@ -18,13 +18,7 @@
 namespace {
 const QString kTitle = QStringLiteral("上报情况");
 
-struct TColumnRow {
-    const char* field;
-    const char* title;
-    int width;
-    TFieldClass cls;
-};
-constexpr TColumnRow kColumns[] = {
+constexpr TOverviewColumn kColumns[] = {
     {"unit", "单位名称", 230, TFieldClass::Text},         {"code", "统一社会信用代码", 170, TFieldClass::Text},
     {"status", "状态", 120, TFieldClass::Text},           {"records", "记录数", 70, TFieldClass::Integer},
     {"documents", "附件|已有", 60, TFieldClass::Integer}, {"missing", "附件|缺少", 60, TFieldClass::Integer},
@@ -36,23 +30,14 @@ TSubmissionBoardWindow::TSubmissionBoardWindow(SqliteDb& db, const TRecordKind& 
 {
     setObjectName(QStringLiteral("TSubmissionBoardWindow"));
     setWindowTitle(QStringLiteral("%1（%2）").arg(kTitle, kind.kindName));
-    QVector<TFieldDef> fields;
-    QVector<TGridColumn> columns;
-    for (const TColumnRow& c : kColumns) {
-        TFieldDef d;
-        d.name = QString::fromLatin1(c.field);
-        d.cls = c.cls;
-        fields << d;
-        TGridColumn col = TGridColumn::Field(d.name, QString::fromUtf8(c.title), c.width);
-        col.readOnly = true;
-        if (c.cls == TFieldClass::Integer)
-            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        columns << col;
-    }
-    columns[0].WithFooterText(QStringLiteral("合计"));
-    for (int i = 3; i <= 6; ++i)
-        columns[i].WithSum(QStringLiteral("#,##0"));
-    List = new TOverviewList(fields, columns, "DBGridEh_board", this);
+    List = new TOverviewList(
+        kColumns, "DBGridEh_board",
+        [](QVector<TGridColumn>& columns) {
+            columns[0].WithFooterText(QStringLiteral("合计"));
+            for (int i = 3; i <= 6; ++i)
+                columns[i].WithSum(QStringLiteral("#,##0"));
+        },
+        this);
     List->Grid()->SetFooterVisible(true, true);
     Chart = new TBoardChart(this);
     lblSummary = new QLabel(this);
