@@ -98,20 +98,21 @@ int TDocumentStore::CountDocuments(const QString& owner, const QString& ftype)
 
 QString TDocumentStore::StageDocumentsSql(const QString& where)
 {
-    return QStringLiteral("select ID, count(*) as documents, count(distinct case when ftype in (select wdid from sysgl_gcgl_jdwdzjb) then ftype end) "
-                          "as required from tjl_filesMapping %1 group by ID")
+    return QStringLiteral("select ID, count(*) as documents, count(case when ftype in (select wdid from sysgl_gcgl_jdwdzjb) then 1 end) as sl, "
+                          "count(distinct case when ftype in (select wdid from sysgl_gcgl_jdwdzjb) then ftype end) as types "
+                          "from tjl_filesMapping %1 group by ID")
         .arg(where);
 }
 
-QString TDocumentStore::RequiredTypesSql() { return QStringLiteral("select count(distinct wdid) from sysgl_gcgl_jdwdzjb"); }
+QString TDocumentStore::ChecklistSql() { return QStringLiteral("select count(*) as bzsl, count(distinct wdid) as types from sysgl_gcgl_jdwdzjb"); }
 
 bool TDocumentStore::StageDocumentsComplete(const QString& owner)
 {
-    // Each required type counts once: two copies of one type do not stand in for another type.
-    TQuery q = m_sql.RunSQL(QStringLiteral("select coalesce((select required from (%1)), 0) as sl, (%2) as bzsl")
-                                .arg(StageDocumentsSql(QStringLiteral("where ID=?")), RequiredTypesSql()),
+    TQuery q = m_sql.RunSQL(QStringLiteral("select coalesce((select sl from (%1)), 0) as sl, (select bzsl from (%2)) as bzsl")
+                                .arg(StageDocumentsSql(QStringLiteral("where ID=?")), ChecklistSql()),
                             {owner});
-    return !q.Active() || q.FieldByName(QStringLiteral("sl")).AsInteger() >= q.FieldByName(QStringLiteral("bzsl")).AsInteger();
+    return !q.Active() ||
+           StageDocumentsComplete(int(q.FieldByName(QStringLiteral("sl")).AsInteger()), int(q.FieldByName(QStringLiteral("bzsl")).AsInteger()));
 }
 
 QVector<TLabelledDocument> TDocumentStore::LabelledDocumentsOf(const QString& owner)

@@ -43,14 +43,17 @@ public:
     // Every document the stage's checklist asks for is attached to the owner (also
     // when the count cannot be read: nothing is held back then).
     bool StageDocumentsComplete(const QString& owner);
-    // The stage's document rule for every owner at once: one row per owner
-    // (ID, documents: how many it has, required: how many of the types the
-    // stage's checklist asks for it has, each type once); where narrows the
-    // mapping rows ("where ID = ?"). The check of one record and the overview of
-    // all records ask the same statement.
+    // The stage's document rule for every owner at once, so the check of one
+    // record and the overview of all records ask the same statements: one row per
+    // owner (ID; documents: all it has; sl: its documents of the types the stage's
+    // checklist names; types: how many of those types it has), where narrowing the
+    // mapping rows ("where ID = ?"); and the checklist (bzsl: its rows; types: the
+    // types it names).
     static QString StageDocumentsSql(const QString& where = QString());
-    // How many document types the stage's checklist asks for.
-    static QString RequiredTypesSql();
+    static QString ChecklistSql();
+    // The rule itself: as many documents of checklist types as the checklist has
+    // rows (a type held twice makes the count differ as a missing one does).
+    static bool StageDocumentsComplete(int sl, int bzsl) { return sl == bzsl; }
     // The owner's documents, each labelled by its type's name, or by the file's
     // name for a type without one (the free documents).
     QVector<TLabelledDocument> LabelledDocumentsOf(const QString& owner);

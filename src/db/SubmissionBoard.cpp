@@ -13,7 +13,7 @@ TBoardUnit::EStatus TBoardUnit::Status() const
 {
     if (records == 0)
         return EStatus::Silent;
-    return missing > 0 ? EStatus::Incomplete : EStatus::Complete;
+    return incomplete > 0 ? EStatus::Incomplete : EStatus::Complete;
 }
 
 QString TBoardUnit::StatusText(EStatus status)
@@ -92,7 +92,7 @@ private:
 };
 
 struct TOwnerDocuments {
-    int documents = 0, required = 0;
+    int documents = 0, sl = 0, types = 0;
 };
 
 } // namespace
@@ -108,17 +108,19 @@ TSubmissionBoard TSubmissionBoard::Load(SqliteDb& db, const TRecordKind& kind)
                 index.FindOrAdd(q.Text(0), q.Text(1));
     }
 
-    int requiredTypes = 0;
+    int checklistRows = 0, requiredTypes = 0;
     {
-        Statement q(db, TDocumentStore::RequiredTypesSql());
-        if (q.Step())
-            requiredTypes = q.Value(0).toInt();
+        Statement q(db, TDocumentStore::ChecklistSql());
+        if (q.Step()) {
+            checklistRows = q.Value(0).toInt();
+            requiredTypes = q.Value(1).toInt();
+        }
     }
     QHash<QString, TOwnerDocuments> documents;
     {
         Statement q(db, TDocumentStore::StageDocumentsSql());
         while (q.Step())
-            documents.insert(q.Text(0), {q.Value(1).toInt(), q.Value(2).toInt()});
+            documents.insert(q.Text(0), {q.Value(1).toInt(), q.Value(2).toInt(), q.Value(3).toInt()});
     }
 
     // The identifiers a record carries of its own; the credit code that names its
@@ -137,7 +139,10 @@ TSubmissionBoard TSubmissionBoard::Load(SqliteDb& db, const TRecordKind& kind)
             ++unit.records;
             const TOwnerDocuments docs = documents.value(q.Text(0));
             unit.documents += docs.documents;
-            unit.missing += std::max(0, requiredTypes - docs.required);
+            const int missing = std::max(0, requiredTypes - docs.types);
+            unit.missing += missing;
+            if (missing > 0 || !TDocumentStore::StageDocumentsComplete(docs.sl, checklistRows))
+                ++unit.incomplete;
             for (int i = 0; i < idKinds.size(); ++i) {
                 const QString value = q.Text(3 + i);
                 if (!value.isEmpty() && !TIdentifierCheck::Check(idKinds.at(i), value).IsValid())

@@ -24,7 +24,10 @@ struct TBoardUnit {
     int records = 0;
     int documents = 0; // documents attached to its records
     int missing = 0;   // required documents its records lack
-    int warnings = 0;  // identifiers (its credit code, its records' ID numbers) that fail their check
+    // Records the stage's document rule finds incomplete: a type missing, or one
+    // held twice (the record checks report both).
+    int incomplete = 0;
+    int warnings = 0; // identifiers (its credit code, its records' ID numbers) that fail their check
     QDateTime lastReceipt;
 
     enum class EStatus { Silent, Complete, Incomplete };

@@ -54,10 +54,14 @@ TEST_F(SubmissionBoardTest, EachUnitShowsItsRecordsDocumentsWarningsLastReceiptA
     Unit("U3", "丙大学", wrong);
     Project("P1", "U2", {"01", "0101", "0102", "ZZ1"});
     Project("P2", "U2", {"01", "0101", "0102"});
-    // Four documents, three of them of required types, yet 0102 is missing.
+    // Three documents of required types, yet 0102 is missing: a second copy of
+    // one type is no document of another.
     Project("P3", "U3", {"01", "01", "0101"});
+    // Every type there, one of them twice: the record checks find it incomplete.
+    Unit("U4", "丁中心", Code("91110108000000004"));
+    Project("P4", "U4", {"01", "0101", "0102", "0102"});
     EXPECT_TRUE(dm.Store().StageDocumentsComplete("P2"));
-    EXPECT_FALSE(dm.Store().StageDocumentsComplete("P3")) << "a second copy of one type is no document of another";
+    EXPECT_FALSE(dm.Store().StageDocumentsComplete("P4"));
 
     const QDateTime day1(QDate(2026, 12, 1), QTime(9, 0)), day3(QDate(2026, 12, 3), QTime(16, 30));
     Receipt(day1, {"乙研究院"}, {complete});
@@ -72,6 +76,7 @@ TEST_F(SubmissionBoardTest, EachUnitShowsItsRecordsDocumentsWarningsLastReceiptA
         const char* status;
     } expected[] = {
         {"甲研究所", 0, 0, 0, 0, {}, "未上报"},
+        {"丁中心", 1, 4, 0, 0, {}, "已上报但有缺项"},
         {"丙大学", 1, 3, 1, 1, {}, "已上报但有缺项"},
         {"乙研究院", 2, 7, 0, 0, day3, "已上报"},
     };

@@ -99,7 +99,7 @@ TEST_F(UnitWorkspaceTest, WorkspaceFollowsTheCurrentUnitAndDeletesAllThatBelongs
     for (QAction* a : w.PopupMenu1->actions())
         menu << (a->isSeparator() ? "|" : a->text());
     EXPECT_EQ(menu, (QStringList{"新增申报单位", "修改申报单位", "删除申报单位", "|", "全选", "重置", "数据校验", "导出申报单位信息", "|",
-                                 "撤销上次接收/释放/删除", "|", "生成收件密钥…", "设置收件单位公钥…", "已知发送方"}));
+                                 "撤销上次接收/释放/删除", "|", "生成收件密钥…", "设置收件单位公钥…", "已知发送方", "|", "接收记录", "上报情况"}));
     w.PopupMenu1->actions().at(4)->trigger();
     EXPECT_EQ(w.DBGridEh_Dwxx->SelectedCount(), 3) << "a menu item runs its action";
     w.PopupMenu1->actions().at(5)->trigger();
