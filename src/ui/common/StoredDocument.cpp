@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "Shell.h"
 #include "app/uSysEnv.h"
+#include "db/AttachStore.h"
 #include "db/DocumentNames.h"
 #include "db/DocumentStore.h"
 
@@ -77,16 +78,19 @@ void ExportAndOffer(QWidget* parent, TDocumentStore& store, const QString& owner
     const QString target = GetExpPath() +
                            DocumentNames::Shortened(WashFileName(name + QStringLiteral("-") + label + NameTimeStamp(CurrentDateTime())), 80) +
                            QStringLiteral(".tmp");
-    const TDocumentStore::TCopy copy = store.ExportFilsAsNew(owner, ftype, target);
-    if (copy.path.isEmpty()) {
-        if (!copy.error.isEmpty())
-            TMessageBox::Error(parent, QStringLiteral("提示"), label + QStringLiteral(" 无法导出：") + copy.error);
+    QString copy;
+    try {
+        copy = store.ExportFilsAsNew(owner, ftype, target);
+    } catch (const EStoreError& e) {
+        TMessageBox::Error(parent, QStringLiteral("提示"), label + QStringLiteral(" 无法导出：") + e.Message());
         return;
     }
+    if (copy.isEmpty())
+        return;
     if (TMessageBox::Offer(parent, QStringLiteral("提示"),
                            label + QStringLiteral(" 已导出至") + GetExpPath() + QStringLiteral("，") + QStringLiteral("\r\n") +
                                QStringLiteral("是否立即查看？")))
-        TShell::OpenOrTell(parent, copy.path);
+        TShell::OpenOrTell(parent, copy);
 }
 
 } // namespace StoredDocument
