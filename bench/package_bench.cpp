@@ -109,8 +109,10 @@ int main(int argc, char** argv)
         dm->CloseDataSet();
         receiveOurs << Seconds([&] {
             TBizImport imp(*dm);
-            if (!imp.LoadZipFile(ours, ERecordKind::Projects)) {
-                std::fprintf(stderr, "%s\n", qPrintable(imp.LastError()));
+            try {
+                imp.LoadZipFile(ours, ERecordKind::Projects);
+            } catch (const EPackageError& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
                 return;
             }
             missing = imp.mergeAllData();
@@ -125,8 +127,10 @@ int main(int argc, char** argv)
         dm->CloseDataSet();
         receiveSealed << Seconds([&] {
             TBizImport imp(*dm);
-            if (!imp.LoadZipFile(sealed, ERecordKind::Projects)) {
-                std::fprintf(stderr, "%s\n", qPrintable(imp.LastError()));
+            try {
+                imp.LoadZipFile(sealed, ERecordKind::Projects);
+            } catch (const EPackageError& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
                 return;
             }
             imp.mergeAllData();

@@ -37,8 +37,11 @@ int Child(const QString& folder, const QString& package, int killAt)
             std::raise(SIGKILL);
     };
     TBizImport imp(dm);
-    if (!imp.LoadZipFile(package, ERecordKind::Projects))
+    try {
+        imp.LoadZipFile(package, ERecordKind::Projects);
+    } catch (const EPackageError&) {
         return 3;
+    }
     imp.Receive({QStringLiteral("*")});
     std::printf("%d\n", steps);
     return 0;

@@ -135,8 +135,10 @@ int main(int argc, char** argv)
                 dm.Search().Rebuild(); // an installation that has searched before
             (upkeep ? withUpkeep : without) << Seconds([&] {
                 TBizImport imp(dm);
-                if (!imp.LoadZipFile(zip, ERecordKind::Projects)) {
-                    std::fprintf(stderr, "%s\n", qPrintable(imp.LastError()));
+                try {
+                    imp.LoadZipFile(zip, ERecordKind::Projects);
+                } catch (const EPackageError& e) {
+                    std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
                     return;
                 }
                 imp.mergeAllData();

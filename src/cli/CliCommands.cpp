@@ -214,8 +214,10 @@ int Receive(const QStringList& packages, const TReceiveOptions& options)
         const QString name = Shown(QFileInfo(file).fileName());
         TBizImport imp(dm);
         imp.SetPassphrase(passphrase);
-        if (!imp.LoadZipFile(file, rk.kind)) {
-            Print(QStringLiteral("%1：未接收：%2").arg(name, imp.LastError()));
+        try {
+            imp.LoadZipFile(file, rk.kind);
+        } catch (const EPackageError& e) {
+            Print(QStringLiteral("%1：未接收：%2").arg(name, e.Message()));
             ++failed;
             continue;
         }

@@ -215,16 +215,16 @@ bool TDocumentStore::StoredDocumentOf(const QString& xm_or_dw, const QString& ft
     return !id.isEmpty() && SourceOf(id, path, fext);
 }
 
-TDocumentStore::TCopy TDocumentStore::ExportFilsAsNew(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
+QString TDocumentStore::ExportFilsAsNew(const QString& xm_or_dw, const QString& ftype, const QString& aFilename)
 {
     const QString id = GetFileIDBy(xm_or_dw, ftype);
     QString source, fext;
     if (id.isEmpty() || !SourceOf(id, source, fext))
         return {};
     if (source.isEmpty())
-        return {{}, QStringLiteral("附件编号或扩展名不合法")};
+        throw EStoreError(QStringLiteral("附件编号或扩展名不合法"));
     if (!QFileInfo(source).isFile())
-        return {{}, QStringLiteral("附件目录中没有该文件")};
+        throw EStoreError(QStringLiteral("附件目录中没有该文件"));
     const QString base = WithoutExtension(aFilename);
     const QString ext = DocumentNames::CopyExtension(fext);
     QString error;
@@ -235,7 +235,7 @@ TDocumentStore::TCopy TDocumentStore::ExportFilsAsNew(const QString& xm_or_dw, c
         QFile in(source);
         // QFile::copy never replaces a file: a name taken meanwhile goes on to the next.
         if (in.copy(target))
-            return {target, {}};
+            return target;
         if (QFileInfo::exists(target))
             continue;
         error = in.errorString();
@@ -243,7 +243,7 @@ TDocumentStore::TCopy TDocumentStore::ExportFilsAsNew(const QString& xm_or_dw, c
     }
     if (error.isEmpty())
         error = QStringLiteral("同名文件过多");
-    return {{}, QStringLiteral("无法写入文件（%1）").arg(error)};
+    throw EStoreError(QStringLiteral("无法写入文件（%1）").arg(error));
 }
 
 qint64 TDocumentStore::GetFileSize(const QString& Filename)

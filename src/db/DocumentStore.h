@@ -26,12 +26,9 @@ public:
     QString ExportFils(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
     // A copy of the owner's document of a type that never replaces a file: the
     // wished name (its extension replaced as ExportFils does), else the same name
-    // numbered "（2）", "（3）"… before the extension. path is empty when nothing was
-    // written; error then says why (empty: the owner has no such document).
-    struct TCopy {
-        QString path, error;
-    };
-    TCopy ExportFilsAsNew(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
+    // numbered "（2）", "（3）"… before the extension. The copy's path; empty when
+    // the owner has no such document. Throws EStoreError when it cannot be copied.
+    QString ExportFilsAsNew(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
     // The store file and the stored extension of the owner's document of a type;
     // false when the owner has none (path is empty when its name is not safe).
     bool StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext);

@@ -106,14 +106,14 @@ public:
     explicit TBizImport(TDatabaseOpt& db);
     ~TBizImport() override;
 
-    // Loads an input; false with LastError() set when it cannot be used: not a
+    // Loads an input; throws EPackageError with the reason when it cannot be used: not a
     // package, a database that fails its integrity check or holds triggers or
     // views, a kind of another stage. Nothing of the live database changes. A
     // sealed package (known by its header, whatever its name) is first opened
     // with the office's receiving key into this run's temporary folder and its
     // signature checked; it is refused when it is not for this office, changed,
     // cut, of an unknown format version, or the passphrase is wrong.
-    bool LoadZipFile(const QString& aZipFile, ERecordKind aDataType);
+    void LoadZipFile(const QString& aZipFile, ERecordKind aDataType);
     // The passphrase of the office's receiving key, for a sealed package.
     void SetPassphrase(const QString& passphrase) { FPassphrase = passphrase; }
     // Whether the loaded package came sealed; the signing key it was signed with.
@@ -125,8 +125,7 @@ public:
     TKnownSenders::EState SenderState() const;
     // After a receive of a sealed package: its key is remembered for its units.
     void RememberSender() const;
-    bool LoadDBFile(const QString& aDBFile, ERecordKind aDataType);
-    QString LastError() const { return FLastError; }
+    void LoadDBFile(const QString& aDBFile, ERecordKind aDataType);
     bool Loaded() const { return !FAttDB.isEmpty(); }
     void GetBizTables(ERecordKind aDataType);
     const QStringList& bizTables() const { return FBizTables; }
@@ -201,7 +200,8 @@ public:
     static QString Explain(const QString& technical);
 
 private:
-    bool Fail(const QString& message);
+    // Drops what the failed load attached and throws EPackageError with the message.
+    [[noreturn]] void Fail(const QString& message);
     QString CheckIncomingDb(const QString& dbFile) const;
     // The kind of records a database holds: this importer's kind when it holds
     // those, else the first other it holds; nothing when it holds none.
@@ -242,7 +242,6 @@ private:
     QString FAttDBFile;
     bool FzipFlag = true;
     ERecordKind FDataType = ERecordKind::Projects;
-    QString FLastError;
     std::unique_ptr<TLockedFolder> FUnpacked;
     QStringList FDeferredDeletes; // store files of replaced local documents
     int FDangling = 0;

@@ -89,9 +89,8 @@ TBizImport::~TBizImport()
         QFile::remove(FOpenedZip);
 }
 
-bool TBizImport::Fail(const QString& message)
+void TBizImport::Fail(const QString& message)
 {
-    FLastError = Explain(message);
     FAttDBFile.clear();
     try {
         UnAttachDB();
@@ -99,7 +98,7 @@ bool TBizImport::Fail(const QString& message)
         // The first failure is the one to tell; a copy still attached is detached
         // by the next load, or with the connection.
     }
-    return false;
+    throw EPackageError(Explain(message));
 }
 
 QString TBizImport::Explain(const QString& technical)
@@ -186,9 +185,8 @@ QString TBizImport::CheckIncomingDb(const QString& dbFile) const
     return {};
 }
 
-bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
+void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
 {
-    FLastError.clear();
     FDataType = aDataType;
     if (!QFileInfo(aZipFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
@@ -254,7 +252,6 @@ bool TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     FAttDBFile = dbPath;
     FLacksManifest = !HasTable(Db().UniConn, QStringLiteral("cling"), PackageSql::kManifestTable);
     GetBizTables(aDataType);
-    return true;
 }
 
 QList<TSenderUnit> TBizImport::SenderUnits() const
@@ -279,9 +276,8 @@ void TBizImport::RememberSender() const
         TKnownSenders().Remember(SenderUnits(), FSenderKey);
 }
 
-bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
+void TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
 {
-    FLastError.clear();
     FDataType = aDataType;
     FSenderKey.clear();
     if (!QFileInfo(aDBFile).isFile())
@@ -299,7 +295,6 @@ bool TBizImport::LoadDBFile(const QString& aDBFile, ERecordKind aDataType)
     FAttDBFile = aDBFile;
     FLacksManifest = false; // a database folder's documents are taken as they are
     GetBizTables(aDataType);
-    return true;
 }
 
 void TBizImport::DeleteUnselected(const QList<qint64>& rowids)

@@ -1,6 +1,7 @@
 #include "ReviewFolder.h"
 
 #include "app/uSysEnv.h"
+#include "db/AttachStore.h"
 #include "db/DocumentNames.h"
 #include "db/DocumentStore.h"
 
@@ -38,8 +39,10 @@ QString TReviewFolder::CopyDocument(const QString& owner, const QString& ftype, 
     const QString base = DocumentNames::Shortened(WashFileName(name), kFileNameUnits);
     // A placeholder extension for the stored one to replace, so a dot inside a
     // record name is not taken for the start of an extension.
-    const TDocumentStore::TCopy copy = m_store.ExportFilsAsNew(owner, ftype, folder + base + QStringLiteral(".tmp"));
-    if (copy.path.isEmpty() && !copy.error.isEmpty())
-        Fail(QDir(m_path).relativeFilePath(folder + base), copy.error);
-    return copy.path;
+    try {
+        return m_store.ExportFilsAsNew(owner, ftype, folder + base + QStringLiteral(".tmp"));
+    } catch (const EStoreError& e) {
+        Fail(QDir(m_path).relativeFilePath(folder + base), e.Message());
+    }
+    return {};
 }

@@ -54,7 +54,7 @@ TEST_F(CliTest, AFolderOfPackagesWithABadOneIsReceivedLikeOneByOneInTheDialog)
     Open(byHand);
     for (const QString& zip : good) {
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
     dm.reset();

@@ -103,7 +103,7 @@ TEST_F(SearchIndexTest, TheIndexStaysRightAfterAnEditADeleteAndAReceive)
     Open(folder);
     {
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Members)) << imp.LastError().toStdString();
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Members));
         imp.Receive({"*"});
     }
     // The receive brought the index up in its own commit: the first search

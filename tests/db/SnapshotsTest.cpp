@@ -55,7 +55,7 @@ TEST_F(SnapshotsTest, UndoAfterAReceiveThatReplacedRecordsRestoresDatabaseAndSto
     const TSnapshotInfo taken = snapshots.Take("接收上报数据");
     {
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
     ASSERT_NE(receiver.StoreFiles(), store) << "the receive replaced a document";

@@ -87,15 +87,13 @@ TEST_F(ImportFuzzTest, MutatedPackagesNeverBreakTheReceivingFolder)
         bool ok = false;
         {
             TBizImport imp(*dm);
-            if (imp.LoadZipFile(mutated, ERecordKind::Projects)) {
-                try {
-                    imp.Receive({"*"});
-                    ok = true;
-                } catch (const EPackageError& e) {
-                    EXPECT_FALSE(e.Message().isEmpty());
-                }
-            } else {
-                EXPECT_FALSE(imp.LastError().isEmpty());
+            // Refused at the load or at the receive, always with a reason.
+            try {
+                imp.LoadZipFile(mutated, ERecordKind::Projects);
+                imp.Receive({"*"});
+                ok = true;
+            } catch (const EPackageError& e) {
+                EXPECT_FALSE(e.Message().isEmpty());
             }
         }
         dm.reset();
@@ -142,7 +140,7 @@ TEST_F(ImportFuzzTest, NullKeysAndRandomTicksBringExactlyTheTickedRecords)
         QStringList ticked;
         {
             TBizImport imp(*dm);
-            ASSERT_TRUE(imp.LoadZipFile(mutated, ERecordKind::Projects)) << imp.LastError().toStdString();
+            ASSERT_NO_THROW(imp.LoadZipFile(mutated, ERecordKind::Projects));
             TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
             QList<qint64> untick;
             for (list.First(); !list.Eof(); list.Next()) {

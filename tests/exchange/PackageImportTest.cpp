@@ -61,8 +61,7 @@ protected:
     int ReceiveAll(const QString& zip, ERecordKind dataType)
     {
         TBizImport imp(*dm);
-        if (!imp.LoadZipFile(zip, dataType))
-            throw EPackageError(imp.LastError());
+        imp.LoadZipFile(zip, dataType);
         QStringList all;
         TQuery q = dm->RunSQL(TBizImport::ListOf(dataType).sql);
         const int f = q.FieldIndex(TBizImport::ListOf(dataType).idField);
@@ -192,7 +191,7 @@ TEST_F(PackageImportTest, BareDatabaseWithFilesFolderBeside)
     dm->DataModuleCreate();
     std::optional<TBizImport> importer(std::in_place, *dm);
     TBizImport& imp = *importer;
-    ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
+    ASSERT_NO_THROW(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog));
     QStringList all;
     for (const QString& id : Ids("select id from cling.sysgl_zjps_mljbxx"))
         all << QuotedStr(id);
@@ -270,9 +269,14 @@ TEST_F(PackageImportTest, HostileAndBrokenPackagesChangeNothing)
         try {
             if (c.file.endsWith(".zip") || c.file.endsWith(".bin")) {
                 TBizImport imp(*dm);
-                if (!imp.LoadZipFile(c.file, c.dataType))
-                    message = imp.LastError();
-                else {
+                bool loaded = false;
+                try {
+                    imp.LoadZipFile(c.file, c.dataType);
+                    loaded = true;
+                } catch (const EPackageError& e) {
+                    message = e.Message();
+                }
+                if (loaded) {
                     EXPECT_FALSE(c.atLoad) << "should have been refused when loading";
                     QStringList all;
                     for (const QString& id : Ids("select xmid from cling.tjl_xm"))

@@ -29,7 +29,7 @@ protected:
         TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
         const TSnapshotInfo taken = snapshots.Take("接收上报数据");
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
         snapshots.Seal(taken);
     }
@@ -70,7 +70,7 @@ TEST_F(ReceiptLogTest, EachReceiveIsLoggedWithItsCountsAndTheSamePackageIsKnownB
         {
             // A trial leaves no receipt; what was received before is known on load.
             TBizImport trial(*dm);
-            ASSERT_TRUE(trial.LoadZipFile(zip, ERecordKind::Projects));
+            ASSERT_NO_THROW(trial.LoadZipFile(zip, ERecordKind::Projects));
             EXPECT_EQ(trial.PackageSha256(), Sha256Of(zip));
             const std::optional<TReceipt> known = trial.EarlierReceipt();
             ASSERT_EQ(known.has_value(), c.knownBefore);
@@ -169,7 +169,7 @@ TEST_F(ReceiptLogTest, AnUndoMarksTheReceiptsItTakesBackAndTheRestStand)
         secondMark = log[0].undoneAt;
         // An undone receive no longer counts as received.
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(second, ERecordKind::Projects));
+        ASSERT_NO_THROW(imp.LoadZipFile(second, ERecordKind::Projects));
         EXPECT_FALSE(imp.EarlierReceipt().has_value());
     }
 }

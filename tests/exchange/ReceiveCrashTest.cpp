@@ -198,7 +198,7 @@ TEST_F(ReceiveCrashTest, AStartWhileAPackageIsUnderReviewLeavesItsUnpackedCopyAn
     EXPECT_TRUE(ended.isEmpty()) << ended.join(' ').toStdString();
     {
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
         const QStringList unpacked = db.entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden);
         ASSERT_EQ(unpacked.size(), 1);
         // Another copy of the program starts while the package is open for review
@@ -226,7 +226,7 @@ TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryL
         TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
         const TSnapshotInfo taken = snapshots.Take("接收上报数据");
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
         snapshots.Seal(taken);
     }
@@ -332,7 +332,7 @@ TEST_F(ReceiveCrashTest, OneSyncComesAfterTheLastStagedDocumentAndBeforeTheCommi
         ~TProbe() { TReceiveJournal::Probe = nullptr; }
     } probe(steps);
     TBizImport imp(*dm);
-    ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+    ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
     EXPECT_EQ(imp.Receive({"*"}), 0);
     const qsizetype lastStaged = steps.lastIndexOf("staged");
     const qsizetype commit = steps.indexOf("before commit");

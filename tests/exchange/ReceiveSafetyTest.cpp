@@ -53,9 +53,8 @@ protected:
     QString Receive(const QString& zip, QList<qint64> untick = {})
     {
         TBizImport imp(*dm);
-        if (!imp.LoadZipFile(zip, ERecordKind::Projects))
-            return imp.LastError();
         try {
+            imp.LoadZipFile(zip, ERecordKind::Projects);
             imp.DeleteUnselected(untick);
             imp.Receive({"*"});
         } catch (const EPackageError& e) {
@@ -191,7 +190,7 @@ TEST_F(ReceiveSafetyTest, UntickedAndDanglingRowsBringNothingAndKeysMayHoldAnyth
     Open(receiver);
     std::optional<TBizImport> importer(std::in_place, *dm);
     TBizImport& imp = *importer;
-    ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects)) << imp.LastError().toStdString();
+    ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
     // The review list: untick the NUL project by its row.
     TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
     ASSERT_TRUE(list.Active());
@@ -256,7 +255,7 @@ TEST_F(ReceiveSafetyTest, OneOfThreeTickedBringsOnlyItsOwnRowsInEveryTable)
         Open(empty);
         {
             TBizImport imp(*dm);
-            ASSERT_TRUE(imp.LoadZipFile(package, ERecordKind::Projects)) << imp.LastError().toStdString();
+            ASSERT_NO_THROW(imp.LoadZipFile(package, ERecordKind::Projects));
             TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Projects).sql);
             QList<qint64> untick;
             for (list.First(); !list.Eof(); list.Next())
@@ -340,7 +339,7 @@ TEST_F(ReceiveSafetyTest, ABareDatabaseNeverFollowsLinksInItsFilesFolder)
     Open(receiver);
     std::optional<TBizImport> importer(std::in_place, *dm);
     TBizImport& imp = *importer;
-    ASSERT_TRUE(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog)) << imp.LastError().toStdString();
+    ASSERT_NO_THROW(imp.LoadDBFile(sender.DbFile(), ERecordKind::Catalog));
     EXPECT_EQ(imp.Receive({"*"}), links) << "every linked document counts as missing";
     importer.reset(); // it lets go of the database before the database closes
     dm.reset();
@@ -539,7 +538,7 @@ TEST_F(ReceiveSafetyTest, CertificatesOfUntickedUnitsNeverArrive)
     Open(receiver);
     std::optional<TBizImport> importer(std::in_place, *dm);
     TBizImport& imp = *importer;
-    ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Units)) << imp.LastError().toStdString();
+    ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Units));
     TQuery list = dm->RunSQL(TBizImport::ListOf(ERecordKind::Units).sql);
     QList<qint64> untick;
     for (list.First(); !list.Eof(); list.Next())

@@ -88,8 +88,10 @@ int main(int argc, char** argv)
         return 0;
     }
     TBizImport imp(dm);
-    if (!imp.LoadZipFile(package, ERecordKind::Projects)) {
-        std::fprintf(stderr, "%s\n", imp.LastError().toUtf8().constData());
+    try {
+        imp.LoadZipFile(package, ERecordKind::Projects);
+    } catch (const EPackageError& e) {
+        std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
         return 3;
     }
     try {

@@ -245,7 +245,7 @@ TEST_F(ImportDialogTest, TheListComparesWithTheLocalRecordsAndTheProgressWindowC
     Open(receiver);
     {
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects));
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
     dm->RunSQLNoSel("update tjl_xm set XMMC = 'changed here' where XMID in (select XMID from tjl_xm order by rowid desc limit 1)");
@@ -389,7 +389,7 @@ TEST_F(ImportDialogTest, TheReplacedCountFollowsTheTicksAndWhatCannotBeCheckedIs
     Open(receiver);
     {
         TBizImport imp(*dm);
-        ASSERT_TRUE(imp.LoadZipFile(zip, ERecordKind::Projects));
+        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
         imp.Receive({"*"});
     }
     // The very package was received just now: the review says so under the counts.

@@ -274,18 +274,29 @@ void TDocumentPanel::RemoveFile(const QString& question)
 void TDocumentPanel::ViewFile()
 {
     const QString name = FSetup.viewName ? FSetup.viewName() : QString();
-    if (!FSetup.storeOnSave) {
-        StoredDocument::ExportAndOffer(this, m_db.Store(), Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")), name);
-        return;
-    }
     // A file the clerk chose and that is not stored yet is opened where it is;
     // a stored name is never taken for a file on this machine.
-    const QString chosen = Field(QStringLiteral("chosen"));
+    const QString chosen = FSetup.storeOnSave ? Field(QStringLiteral("chosen")) : QString();
     if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
         TShell::OpenOrTell(this, chosen);
         return;
     }
-    StoredDocument::ExportAndOffer(this, m_db.Store(), Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("fname")), name);
+    // The viewer pages through the record's stored documents in the list's order.
+    const QString labelField = FSetup.storeOnSave ? QStringLiteral("fname") : QStringLiteral("wdlx");
+    const QString ftype = Field(QStringLiteral("ftype"));
+    QList<StoredDocument::TStoredRef> docs;
+    int current = -1;
+    for (int row = 0; row < FFileDataClient->RecordCount(); ++row) {
+        const QString rowType = FFileDataClient->Value(row, QStringLiteral("ftype")).toString();
+        const bool stored = !FFileDataClient->Value(row, QStringLiteral("FileID")).toString().isEmpty();
+        if (rowType == ftype && current < 0) {
+            current = int(docs.size());
+            docs.append({Owner(), ftype, Field(labelField)});
+        } else if (stored) {
+            docs.append({Owner(), rowType, FFileDataClient->Value(row, labelField).toString()});
+        }
+    }
+    StoredDocument::View(this, m_db.Store(), docs, current, name);
 }
 
 bool TDocumentPanel::RowIsStored() const { return m_db.hasFile(Owner(), Field(QStringLiteral("ftype"))); }

@@ -6,6 +6,8 @@
 #include "exchange/PackageKeys.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
+#include "ui/common/Modal.h"
+#include "ui/common/PassphraseDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +50,10 @@ void MakeOfficeKey(QWidget* parent)
                                                   "发给本单位的上报数据将无法解密，也无法恢复，请妥善备份这个文件夹。\n确定生成收件密钥吗？")
                                        .arg(QDir::toNativeSeparators(keys.Folder()))))
             return;
-        const QByteArray pub = keys.MakeOfficeKey(QString());
+        TPassphraseDialog passphrase(parent);
+        if (TModal::Exec(passphrase) != QDialog::Accepted)
+            return;
+        const QByteArray pub = keys.MakeOfficeKey(passphrase.Passphrase());
         TMessageBox::Information(
             parent, kTitle,
             QStringLiteral("已生成收件密钥，公钥指纹：%1\n接下来请保存公钥文件，发给各上报单位。").arg(PackageKeys::Fingerprint(pub)));

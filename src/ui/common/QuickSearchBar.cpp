@@ -16,7 +16,7 @@ TQuickSearchBar::TQuickSearchBar(QWidget* parent) : QWidget(parent)
     m_box->setToolTip(QStringLiteral("只显示任一列含有此文字的记录；Esc 清除"));
     // The clear button is the program's own action, with the theme's icon.
     QAction* clear = m_box->addAction(TIcons::Get(QStringLiteral("edit-clear")), QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("ActClearQuickSearch"));
+    clear->setObjectName(QStringLiteral("quickSearchClear"));
     clear->setToolTip(QStringLiteral("清除"));
     clear->setVisible(false);
     connect(clear, &QAction::triggered, m_box, &QLineEdit::clear);

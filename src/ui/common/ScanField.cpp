@@ -124,5 +124,5 @@ void TScanField::ViewClick()
         return;
     }
     const QString owner = m_owner();
-    StoredDocument::ExportAndOffer(this, m_store, owner, Type(owner), Text(), m_viewName ? m_viewName() : QString());
+    StoredDocument::View(this, m_store, {{owner, Type(owner), Text()}}, 0, m_viewName ? m_viewName() : QString());
 }

@@ -13,6 +13,7 @@
 #include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
+#include "exchange/PackageKeys.h"
 #include "exchange/uDBMgr.h"
 #include "impProjsDlg.h"
 #include "reports/DBGridEhToExcel.h"
@@ -215,6 +216,7 @@ void TWorkspaceFlows::MakePackage()
     if (file.isEmpty())
         return;
     QString failure, cancelled;
+    bool sealed = false;
     {
         TBusyScope busy(m.grid->Overlay(), QStringLiteral("制作上报数据..."));
         TProgressWindow progress(m.window, QStringLiteral("制作上报数据"));
@@ -224,7 +226,9 @@ void TWorkspaceFlows::MakePackage()
             m_db.CloseDataSet();
             m_db.CompressDB(QStringLiteral("main"));
             try {
-                TBizExport(m_db).Export(m.kind, file, expProjs);
+                TBizExport exporter(m_db);
+                exporter.Export(m.kind, file, expProjs);
+                sealed = exporter.WroteSealed();
             } catch (const EPackageCancelled& e) {
                 cancelled = e.Message();
             }
@@ -238,7 +242,11 @@ void TWorkspaceFlows::MakePackage()
         TMessageBox::Error(m.window, QStringLiteral("提示"), QStringLiteral("上报数据制作失败：") + failure);
         return;
     }
-    TMessageBox::Information(m.window, QStringLiteral("提示"), QStringLiteral("上报数据制作完毕！"));
+    QString done = QStringLiteral("上报数据制作完毕！");
+    if (sealed)
+        done += QStringLiteral("\n已加密，只有收件单位（公钥指纹 %1）能够打开，并已由本机签名。")
+                    .arg(PackageKeys::Fingerprint(TKeyStore().RecipientKey().value_or(QByteArray())));
+    TMessageBox::Information(m.window, QStringLiteral("提示"), done);
     if (m.clearSelectionAfterPackage)
         m.grid->ClearSelection();
 }

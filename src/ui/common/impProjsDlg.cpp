@@ -189,20 +189,20 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     // Whatever the program makes it also takes: a package (.zip or .xmData) or a
     // bare database (.db), in any letter case.
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    bool loaded = false;
     QString failure;
     try {
         // A sealed package is known by its header, whatever its name.
         if (SealedPackage::IsSealed(fileName) || suffix == QLatin1String("zip") || suffix == QLatin1String("xmdata"))
-            loaded = FImp->LoadZipFile(fileName, FsDataType);
+            FImp->LoadZipFile(fileName, FsDataType);
         else if (suffix == QLatin1String("db"))
-            loaded = FImp->LoadDBFile(fileName, FsDataType);
+            FImp->LoadDBFile(fileName, FsDataType);
         else
             failure = QStringLiteral("不能识别的文件类型：%1（应为 .zip、.xmData 或 .db）").arg(QFileInfo(fileName).fileName());
-        if (!loaded && failure.isEmpty())
-            failure = FImp->LastError();
-        if (loaded)
+        if (failure.isEmpty())
             failure = OpenList();
+        ShowSender();
+    } catch (const EPackageError& e) {
+        failure = e.Message();
         ShowSender();
     } catch (const std::exception& e) {
         failure = TBizImport::Explain(ErrorMessage(e));
