@@ -1,19 +1,23 @@
 #include "ui/common/DocumentViewer.h"
 #include "CraftedFiles.h"
 #include "TriggerAction.h"
+#include "WaitFor.h"
 #include "WorkspaceFixture.h"
 #include "db/DocumentStore.h"
 #include "db/dbOpt.h"
 #include "preview/DocumentPreview.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/GridHeader.h"
 #include "ui/common/Shell.h"
+#include "ui/common/ThumbnailCache.h"
 #include "ui/project/mainUI.h"
 #include "ui/project/projDlg.h"
 
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPdfView>
 #include <QPushButton>
 #include <QTableView>
@@ -217,5 +221,57 @@ TEST_F(DocumentViewerTest, MalformedDocumentsShowThePlaceholder)
             EXPECT_TRUE(viewed) << name.toStdString();
         }
         EXPECT_TRUE(Texts().isEmpty()) << Texts().join("|").toStdString();
+    });
+}
+
+// The document list shows a thumbnail beside each stored document. They are made on
+// preview threads: the list is there at once with stand-in tiles and the window
+// goes on taking input; the pictures come when ready, a broken PDF gets the tile
+// that says it cannot be shown, a Word file a tile with its type.
+TEST_F(DocumentViewerTest, ThumbnailsComeWithoutHoldingTheWindow)
+{
+    TThumbnailCache& cache = TThumbnailCache::Instance();
+    cache.Clear();
+    ProgramFolder folder(Sample("lxps", 42));
+    ASSERT_TRUE(Scan(300, 400).save(out.filePath("证书.jpg")));
+    const QByteArray pdf = CraftedFiles::PdfPages(2);
+    const QStringList files = {Write("申报书.pdf", pdf), out.filePath("证书.jpg"), Write("说明.docx", "PK\x03\x04 word"),
+                               Write("截断.pdf", pdf.left(pdf.size() / 2))};
+    InEditor(folder, files, [&](TDlg_Proj& dlg, TDocumentPanel& docs) {
+        const TMemTable& list = *docs.FFileDataClient;
+        QAbstractItemModel* model = docs.DBGridEh1->View()->model();
+        const auto thumb = [&](int row) {
+            return model->index(docs.DBGridEh1->ViewRowOfData(row), TDocumentPanel::ColFname).data(Qt::DecorationRole).value<QPixmap>();
+        };
+        const auto state = [&](int row) { return cache.State(list.Value(row, "FileID").toString()); };
+        // Nothing was rendered on the window's thread: the list stands with tiles.
+        EXPECT_EQ(state(0), TThumbnailCache::EState::Pending);
+        EXPECT_EQ(state(1), TThumbnailCache::EState::Pending);
+        EXPECT_EQ(state(3), TThumbnailCache::EState::Pending);
+        EXPECT_EQ(state(2), TThumbnailCache::EState::NotShown);
+        EXPECT_FALSE(thumb(0).isNull());
+        // The window takes input meanwhile: a filter typed into the list's title row.
+        QLineEdit* filter = docs.DBGridEh1->Header()->FilterEdit(TDocumentPanel::ColFname);
+        ASSERT_NE(filter, nullptr);
+        QTest::keyClicks(filter, "x");
+        EXPECT_EQ(filter->text(), "x");
+        QTest::keyClick(filter, Qt::Key_Backspace);
+        EXPECT_SOON(cache.PendingCount() == 0);
+        EXPECT_EQ(state(0), TThumbnailCache::EState::Done);
+        EXPECT_EQ(state(1), TThumbnailCache::EState::Done);
+        EXPECT_EQ(state(3), TThumbnailCache::EState::Failed);
+        // The pictures are in the list: the PDF's page is white with its coloured
+        // square, the scan blue.
+        const QColor middle = thumb(1).toImage().pixelColor(thumb(1).width() / 2, thumb(1).height() / 2);
+        EXPECT_TRUE(middle.blue() > 150 && middle.red() < 80) << middle.name().toStdString(); // a JPEG: near the blue it was
+        const QImage page = thumb(0).toImage();
+        EXPECT_EQ(page.size(), TThumbnailCache::Size() * thumb(0).devicePixelRatio());
+        EXPECT_NE(page.pixelColor(page.width() / 2, page.height() - 5), page.pixelColor(page.width() / 2, 3));
+        // The same documents again come from the cache at once.
+        docs.RefreshFileData(docs.Owner());
+        EXPECT_EQ(cache.PendingCount(), 0);
+        EXPECT_EQ(state(0), TThumbnailCache::EState::Done);
+        EXPECT_TRUE(Texts().isEmpty()) << Texts().join("|").toStdString();
+        Q_UNUSED(dlg);
     });
 }

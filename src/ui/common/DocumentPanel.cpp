@@ -4,9 +4,11 @@
 #include "BusyOverlay.h"
 #include "DataGrid.h"
 #include "FileDialog.h"
+#include "GridFilterModel.h"
 #include "MessageBox.h"
 #include "Shell.h"
 #include "StoredDocument.h"
+#include "ThumbnailCache.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 
@@ -107,6 +109,21 @@ TDocumentPanel::TDocumentPanel(TDatabaseOpt& db, const TDocumentPanelSetup& setu
     layout->addWidget(bar);
     layout->addWidget(DBGridEh1, 1);
 
+    // A thumbnail beside the name of each stored document, made on a preview thread.
+    DBGridEh1->View()->setIconSize(TThumbnailCache::Size());
+    DBGridEh1->FilterModel()->SetDecoration(ColFname, [this](int row) -> QVariant {
+        if (row < 0 || row >= FThumbs.size() || FThumbs.at(row).fileId.isEmpty())
+            return QVariant();
+        const TThumbSource& t = FThumbs.at(row);
+        return TThumbnailCache::Instance().Get(t.fileId, t.path, t.fext);
+    });
+    connect(&TThumbnailCache::Instance(), &TThumbnailCache::ready, this, [this](const QString& fileId) {
+        for (const TThumbSource& t : std::as_const(FThumbs))
+            if (t.fileId == fileId) {
+                DBGridEh1->FilterModel()->RefreshDecoration();
+                return;
+            }
+    });
     connect(DBGridEh1, &TDataGrid::cellClicked, this, [this](int column) { DBGridEh1CellClick(column); });
     connect(spdBtnFileAdd, &QToolButton::clicked, this, [this] { spdBtnFileAddClick(); });
     connect(spdBtnFileDel, &QToolButton::clicked, this, [this] { spdBtnFileDelClick(); });
@@ -201,8 +218,23 @@ void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
         }
         list.First();
     }
+    FindThumbnails();
     if (DBGridEh1->DataSet() != &list)
         DBGridEh1->SetDataSet(&list);
+}
+
+void TDocumentPanel::FindThumbnails()
+{
+    FThumbs.clear();
+    for (int row = 0; row < FFileDataClient->RecordCount(); ++row) {
+        TThumbSource t;
+        if (!FFileDataClient->Value(row, QStringLiteral("FileID")).toString().isEmpty())
+            m_db.Store().StoredDocumentOf(Owner(), FFileDataClient->Value(row, QStringLiteral("ftype")).toString(), t.path, t.fext, &t.fileId);
+        // Asked for now, so they are made while the window opens.
+        TThumbnailCache::Instance().Get(t.fileId, t.path, t.fext);
+        FThumbs.append(t);
+    }
+    DBGridEh1->FilterModel()->RefreshDecoration();
 }
 
 QString TDocumentPanel::Field(const QString& name) const { return FFileDataClient->FieldByName(name).AsString(); }
