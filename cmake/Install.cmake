@@ -33,5 +33,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The Debian packages the program and the companion use at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6, libqt6gui6, libqt6widgets6, libqt6svg6, qt6-qpa-plugins, qt6-translations-l10n, adwaita-icon-theme, libsqlite3-0, libzip4, zlib1g, libssl3, libdeflate0, libsodium23")
+    "libqt6core6, libqt6gui6, libqt6widgets6, libqt6concurrent6, libqt6pdf6, libqt6pdfwidgets6, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-translations-l10n, adwaita-icon-theme, libsqlite3-0, libzip4, zlib1g, libssl3, libdeflate0, libsodium23")
 include(CPack)

@@ -19,7 +19,7 @@ for path in ./usr/bin/kelvara ./usr/bin/kelvara-cli ./usr/share/kelvara/drovik.d
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for dep in libqt6widgets6 libsqlite3-0 libzip4 libssl3 libsodium23; do
+for dep in libqt6widgets6 libqt6pdf6 libqt6pdfwidgets6 libsqlite3-0 libzip4 libssl3 libsodium23; do
   case "$depends" in *"$dep"*) ;; *) echo "MISSING dependency $dep"; missing=1 ;; esac
 done
 

@@ -8,6 +8,8 @@ KELVARA_PACKAGES=(
   qt6-base-dev libsqlite3-dev zlib1g-dev libzip-dev libpcre2-dev libssl-dev libdeflate-dev
   # Sealing and signing packages.
   libsodium-dev
+  # The document viewer and the thumbnails: PDFs, and TIFF scans.
+  qt6-pdf-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   python3 python3-xlrd
   fonts-wqy-microhei

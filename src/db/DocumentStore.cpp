@@ -198,9 +198,11 @@ QString TDocumentStore::ExportFile(const QString& AFileID, const QString& aFilen
     return target;
 }
 
-bool TDocumentStore::StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext)
+bool TDocumentStore::StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext, QString* fileId)
 {
     const QString id = GetFileIDBy(xm_or_dw, ftype);
+    if (fileId)
+        *fileId = id;
     return !id.isEmpty() && SourceOf(id, path, fext);
 }
 

@@ -31,7 +31,8 @@ public:
     QString ExportFilsAsNew(const QString& xm_or_dw, const QString& ftype, const QString& aFilename);
     // The store file and the stored extension of the owner's document of a type;
     // false when the owner has none (path is empty when its name is not safe).
-    bool StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext);
+    // fileId, when asked for, receives the document's FileID.
+    bool StoredDocumentOf(const QString& xm_or_dw, const QString& ftype, QString& path, QString& fext, QString* fileId = nullptr);
     bool hasFile(const QString& xm_or_dw, const QString& ftype);
     // The owner has a document of any type.
     bool HasDocuments(const QString& owner);

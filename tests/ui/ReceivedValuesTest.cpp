@@ -7,6 +7,7 @@
 #include "exchange/uDBMgr.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/DocumentViewer.h"
 #include "ui/common/LengthLimit.h"
 #include "ui/common/ScanField.h"
 #include "ui/common/Shell.h"
@@ -49,6 +50,17 @@ QByteArray ReadAll(const QString& path)
 }
 
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+// The next 查看 opens the program's viewer, where "用其他程序打开" is clicked: the
+// desktop's way with a copy in the export folder.
+void QueueOpenElsewhere()
+{
+    TModal::Queue([](QDialog& d) {
+        auto* viewer = qobject_cast<TDocumentViewer*>(&d);
+        ASSERT_NE(viewer, nullptr);
+        Click(viewer->btnOpenWith);
+    });
+}
 
 // A file of this machine that a received path names.
 QString WriteSecret(const QString& path)
@@ -158,7 +170,9 @@ TEST_F(ReceivedUnitValuesTest, PathsLongNamesAndRunnableTypesStayData)
         EXPECT_EQ(TMessageBox::Shown().last().icon, TMessageBox::Icon::Warning);
         EXPECT_EQ(TMessageBox::Shown().last().buttons, QMessageBox::Save | QMessageBox::Cancel);
         EXPECT_TRUE(Texts().last().contains(".desktop"));
-        // 查看 of the scan: a copy of the stored document, never the named path.
+        // 查看 of the scan: the viewer on the stored document; handed to the desktop,
+        // a copy of it, never the named path.
+        QueueOpenElsewhere();
         TMessageBox::QueueAnswer(QMessageBox::Yes);
         Click(dlg.edtDwfile->ViewButton);
         Click(dlg.btnClose);
@@ -300,6 +314,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
         auto& dlg = static_cast<TDlg_Proj&>(d);
         TMemTable& docs = *dlg.Documents->FFileDataClient;
         for (const char* ftype : {"ZZ01", "ZZ02"}) {
+            QueueOpenElsewhere();
             TMessageBox::QueueAnswer(QMessageBox::Yes);
             dlg.Documents->DBGridEh1->ClickCell(RowOf(docs, "ftype", ftype), TDocumentPanel::ColView);
         }
@@ -309,6 +324,7 @@ TEST_F(ReceivedProjectValuesTest, NamesPatternsCopiesAndDeWatermarkedFilesOfAPac
         EXPECT_EQ(ReadAll(TShell::Opened()[1]), "second minutes");
         EXPECT_TRUE(QFileInfo(TShell::Opened()[0]).fileName().startsWith("超长的项目名称")) << TShell::Opened()[0].toStdString();
         TShell::SetScriptedResult(false);
+        QueueOpenElsewhere();
         TMessageBox::QueueAnswer(QMessageBox::Yes);
         dlg.Documents->DBGridEh1->ClickCell(RowOf(docs, "ftype", "ZZ01"), TDocumentPanel::ColView);
         EXPECT_EQ(Texts().last(), "没有找到打开该文件的程序！");

@@ -4,9 +4,11 @@
 #include "BusyOverlay.h"
 #include "DataGrid.h"
 #include "FileDialog.h"
+#include "GridFilterModel.h"
 #include "MessageBox.h"
 #include "Shell.h"
 #include "StoredDocument.h"
+#include "ThumbnailCache.h"
 #include "app/uSysEnv.h"
 #include "db/dbOpt.h"
 
@@ -107,6 +109,21 @@ TDocumentPanel::TDocumentPanel(TDatabaseOpt& db, const TDocumentPanelSetup& setu
     layout->addWidget(bar);
     layout->addWidget(DBGridEh1, 1);
 
+    // A thumbnail beside the name of each stored document, made on a preview thread.
+    DBGridEh1->View()->setIconSize(TThumbnailCache::Size());
+    DBGridEh1->FilterModel()->SetDecoration(ColFname, [this](int row) -> QVariant {
+        if (row < 0 || row >= FThumbs.size() || FThumbs.at(row).fileId.isEmpty())
+            return QVariant();
+        const TThumbSource& t = FThumbs.at(row);
+        return TThumbnailCache::Instance().Get(t.fileId, t.path, t.fext);
+    });
+    connect(&TThumbnailCache::Instance(), &TThumbnailCache::ready, this, [this](const QString& fileId) {
+        for (const TThumbSource& t : std::as_const(FThumbs))
+            if (t.fileId == fileId) {
+                DBGridEh1->FilterModel()->RefreshDecoration();
+                return;
+            }
+    });
     connect(DBGridEh1, &TDataGrid::cellClicked, this, [this](int column) { DBGridEh1CellClick(column); });
     connect(spdBtnFileAdd, &QToolButton::clicked, this, [this] { spdBtnFileAddClick(); });
     connect(spdBtnFileDel, &QToolButton::clicked, this, [this] { spdBtnFileDelClick(); });
@@ -201,8 +218,23 @@ void TDocumentPanel::SetEditData(TMemTable& list, const QString& ownerId)
         }
         list.First();
     }
+    FindThumbnails();
     if (DBGridEh1->DataSet() != &list)
         DBGridEh1->SetDataSet(&list);
+}
+
+void TDocumentPanel::FindThumbnails()
+{
+    FThumbs.clear();
+    for (int row = 0; row < FFileDataClient->RecordCount(); ++row) {
+        TThumbSource t;
+        if (!FFileDataClient->Value(row, QStringLiteral("FileID")).toString().isEmpty())
+            m_db.Store().StoredDocumentOf(Owner(), FFileDataClient->Value(row, QStringLiteral("ftype")).toString(), t.path, t.fext, &t.fileId);
+        // Asked for now, so they are made while the window opens.
+        TThumbnailCache::Instance().Get(t.fileId, t.path, t.fext);
+        FThumbs.append(t);
+    }
+    DBGridEh1->FilterModel()->RefreshDecoration();
 }
 
 QString TDocumentPanel::Field(const QString& name) const { return FFileDataClient->FieldByName(name).AsString(); }
@@ -274,18 +306,29 @@ void TDocumentPanel::RemoveFile(const QString& question)
 void TDocumentPanel::ViewFile()
 {
     const QString name = FSetup.viewName ? FSetup.viewName() : QString();
-    if (!FSetup.storeOnSave) {
-        StoredDocument::ExportAndOffer(this, m_db.Store(), Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("wdlx")), name);
-        return;
-    }
     // A file the clerk chose and that is not stored yet is opened where it is;
     // a stored name is never taken for a file on this machine.
-    const QString chosen = Field(QStringLiteral("chosen"));
+    const QString chosen = FSetup.storeOnSave ? Field(QStringLiteral("chosen")) : QString();
     if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
         TShell::OpenOrTell(this, chosen);
         return;
     }
-    StoredDocument::ExportAndOffer(this, m_db.Store(), Owner(), Field(QStringLiteral("ftype")), Field(QStringLiteral("fname")), name);
+    // The viewer pages through the record's stored documents in the list's order.
+    const QString labelField = FSetup.storeOnSave ? QStringLiteral("fname") : QStringLiteral("wdlx");
+    const QString ftype = Field(QStringLiteral("ftype"));
+    QList<StoredDocument::TStoredRef> docs;
+    int current = -1;
+    for (int row = 0; row < FFileDataClient->RecordCount(); ++row) {
+        const QString rowType = FFileDataClient->Value(row, QStringLiteral("ftype")).toString();
+        const bool stored = !FFileDataClient->Value(row, QStringLiteral("FileID")).toString().isEmpty();
+        if (rowType == ftype && current < 0) {
+            current = int(docs.size());
+            docs.append({Owner(), ftype, Field(labelField)});
+        } else if (stored) {
+            docs.append({Owner(), rowType, FFileDataClient->Value(row, labelField).toString()});
+        }
+    }
+    StoredDocument::View(this, m_db.Store(), docs, current, name);
 }
 
 bool TDocumentPanel::RowIsStored() const { return m_db.hasFile(Owner(), Field(QStringLiteral("ftype"))); }

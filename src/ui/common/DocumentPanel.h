@@ -109,4 +109,10 @@ private:
     bool FExtraRow = false;
     int FTypeWidth = 200;
     std::unique_ptr<TQuery> UniQuery_xmfile;
+    // Per list row: the stored document its thumbnail is made from.
+    struct TThumbSource {
+        QString fileId, path, fext;
+    };
+    QVector<TThumbSource> FThumbs;
+    void FindThumbnails();
 };

@@ -67,3 +67,23 @@ bool TGridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& righ
     // Lookup columns sort by the name shown, others by the text.
     return QString::localeAwareCompare(left.data(Qt::DisplayRole).toString(), right.data(Qt::DisplayRole).toString()) < 0;
 }
+
+void TGridFilterModel::SetDecoration(int column, Decoration decoration)
+{
+    m_decorated = column;
+    m_decoration = std::move(decoration);
+    RefreshDecoration();
+}
+
+void TGridFilterModel::RefreshDecoration()
+{
+    if (m_decorated >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, m_decorated), index(rowCount() - 1, m_decorated), {Qt::DecorationRole});
+}
+
+QVariant TGridFilterModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DecorationRole && index.column() == m_decorated && m_decoration)
+        return m_decoration(mapToSource(index).row());
+    return QSortFilterProxyModel::data(index, role);
+}

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSortFilterProxyModel>
+#include <functional>
 
 class TGridFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
@@ -19,6 +20,12 @@ public:
     // empty text turns it off.
     void SetQuickSearch(const QString& text, const QVector<int>& columns);
     QString QuickSearch() const { return m_quick; }
+    // A picture beside the text of a column's cells (a document's thumbnail), by
+    // the row of the source; none while unset or null. Refreshed by RefreshDecoration.
+    using Decoration = std::function<QVariant(int sourceRow)>;
+    void SetDecoration(int column, Decoration decoration);
+    void RefreshDecoration();
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 signals:
     void filtersChanged();
@@ -31,4 +38,6 @@ private:
     QHash<int, QString> m_filters;
     QString m_quick;
     QVector<int> m_quickColumns;
+    int m_decorated = -1;
+    Decoration m_decoration;
 };

@@ -4,12 +4,15 @@
 #include "MessageBox.h"
 #include "Shell.h"
 #include "StoredDocument.h"
+#include "ThumbnailCache.h"
 #include "db/DocumentNames.h"
+#include "db/DocumentStore.h"
 #include "db/SqliteDb.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -20,6 +23,9 @@ TScanField::TScanField(TDocumentStore& store, const TScanSpec& spec, std::functi
     : QWidget(parent), m_store(store), m_spec(spec), m_owner(std::move(owner))
 {
     setObjectName(spec.field);
+    Thumb = new QLabel(this);
+    Thumb->setObjectName(QStringLiteral("thumb"));
+    Thumb->setFixedSize(TThumbnailCache::Size());
     Edit = new QLineEdit(this);
     Edit->setReadOnly(true);
     ChooseButton = new QToolButton(this);
@@ -29,11 +35,26 @@ TScanField::TScanField(TDocumentStore& store, const TScanSpec& spec, std::functi
     ViewButton->setText(QStringLiteral("查看"));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->addWidget(Thumb);
     m_row->addWidget(Edit, 1);
     m_row->addWidget(ChooseButton);
     m_row->addWidget(ViewButton);
     connect(ChooseButton, &QToolButton::clicked, this, &TScanField::ChooseClick);
     connect(ViewButton, &QToolButton::clicked, this, &TScanField::ViewClick);
+    connect(&TThumbnailCache::Instance(), &TThumbnailCache::ready, this, [this](const QString& fileId) {
+        if (fileId == m_thumbId)
+            ShowThumbnail();
+    });
+}
+
+void TScanField::ShowThumbnail()
+{
+    QString path, fext, fileId;
+    const QString owner = m_chosen.isEmpty() && !Text().isEmpty() && m_owner ? m_owner() : QString();
+    if (owner.isEmpty() || !m_store.StoredDocumentOf(owner, Type(owner), path, fext, &fileId))
+        fileId.clear();
+    m_thumbId = fileId;
+    Thumb->setPixmap(TThumbnailCache::Instance().Get(fileId, path, fext));
 }
 
 QString TScanField::Text() const { return Edit->text(); }
@@ -45,12 +66,14 @@ void TScanField::SetText(const QString& fileName)
     m_chosen.clear();
     Edit->setText(DocumentNames::LastComponent(fileName));
     Edit->home(false); // a long value shows its start
+    ShowThumbnail();
 }
 
 void TScanField::ShowChosen(const QString& file)
 {
     m_chosen = file;
     Edit->setText(QDir::toNativeSeparators(file));
+    ShowThumbnail();
 }
 
 void TScanField::DetachButtons()
@@ -124,5 +147,5 @@ void TScanField::ViewClick()
         return;
     }
     const QString owner = m_owner();
-    StoredDocument::ExportAndOffer(this, m_store, owner, Type(owner), Text(), m_viewName ? m_viewName() : QString());
+    StoredDocument::View(this, m_store, {{owner, Type(owner), Text()}}, 0, m_viewName ? m_viewName() : QString());
 }

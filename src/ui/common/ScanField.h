@@ -59,6 +59,8 @@ public:
     // The view button: the chosen file itself, else a copy of the stored one.
     void ViewClick();
 
+    // The stored scan's thumbnail, beside its name (made on a preview thread).
+    class QLabel* Thumb;
     QLineEdit* Edit;
     QToolButton* ChooseButton;
     QToolButton* ViewButton;
@@ -76,4 +78,6 @@ private:
     // the store the field ever reads.
     QString m_chosen;
     void ShowChosen(const QString& file);
+    void ShowThumbnail();
+    QString m_thumbId; // FileID of the scan the thumbnail shows
 };

@@ -4,6 +4,7 @@
 // goes only once the new one is stored), and a readable copy in the export folder
 // offered for viewing.
 
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -21,6 +22,22 @@ bool Storable(QWidget* parent, const QString& file);
 // earlier documents. The new file id; throws EDatabaseError (EStoreError) with
 // the reason when nothing was stored (the earlier document is kept then).
 QString Replace(TDocumentStore& store, const QString& owner, const QString& file, const QString& ftype);
+// Writes a copy of a document where the clerk chooses ("另存为…"); says so when it
+// cannot be written. Nothing is written when the dialog is cancelled.
+void SaveCopy(QWidget* parent, const QString& label, const QString& source, const QString& fext);
+// Hands a document that is not in the store (a copy taken out of a package) to the
+// desktop; a type the desktop could run is only offered to be saved.
+void OpenCopy(QWidget* parent, const QString& label, const QString& path, const QString& fext);
+
+// One stored document of a record, as a document list names it.
+struct TStoredRef {
+    QString owner, ftype, label;
+};
+// "查看": a PDF or a scanned picture opens in the program's viewer, straight from the
+// store, with the record's other stored documents one click away; any other type
+// goes the desktop's way (ExportAndOffer). Says so when the owner has no such document.
+void View(QWidget* parent, TDocumentStore& store, const QList<TStoredRef>& documents, int current, const QString& name);
+
 // Copies the owner's document of a type to the export folder as
 // "<name>-<label><stamp>" and offers to open it; says so when there is none.
 void ExportAndOffer(QWidget* parent, TDocumentStore& store, const QString& owner, const QString& ftype, const QString& label, const QString& name);
