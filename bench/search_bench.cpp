@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     }
     SampleOptions o = LargeSample(20000, 1);
     o.members = 20000;
+    o.membersInAnyStage = true;
     if (small) {
         o.projects = 500;
         o.units = 200;

@@ -185,8 +185,14 @@ bool TSearchIndex::Exists() const { return TableExists(m_db, TableName()); }
 void TSearchIndex::Open()
 {
     // A plain open writes nothing: a database without an index gets one from
-    // its first search.
-    if (Exists())
+    // its first search. An index of the first, larger layout (holding a copy of
+    // every text) is made anew.
+    if (!Exists())
+        return;
+    Statement layout(m_db, QStringLiteral("select sql from main.sqlite_master where name = 'kelvara_search'"));
+    if (layout.Step() && !layout.Text(0).contains(QLatin1String("content = ''")))
+        Rebuild();
+    else
         InstallTriggers();
 }
 
@@ -214,7 +220,10 @@ void TSearchIndex::Drop()
 
 void TSearchIndex::CreateTable()
 {
-    m_db.Exec(QStringLiteral("create virtual table main.kelvara_search using fts5(body, tokenize = 'trigram', detail = 'none')"));
+    // No copy of the texts (every hit is read from its row) and no sizes: the
+    // index is the trigrams' lists of rows only.
+    m_db.Exec(QStringLiteral("create virtual table main.kelvara_search using fts5(body, tokenize = 'trigram', detail = 'none', "
+                             "content = '', columnsize = 0)"));
 }
 
 void TSearchIndex::Fill()
@@ -234,8 +243,14 @@ void TSearchIndex::InstallTriggers()
 {
     // The connection trusts no schema code with a virtual table, so the triggers
     // only note the rows that changed, in a plain table; the index takes them up
-    // before the next query (CatchUp).
-    QStringList script{QStringLiteral("create table if not exists main.kelvara_search_pending (id integer primary key);")};
+    // before the next query (CatchUp). With a row the first note since then keeps
+    // the text the index holds for it (null: none, a row added since), which is
+    // what taking it out of the index needs.
+    // A row that a "replace" drops is noted like a deleted one (the receive's
+    // merge replaces changed records): delete triggers fire for it then. The
+    // program's databases hold no triggers of their own.
+    QStringList script{QStringLiteral("PRAGMA recursive_triggers = ON;"),
+                       QStringLiteral("create table if not exists main.kelvara_search_pending (id integer primary key, indexed text);")};
     int n = 0;
     for (const TSearchSource& s : Sources()) {
         const int source = n++;
@@ -243,8 +258,16 @@ void TSearchIndex::InstallTriggers()
         if (!TableExists(m_db, table))
             continue;
         const QString name = QStringLiteral("kelvara_search_%1").arg(table);
-        const QString noteNew = QStringLiteral("insert or ignore into kelvara_search_pending (id) values (%1 + new.rowid);").arg(Base(source));
-        const QString noteOld = QStringLiteral("insert or ignore into kelvara_search_pending (id) values (%1 + old.rowid);").arg(Base(source));
+        // A note never replaces an earlier one. Not by "or ignore": the outer
+        // statement's "replace" would override it inside the trigger.
+        const auto note = [&](const QString& row, const QString& indexed) {
+            return QStringLiteral("insert into kelvara_search_pending (id, indexed) select %1 + %2.rowid, %3 "
+                                  "where not exists (select 1 from kelvara_search_pending p where p.id = %1 + %2.rowid);")
+                .arg(Base(source))
+                .arg(row, indexed);
+        };
+        const QString noteNew = note(QStringLiteral("new"), QStringLiteral("null"));
+        const QString noteOld = note(QStringLiteral("old"), Body(s, QStringLiteral("old.")));
         script << QStringLiteral("create temp trigger if not exists %1_i after insert on main.%2 begin %3 end;").arg(name, table, noteNew)
                << QStringLiteral("create temp trigger if not exists %1_u after update of %2 on main.%3 begin %4 %5 end;")
                       .arg(name, QString::fromLatin1(s.columns), table, noteOld, noteNew)
@@ -266,12 +289,15 @@ void TSearchIndex::CatchUp()
     std::optional<Transaction> tr;
     if (!m_db.InTransaction())
         tr.emplace(m_db);
+    // Out with the texts the index holds for the noted rows, in with what the
+    // rows hold now.
+    m_db.Exec(QStringLiteral("insert into main.kelvara_search (kelvara_search, rowid, body) "
+                             "select 'delete', id, indexed from main.kelvara_search_pending where indexed is not null"));
     int n = 0;
     for (const TSearchSource& s : Sources()) {
         const int source = n++;
         const QString table = QString::fromLatin1(s.table);
         const QString range = QStringLiteral("id between %1 and %2").arg(Base(source)).arg(Base(source) + kRowidSpan - 1);
-        m_db.Exec(QStringLiteral("delete from main.kelvara_search where rowid in (select id from main.kelvara_search_pending where %1)").arg(range));
         if (!TableExists(m_db, table))
             continue;
         m_db.Exec(QStringLiteral("insert into main.kelvara_search (rowid, body) select %1 + t.rowid, %2 from main.%3 t "

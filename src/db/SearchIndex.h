@@ -8,12 +8,14 @@
 // ID numbers, credit codes, people, file names; not the long descriptions). Its
 // rowid is the source's rowid plus the source's number times 2^40, so a change
 // finds its index row directly. It is detail=none (no positions: the query is the
-// AND of its trigrams), and every hit is checked against the source row again, so
-// a false trigram match or a row left behind never shows.
+// AND of its trigrams) and contentless (it keeps no copy of the texts), and every
+// hit is checked against the source row again, so a false trigram match or a row
+// left behind never shows.
 //
 // Upkeep: TEMP triggers on the source tables of this connection note every row
-// that the program's writes change — editors, deletes, the receive's merge — in
-// the plain table kelvara_search_pending, inside the writer's own transaction
+// that the program's writes change — editors, deletes, the receive's merge — with
+// the text the index holds for it (which taking it out of a contentless index
+// needs) in the plain table kelvara_search_pending, inside the writer's own transaction
 // (the connection lets no schema code write a virtual table); the next query
 // (and the end of a receive) re-indexes exactly those rows first. Being TEMP the
 // triggers are never stored in the database file: a package copy carries no

@@ -43,6 +43,21 @@ protected:
         return records;
     }
 
+    // The index's own answer, before any row is read again: how many of its rows
+    // hold every trigram of the text (a row left behind counts here).
+    qint64 InIndex(const QString& text)
+    {
+        QStringList grams;
+        for (qsizetype i = 0; i + 3 <= text.size(); ++i)
+            grams << "\"" + QString(text.mid(i, 3)).replace("\"", "\"\"") + "\"";
+        if (grams.isEmpty())
+            return -1; // one or two characters: never asked of the index
+        TQuery q(&dm->UniConn);
+        q.SetSQL("select count(*) from kelvara_search where kelvara_search match ?", {grams.join(" AND ")});
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+
     TSearchCases cases;
 };
 
@@ -83,6 +98,7 @@ TEST_F(SearchIndexTest, TheIndexStaysRightAfterAnEditADeleteAndAReceive)
     dm->RunSQLNoSel("update tjl_xm set XMMC = 'Quasar 薄膜' where XMID = ?", {project});
     EXPECT_EQ(Found("graphene"), QStringList{"科研目录:" + entry});
     EXPECT_EQ(Found("QUASAR"), QStringList{"项目:" + project});
+    EXPECT_EQ(InIndex("graphene"), 1) << "the project's old name is out of the index";
     // A delete with the record's documents.
     dm->DeleteRecords(RecordKindOf(ERecordKind::Members), {member});
     EXPECT_EQ(Found("学位证书"), QStringList{});
@@ -123,9 +139,14 @@ TEST_F(SearchIndexTest, TheIndexStaysRightAfterAnEditADeleteAndAReceive)
     // Everything the index answers now, a rebuilt index answers alike.
     const QStringList texts = {"zephyrine", idNumber, "QUASAR", "graphene", "MA2Y7QXK", "l_100%", "\"乙丙", "学位证书", "薄膜"};
     QVector<QStringList> before;
-    for (const QString& t : texts)
+    QVector<qint64> indexed;
+    for (const QString& t : texts) {
         before << Found(t);
+        indexed << InIndex(t);
+    }
     dm->Search().Rebuild();
-    for (int i = 0; i < texts.size(); ++i)
+    for (int i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(Found(texts[i]), before[i]) << texts[i].toStdString();
+        EXPECT_EQ(InIndex(texts[i]), indexed[i]) << texts[i].toStdString() << ": no row left behind in the index";
+    }
 }

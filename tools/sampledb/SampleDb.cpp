@@ -212,6 +212,8 @@ void Generator::Run()
             Members();
         } else
             ProcessProjects();
+        if (m_o.membersInAnyStage && s != QLatin1String("cycj"))
+            Members();
     }
     tr.Commit();
     m_db.Close();

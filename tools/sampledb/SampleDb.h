@@ -16,6 +16,9 @@ struct SampleOptions {
     int units = 6;
     int catalogLeaves = 18; // entries of the third catalog level
     int members = 12;
+    // Members are written beside another stage's records too (the mixed database
+    // of the search benchmark); the member stage always has them.
+    bool membersInAnyStage = false;
     int organisations = 5;
     int attachments = -1; // -1: the documents each record should carry
     int attachKiB = 24;   // size of each attachment file (padded documents)
