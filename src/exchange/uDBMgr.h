@@ -195,6 +195,18 @@ public:
     // "上报数据中有 n 个文件名带有路径…" for the receive's message; empty when none.
     QString ReducedNamesNote() const;
 
+    // The documents an incoming record carries (mapped to its id in the incoming
+    // copy), for a look at them before anything is received.
+    struct TIncomingDocument {
+        QString fileId, fname, fext, ftype;
+    };
+    QList<TIncomingDocument> IncomingDocumentsOf(const QString& owner);
+    // Copies one incoming document out of the package into a folder, under a name
+    // of its own there (an extension that is not a plain one is left off); its
+    // path. Throws EPackageError with the reason: not in the package, larger than a
+    // document may be, unreadable. Nothing of the program's data changes.
+    QString ExtractIncoming(const TIncomingDocument& doc, const QString& folder);
+
     // The Chinese explanation of a technical failure text (the technical text
     // follows in brackets), without control characters.
     static QString Explain(const QString& technical);

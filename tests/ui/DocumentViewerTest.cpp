@@ -3,14 +3,17 @@
 #include "TriggerAction.h"
 #include "WaitFor.h"
 #include "WorkspaceFixture.h"
+#include "app/TempFolder.h"
 #include "db/DocumentStore.h"
 #include "db/dbOpt.h"
+#include "exchange/uDBMgr.h"
 #include "preview/DocumentPreview.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
 #include "ui/common/GridHeader.h"
 #include "ui/common/Shell.h"
 #include "ui/common/ThumbnailCache.h"
+#include "ui/common/impProjsDlg.h"
 #include "ui/project/mainUI.h"
 #include "ui/project/projDlg.h"
 
@@ -18,6 +21,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPdfView>
 #include <QPushButton>
 #include <QTableView>
@@ -274,4 +278,60 @@ TEST_F(DocumentViewerTest, ThumbnailsComeWithoutHoldingTheWindow)
         EXPECT_TRUE(Texts().isEmpty()) << Texts().join("|").toStdString();
         Q_UNUSED(dlg);
     });
+}
+
+// In the import review, choosing a record lists its incoming documents; 查看附件
+// shows one in the viewer, taken out of the package into this run's temporary
+// folder, before anything is received; the copy goes when the dialog closes.
+TEST_F(DocumentViewerTest, TheReviewShowsAnIncomingDocumentBeforeTheReceive)
+{
+    ProgramFolder sender(Sample("lxps", 43));
+    Open(sender);
+    const QString xmid = Ids("select XMID from tjl_xm order by XMID").first();
+    dm->Store().ReplaceProjFile(xmid, Write("申报书.pdf", CraftedFiles::PdfPages(3)), "01");
+    const QString zip = out.filePath("projects.zip");
+    TBizExport(*dm).exportData(zip, QuotedIds("select XMID from tjl_xm"), {});
+    dm.reset();
+    ProgramFolder receiver(Sample("lxps", 44));
+    Open(receiver);
+    const QStringList storeBefore = FilesIn(GetAttachRootPath());
+    const qint64 projectsBefore = Count("select count(*) from tjl_xm");
+
+    TDlg_ImpProjs dlg(*dm);
+    dlg.FsDataType = ERecordKind::Projects;
+    dlg.show();
+    TFileDialog::QueueFileName(zip);
+    QTest::mouseClick(dlg.bnFile, Qt::LeftButton);
+    int row = -1;
+    for (int r = 0; r < dlg.Qry_imp.RecordCount(); ++r)
+        if (dlg.Qry_imp.Value(r, "xmid").toString() == xmid)
+            row = r;
+    ASSERT_GE(row, 0);
+    QTableView* grid = dlg.DBGridEh_Imp->View();
+    QTest::qWait(20);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(dlg.DBGridEh_Imp->ViewRowOfData(row), 1)).center());
+    QList<QListWidgetItem*> items = dlg.lstDocuments->findItems("申报书.pdf", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << dlg.lstDocuments->count();
+    QTest::mouseClick(dlg.lstDocuments->viewport(), Qt::LeftButton, {}, dlg.lstDocuments->visualItemRect(items.first()).center());
+    ASSERT_TRUE(dlg.btnViewDoc->isEnabled());
+    bool viewed = false;
+    TModal::Queue([&](QDialog& d) {
+        viewed = true;
+        auto& v = static_cast<TDocumentViewer&>(d);
+        EXPECT_EQ(v.Shown(), TDocumentViewer::EShown::Pdf);
+        EXPECT_EQ(v.PageCount(), 3);
+        EXPECT_EQ(v.windowTitle(), "查看 - 申报书.pdf");
+    });
+    QTest::mouseClick(dlg.btnViewDoc, Qt::LeftButton);
+    EXPECT_TRUE(viewed);
+    const QString taken = dlg.IncomingFolder();
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_TRUE(taken.startsWith(TempFolder::OfThisRun())) << taken.toStdString();
+    ASSERT_EQ(FilesIn(taken).size(), 1);
+    // Nothing was received by looking.
+    EXPECT_EQ(FilesIn(GetAttachRootPath()), storeBefore);
+    EXPECT_EQ(Count("select count(*) from tjl_xm"), projectsBefore);
+    QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(taken)) << "the copy goes with the dialog";
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join("|").toStdString();
 }

@@ -105,6 +105,17 @@ void View(QWidget* parent, TDocumentStore& store, const QList<TStoredRef>& docum
     TModal::Exec(viewer);
 }
 
+void ViewCopy(QWidget* parent, const TViewerDocument& document)
+{
+    if (DocumentPreview::KindOf(document.fext) == DocumentPreview::EKind::Other) {
+        if (document.openElsewhere)
+            document.openElsewhere(parent);
+        return;
+    }
+    TDocumentViewer viewer({document}, 0, parent);
+    TModal::Exec(viewer);
+}
+
 void ExportAndOffer(QWidget* parent, TDocumentStore& store, const QString& owner, const QString& ftype, const QString& label, const QString& name)
 {
     if (!store.hasFile(owner, ftype)) {

@@ -9,6 +9,7 @@
 
 class QWidget;
 class TDocumentStore;
+struct TViewerDocument;
 
 namespace StoredDocument {
 
@@ -37,6 +38,10 @@ struct TStoredRef {
 // store, with the record's other stored documents one click away; any other type
 // goes the desktop's way (ExportAndOffer). Says so when the owner has no such document.
 void View(QWidget* parent, TDocumentStore& store, const QList<TStoredRef>& documents, int current, const QString& name);
+
+// "查看" of a document that is not in the store (one taken out of a package): the
+// viewer for a PDF or a picture, else its openElsewhere.
+void ViewCopy(QWidget* parent, const TViewerDocument& document);
 
 // Copies the owner's document of a type to the export folder as
 // "<name>-<label><stamp>" and offers to open it; says so when there is none.

@@ -2,6 +2,7 @@
 
 #include "app/FolderLock.h"
 #include "app/KelvaraError.h"
+#include "app/TempFolder.h"
 #include "db/dbOpt.h"
 #include "exchange/PackageKeys.h"
 #include "exchange/SealedPackage.h"
@@ -9,9 +10,11 @@
 #include "ui/common/Actions.h"
 #include "ui/common/BusyOverlay.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DocumentViewer.h"
 #include "ui/common/FileDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressWindow.h"
+#include "ui/common/StoredDocument.h"
 #include "ui/common/UndoPoint.h"
 
 #include <QApplication>
@@ -21,9 +24,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -96,6 +102,21 @@ TDlg_ImpProjs::TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner) : QDialog(owner),
     lbPreview = new QLabel(this);
     lbPreview->setObjectName(QStringLiteral("lbPreview"));
     layout->addWidget(lbPreview);
+    // The current record's incoming documents, to look at before anything is received.
+    auto* docsRow = new QHBoxLayout;
+    docsRow->addWidget(new QLabel(QStringLiteral("附件："), this), 0, Qt::AlignTop);
+    lstDocuments = new QListWidget(this);
+    lstDocuments->setObjectName(QStringLiteral("lstDocuments"));
+    lstDocuments->setFlow(QListView::LeftToRight);
+    lstDocuments->setWrapping(true);
+    lstDocuments->setFixedHeight(52);
+    docsRow->addWidget(lstDocuments, 1);
+    btnViewDoc = new QPushButton(QStringLiteral("查看附件"), this);
+    btnViewDoc->setObjectName(QStringLiteral("btnViewDoc"));
+    btnViewDoc->setAutoDefault(false);
+    btnViewDoc->setEnabled(false);
+    docsRow->addWidget(btnViewDoc, 0, Qt::AlignTop);
+    layout->addLayout(docsRow);
     layout->addLayout(buttons);
 
     connect(bnFile, &QPushButton::clicked, this, &TDlg_ImpProjs::bnFileClick);
@@ -103,6 +124,9 @@ TDlg_ImpProjs::TDlg_ImpProjs(TDatabaseOpt& db, QWidget* owner) : QDialog(owner),
     connect(CancelBtn, &QPushButton::clicked, this, &TDlg_ImpProjs::CancelBtnClick);
     connect(chkboxSelect, &QCheckBox::clicked, this, &TDlg_ImpProjs::chkboxSelectClick);
     connect(DBGridEh_Imp, &TDataGrid::selectionChanged, this, &TDlg_ImpProjs::ShowPreview);
+    connect(DBGridEh_Imp->View()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDlg_ImpProjs::ShowDocuments);
+    connect(btnViewDoc, &QPushButton::clicked, this, &TDlg_ImpProjs::ViewDocumentClick);
+    connect(lstDocuments, &QListWidget::itemDoubleClicked, this, &TDlg_ImpProjs::ViewDocumentClick);
     Qry_imp.SetConnection(&m_db.UniConn);
     Qry_imp.AddCalcField(kCompareField, TFieldClass::Text);
     Qry_imp.AddCalcField(kIdentifierField, TFieldClass::Text);
@@ -155,6 +179,7 @@ void TDlg_ImpProjs::FormShow()
 void TDlg_ImpProjs::FormClose()
 {
     FClosed = true;
+    DropExtracted();
     Qry_imp.Close();
     FImp.reset(); // detaches the incoming database
     if (FReceived) {
@@ -181,6 +206,7 @@ void TDlg_ImpProjs::bnFileClick()
 void TDlg_ImpProjs::LoadFile(const QString& fileName)
 {
     std::optional<TWaitCursor> wait(std::in_place);
+    DropExtracted();
     Qry_imp.Close();
     edFile->setText(fileName);
     if (!FImp)
@@ -210,6 +236,7 @@ void TDlg_ImpProjs::LoadFile(const QString& fileName)
     wait.reset();
     if (!failure.isEmpty()) {
         Qry_imp.Close();
+        ShowDocuments();
         TMessageBox::Warning(this, QStringLiteral("提示"), failure);
         if (failure == TKeyStore::PassphraseNeededText() || failure == TKeyStore::WrongPassphraseText())
             edPassphrase->setFocus();
@@ -240,6 +267,7 @@ QString TDlg_ImpProjs::OpenList()
         FIdentifiers = FImp->IdentifierFindings();
         Qry_imp.Open();
         ShowPreview();
+        ShowDocuments();
     } catch (const std::exception& e) {
         return QStringLiteral("无法读取上报数据中的记录：") + TBizImport::Explain(ErrorMessage(e));
     }
@@ -404,4 +432,62 @@ void TDlg_ImpProjs::OKBtnClick()
         text += QLatin1Char('\n') + reduced;
     TMessageBox::Information(this, QStringLiteral("提示"), text);
     accept();
+}
+
+void TDlg_ImpProjs::ShowDocuments()
+{
+    lstDocuments->clear();
+    FDocs.clear();
+    const int row = Qry_imp.Active() ? DBGridEh_Imp->DataRowOfView(DBGridEh_Imp->View()->currentIndex().row()) : -1;
+    if (FImp && row >= 0 && row < Qry_imp.RecordCount()) {
+        try {
+            FDocs = FImp->IncomingDocumentsOf(Qry_imp.Value(row, TBizImport::ListOf(FsDataType).idField).toString());
+        } catch (const std::exception&) {
+            FDocs.clear(); // a package without document tables shows none
+        }
+    }
+    for (const TBizImport::TIncomingDocument& d : std::as_const(FDocs))
+        lstDocuments->addItem(d.fname + d.fext);
+    if (!FDocs.isEmpty())
+        lstDocuments->setCurrentRow(0);
+    btnViewDoc->setEnabled(!FDocs.isEmpty());
+}
+
+QString TDlg_ImpProjs::IncomingFolder() const { return FDocsDir ? FDocsDir->path() : QString(); }
+
+void TDlg_ImpProjs::DropExtracted()
+{
+    FExtracted.clear();
+    FDocsDir.reset(); // removes the copies taken out
+}
+
+void TDlg_ImpProjs::ViewDocumentClick()
+{
+    const int at = lstDocuments->currentRow();
+    if (!FImp || at < 0 || at >= FDocs.size())
+        return;
+    const TBizImport::TIncomingDocument doc = FDocs.at(at);
+    const QString label = doc.fname + doc.fext;
+    QString path = FExtracted.value(doc.fileId);
+    if (path.isEmpty()) {
+        QString error;
+        const QString runFolder = TempFolder::OfThisRun(&error);
+        if (!FDocsDir && !runFolder.isEmpty())
+            FDocsDir = std::make_unique<QTemporaryDir>(runFolder + QStringLiteral("review-XXXXXX"));
+        if (!FDocsDir || !FDocsDir->isValid()) {
+            FDocsDir.reset();
+            TMessageBox::Warning(this, QStringLiteral("提示"), QStringLiteral("无法创建临时目录，附件不能查看。") + error);
+            return;
+        }
+        try {
+            TWaitCursor wait;
+            path = FImp->ExtractIncoming(doc, FDocsDir->path());
+        } catch (const EPackageError& e) {
+            TMessageBox::Warning(this, QStringLiteral("提示"), e.Message());
+            return;
+        }
+        FExtracted.insert(doc.fileId, path);
+    }
+    StoredDocument::ViewCopy(this,
+                             {label, path, doc.fext, [label, path, fext = doc.fext](QWidget* w) { StoredDocument::OpenCopy(w, label, path, fext); }});
 }

@@ -6,6 +6,7 @@
 #include "db/MemTable.h"
 #include "db/RecordKinds.h"
 #include "exchange/KnownSenders.h"
+#include "exchange/uDBMgr.h"
 
 #include <QDialog>
 #include <memory>
@@ -13,6 +14,8 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QTemporaryDir;
 class QMenu;
 class QPushButton;
 class TBizImport;
@@ -41,10 +44,18 @@ public:
     // "接收后将替换本地附件 n 个。" for the ticked records, and whether the
     // package can be checked.
     void ShowPreview();
+    // The incoming documents of the current record, and "查看附件": the chosen one in
+    // the viewer, taken out of the package into this run's temporary folder (the
+    // copies go when the dialog closes or another file is loaded).
+    void ShowDocuments();
+    void ViewDocumentClick();
+    QString IncomingFolder() const;
 
     QLabel* Label1;
-    QLabel* lbPreview; // how many local documents a receive would replace
-    QLabel* lbSender;  // a sealed package's sender: units, key fingerprint, seen before or not
+    QLabel* lbPreview;         // how many local documents a receive would replace
+    QLabel* lbSender;          // a sealed package's sender: units, key fingerprint, seen before or not
+    QListWidget* lstDocuments; // the current record's incoming documents
+    QPushButton* btnViewDoc;   // "查看附件"
     QLineEdit* edFile;
     QLineEdit* edPassphrase; // the office key's passphrase, shown when the key has one
     QPushButton* bnFile;
@@ -77,6 +88,11 @@ private:
     // After a receive: the sender's key is remembered for its units.
     void RememberSender();
     QList<TSenderUnit> FSenderUnits;
+    // The documents listed, and those taken out so far (FileID → copy).
+    QList<TBizImport::TIncomingDocument> FDocs;
+    QHash<QString, QString> FExtracted;
+    std::unique_ptr<QTemporaryDir> FDocsDir;
+    void DropExtracted();
     TKnownSenders::EState FSenderState = TKnownSenders::EState::New;
     bool FShown = false;
     bool FClosed = false;
