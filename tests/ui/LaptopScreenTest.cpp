@@ -2,6 +2,7 @@
 // that is 1093 × 614 logical pixels. Run by its own CTest entry with the offscreen
 // platform configured to that screen (tests/support/laptop-screen.json); skipped
 // on any other screen.
+#include "CraftedFiles.h"
 #include "TriggerAction.h"
 #include "WaitFor.h"
 #include "WorkspaceFixture.h"
@@ -11,6 +12,7 @@
 #include "ui/catalog/fProApply.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DocumentPanel.h"
+#include "ui/common/DocumentViewer.h"
 #include "ui/common/DropDownForm.h"
 #include "ui/common/ProgressForm.h"
 #include "ui/common/ProgressWindow.h"
@@ -27,9 +29,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -178,6 +183,36 @@ TEST_F(LaptopProject, TheUnitEditorOfOpenProjectsShowsItsDocuments)
         dlg.CancelBtnClick();
     });
     TriggerAction(w, "ActDw_View");
+}
+
+// The document viewer fits the screen with its whole row of controls, and the page
+// and the scan get the rest of it.
+TEST_F(LaptopProject, TheViewerFitsWithItsControlsAndShowsThePage)
+{
+    const QString pdf = out.filePath("申报书.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(CraftedFiles::PdfPages(3));
+    }
+    QImage scan(1240, 1754, QImage::Format_RGB32);
+    scan.fill(QColor(240, 240, 230));
+    ASSERT_TRUE(scan.save(out.filePath("营业执照.jpg")));
+    TDocumentViewer viewer({{"申报书", pdf, ".pdf", {}}, {"营业执照", out.filePath("营业执照.jpg"), ".jpg", {}}}, 0);
+    TModal::Queue([&](QDialog& d) {
+        auto& v = static_cast<TDocumentViewer&>(d);
+        ExpectFits(d, "laptop-viewer-pdf.png");
+        ASSERT_EQ(v.Shown(), TDocumentViewer::EShown::Pdf);
+        for (QWidget* w : std::initializer_list<QWidget*>{v.btnPrevDoc, v.btnNextDoc, v.btnPrevPage, v.lbPage, v.btnNextPage, v.cbZoom, v.btnRotate,
+                                                          v.btnOpenWith, v.btnSaveAs})
+            EXPECT_TRUE(v.rect().contains(QRect(w->mapTo(&v, QPoint(0, 0)), w->size()))) << w->objectName().toStdString() << " in view";
+        EXPECT_GE(v.PdfView->viewport()->height(), 400);
+        QTest::mouseClick(v.btnNextDoc, Qt::LeftButton);
+        ASSERT_EQ(v.Shown(), TDocumentViewer::EShown::Image);
+        QTest::qWait(50);
+        Screenshot(v, "laptop-viewer-scan.png");
+    });
+    TModal::Exec(viewer);
 }
 
 TEST_F(LaptopCatalog, TheCatalogListShowsTenRows) { EXPECT_GE(RowsShown("mlps", &TFrmProApply::DBGridEh_projs, "laptop-catalog.png"), 10.0); }

@@ -1,6 +1,7 @@
 #include "DocumentViewer.h"
 
 #include "StoredDocument.h"
+#include "WindowFit.h"
 #include "preview/DocumentPreview.h"
 
 #include <QComboBox>
@@ -87,7 +88,8 @@ TDocumentViewer::TDocumentViewer(QList<TViewerDocument> documents, int current, 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(Stack, 1);
-    resize(960, 720);
+    // Large on a big screen, within the free area (title bar kept) on a laptop's.
+    resize(QSize(960, 720).boundedTo(WindowFit::FreeArea(*this).size() - QSize(0, 40)));
 
     connect(btnPrevDoc, &QPushButton::clicked, this, [this] { ShowDocument(FCurrent - 1); });
     connect(btnNextDoc, &QPushButton::clicked, this, [this] { ShowDocument(FCurrent + 1); });
