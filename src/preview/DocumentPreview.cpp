@@ -1,5 +1,6 @@
 #include "DocumentPreview.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -116,12 +117,19 @@ QImage RenderFirst(const QString& path, EKind kind, QSize box)
 }
 
 namespace {
-// Never destroyed: a render still running at the end of the program is not waited for.
+// Never destroyed. When the application object goes, the renders not yet
+// started are dropped and those under way are waited for (within their time
+// bound): a render still inside the PDF library while the program's statics are
+// torn down would abort the program on its way out.
 QThreadPool& Pool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
+        qAddPostRoutine([] {
+            Pool().clear();
+            Pool().waitForDone(Limits().timeoutMs);
+        });
         return p;
     }();
     return *pool;
