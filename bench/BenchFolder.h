@@ -1,11 +1,14 @@
 #pragma once
 // The large program folder a benchmark works on, and how a benchmark reports.
 //
-// Usage of every benchmark: NAME [--real] [folder]. The folder (default
-// bench-data/store, or bench-data/store-real with --real) is written once with the
-// generator when it has no database: 5,000 projects, 2,000 units, 400 catalog
-// entries and the benchmark's documents, padded PDFs or, with --real, a clerk's
-// mix of compressed PDFs, JPEG scans and Word files.
+// Usage of every benchmark: NAME [--ten] [--real] [folder]. The folder (default
+// bench-data/store, bench-data/store-ten with --ten, and -real appended with
+// --real) is written once with the generator when it has no database: 5,000
+// projects, 2,000 units, 400 catalog entries and the benchmark's documents, padded
+// PDFs or, with --real, a clerk's mix of compressed PDFs, JPEG scans and Word
+// files. --ten asks for ten times the records and documents (50,000 projects,
+// 20,000 units; the catalog stays at 400 entries, as a year's catalog does not
+// grow with the number of applications).
 
 #include "SampleDb.h"
 
@@ -16,6 +19,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 inline SampleOptions LargeSample(int attachments, int attachKiB)
@@ -29,21 +33,36 @@ inline SampleOptions LargeSample(int attachments, int attachKiB)
     return o;
 }
 
+// Whether the flag (such as "--ten") is among the arguments.
+inline bool HasFlag(int argc, char** argv, const char* flag)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], flag) == 0)
+            return true;
+    return false;
+}
+
 // Absolute path of the folder named by the arguments; written when missing.
 inline QString BenchFolder(int argc, char** argv, const QString& fallback, SampleOptions o, bool* written = nullptr)
 {
-    QString folder = fallback;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--real")) {
-            o.realDocuments = true;
-            if (folder == fallback)
-                folder = fallback + QStringLiteral("-real");
-        } else {
-            folder = a;
-        }
+    QString named;
+    QString suffix;
+    if (HasFlag(argc, argv, "--ten")) {
+        o.projects *= 10;
+        o.units *= 10;
+        if (o.attachments > 0)
+            o.attachments *= 10;
+        o.members *= 10;
+        suffix += QStringLiteral("-ten");
     }
-    folder = QDir(folder).absolutePath();
+    if (HasFlag(argc, argv, "--real")) {
+        o.realDocuments = true;
+        suffix += QStringLiteral("-real");
+    }
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            named = QString::fromLocal8Bit(argv[i]);
+    QString folder = QDir(named.isEmpty() ? fallback + suffix : named).absolutePath();
     // Named as given or relative to where the benchmark runs, so printed figures
     // say nothing of this machine's folders.
     std::printf("corpus: %s documents in %s\n", o.realDocuments ? "real" : "padded",
@@ -80,8 +99,16 @@ inline double Median(QList<double> v)
     return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// One line per run of a pair and the median ratio.
-inline void ReportPair(const char* what, const QList<double>& ours, const QList<double>& tools)
+// One machine-readable line per measured work, which scripts/bench_figures.sh
+// collects into its tables: summary|work|ours|reference|ratio|target.
+inline void Summary(const char* work, const QString& ours, const QString& reference, const QString& ratio, const char* target)
+{
+    std::printf("summary|%s|%s|%s|%s|%s\n", work, qPrintable(ours), qPrintable(reference), qPrintable(ratio), target);
+}
+
+// One line per run of a pair and the median ratio; with a target, also the
+// summary line (median of ours, median of the reference, median ratio).
+inline void ReportPair(const char* what, const QList<double>& ours, const QList<double>& tools, const char* target = nullptr)
 {
     QList<double> ratios;
     for (int i = 0; i < ours.size(); ++i) {
@@ -89,4 +116,30 @@ inline void ReportPair(const char* what, const QList<double>& ours, const QList<
         std::printf("%-18s run %d   ours %9.3f s   tools %9.3f s   ratio %.2f\n", what, i + 1, ours[i], tools[i], ratios.last());
     }
     std::printf("%-18s median ratio %.2f\n", what, Median(ratios));
+    if (target)
+        Summary(what, QString::asprintf("%.3f s", Median(ours)), QString::asprintf("%.3f s", Median(tools)),
+                QString::asprintf("%.2f", Median(ratios)), target);
+}
+
+// Peak resident memory of one phase. On Linux, writing "5" to /proc/self/clear_refs
+// resets the high-water mark of the process's resident memory (VmHWM in
+// /proc/self/status) to what it holds now, so VmHWM read after the phase is the
+// phase's own peak, not the peak of the process's whole life (the generator, an
+// earlier phase). Elsewhere both return 0 and the peak is not printed.
+inline void ResetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+inline double PeakMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }

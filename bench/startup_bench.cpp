@@ -1,7 +1,10 @@
 // Start-up of the project application workspace on a large database (5,000
-// projects, 2,000 units): time from program start to the workspace shown, and the
-// peak memory, next to the sqlite3 command reading the same tables in the same run.
-// Usage: kelvara-bench-startup [folder] (default bench-data/startup; written once).
+// projects, 2,000 units; with --ten 50,000 projects, 20,000 units): time from
+// program start to the workspace shown, and the peak memory, next to the sqlite3
+// command reading the same tables in the same run.
+// Usage: kelvara-bench-startup [--ten] [folder] (default bench-data/startup, or
+// bench-data/startup-ten with --ten; written once, after which the benchmark starts
+// itself again so that neither the time nor the peak holds the generator's work).
 
 #include "BenchFolder.h"
 #include "app/uSysEnv.h"
@@ -34,8 +37,11 @@ int main(int argc, char** argv)
     TKelvaraApplication app(argc, argv);
     bool written = false;
     const QString folder = BenchFolder(argc, argv, QStringLiteral("bench-data/startup"), LargeSample(2000, 1), &written);
-    if (written)
-        clock.restart(); // the generator is not part of the start-up
+    if (written) {
+        std::fflush(stdout);
+        QStringList args = QCoreApplication::arguments();
+        return QProcess::execute(args.takeFirst(), args);
+    }
     SetAppPathForTesting(folder);
 
     TDatabaseOpt dataModule;
@@ -70,5 +76,9 @@ int main(int argc, char** argv)
     std::printf("workspace shown   %7.2f s  peak %7.1f MiB\n", ours, oursPeak / 1024.0);
     std::printf("sqlite3 reading   %7.2f s  peak %7.1f MiB\n", tools, toolsPeak / 1024.0);
     std::printf("ratio %.2f\n", ours / tools);
+    Summary("workspace open", QString::asprintf("%.2f s", ours), QString::asprintf("%.2f s", tools), QString::asprintf("%.2f", ours / tools),
+            "< 0.5 s");
+    Summary("workspace peak", QString::asprintf("%.1f MiB", oursPeak / 1024.0), QString::asprintf("%.1f MiB", toolsPeak / 1024.0),
+            QString::asprintf("%.2f", double(oursPeak) / double(toolsPeak)), "< 150 MiB");
     return 0;
 }
