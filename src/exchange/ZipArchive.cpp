@@ -1,11 +1,14 @@
 #include "ZipArchive.h"
 
+#include "LiteralDeflate.h"
+
 #include "app/Sha256.h"
 #include "app/SystemError.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -130,6 +133,31 @@ void TZipWriter::AddFile(const QString& entryName, const QString& sourceFile)
 }
 
 namespace {
+// One full deflate compressor per worker thread, kept for the next file.
+libdeflate_compressor* Deflater()
+{
+    thread_local std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> deflater(libdeflate_alloc_compressor(TZipWriter::kLevel),
+                                                                                                   libdeflate_free_compressor);
+    if (!deflater)
+        throw EZipError(QStringLiteral("无法初始化压缩"));
+    return deflater.get();
+}
+
+// Whether searching for repeats makes a file clearly smaller than coding its
+// bytes as literals, judged on a slice from its middle: office files and plain
+// text, yes; scans, compressed PDFs and random-looking text, no. Small files take
+// the full deflate, which costs little there.
+bool RepeatsPay(const unsigned char* in, size_t size)
+{
+    constexpr size_t kSample = 4096;
+    if (size < 4 * kSample)
+        return true;
+    const unsigned char* slice = in + size / 2 - kSample / 2;
+    std::array<unsigned char, kSample> scratch;
+    const size_t full = libdeflate_deflate_compress(Deflater(), slice, kSample, scratch.data(), scratch.size());
+    return full > 0 && full * 100 < LiteralDeflate::EstimatedSize(slice, kSample) * 85;
+}
+
 // Reads and compresses one file whole (a worker's part).
 void Compress(const QString& entry, const QString& source, QByteArray& data, quint16& method, quint32& crc, quint64& size, QByteArray& sha)
 {
@@ -140,21 +168,19 @@ void Compress(const QString& entry, const QString& source, QByteArray& data, qui
     if (in.error() != QFile::NoError)
         throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, ChineseSystemError(in.errorString())));
     size = quint64(raw.size());
-    crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(raw.constData()), size_t(raw.size())));
+    crc = libdeflate_crc32(0, raw.constData(), size_t(raw.size()));
     sha = TSha256::Of(raw);
     if (!CompressedAlready(entry) && !raw.isEmpty()) {
-        TDeflater d;
-        if (!d.ready)
-            throw EZipError(QStringLiteral("无法初始化压缩"));
-        data.resize(qsizetype(deflateBound(&d.zs, uLong(raw.size()))));
-        d.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
-        d.zs.avail_in = uInt(raw.size());
-        d.zs.next_out = reinterpret_cast<Bytef*>(data.data());
-        d.zs.avail_out = uInt(data.size());
-        if (deflate(&d.zs, Z_FINISH) != Z_STREAM_END)
-            throw EZipError(QStringLiteral("压缩文件失败：%1").arg(source));
-        data.resize(qsizetype(d.zs.total_out));
-        if (quint64(data.size()) < size) {
+        // Only a result smaller than the file is worth keeping: the room given is
+        // one byte less, and a file that does not fit is stored.
+        data.resize(raw.size() - 1);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
+        auto* out = reinterpret_cast<unsigned char*>(data.data());
+        const size_t packed = RepeatsPay(bytes, size_t(raw.size()))
+                                  ? libdeflate_deflate_compress(Deflater(), bytes, size_t(raw.size()), out, size_t(data.size()))
+                                  : LiteralDeflate::Compress(bytes, size_t(raw.size()), out, size_t(data.size()));
+        if (packed > 0) {
+            data.resize(qsizetype(packed));
             method = 8;
             return;
         }
@@ -354,7 +380,7 @@ void TZipWriter::WriteStreamed(Entry& e)
         const qint64 n = in.read(chunk.data(), chunk.size());
         if (n < 0)
             throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, ChineseSystemError(in.errorString())));
-        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.constData()), size_t(n)));
+        crc = libdeflate_crc32(crc, chunk.constData(), size_t(n));
         sha.Add(QByteArrayView(chunk.constData(), n));
         size += quint64(n);
         if (e.method == 0) {

@@ -22,11 +22,12 @@ public:
 };
 
 // Writes an archive in one pass: the files queued with AddFile are compressed on
-// every core (deflate level 1, which costs a quarter of level 6 for a package a
-// few per cent larger) and written in the order they were added, each entry with
+// every core and written in the order they were added, each entry with
 // the UTF-8 name flag, zip64 records where sizes, offsets or counts need them.
 // Files that are compressed already (JPEG, PNG, zip-based office files) and files
-// that deflate would not make smaller are stored.
+// that deflate would not make smaller are stored. Deflate is the fastest level
+// (a quarter of the cost of level 6 for a package a few per cent larger) where a
+// slice of the file shows that repeats pay, and literal coding elsewhere.
 class TZipWriter {
 public:
     // Creates (or truncates) the archive; throws EZipError.

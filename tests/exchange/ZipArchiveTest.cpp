@@ -94,6 +94,7 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
     sources.append({"12\\大文件.pdf", Text(400000, 3), 8});      // above the in-memory limit
     sources.append({"34\\big-photo.png", Noise(9 << 20, 4), 0}); // large and stored
     sources.append({"申报书（第二版）.doc", Text(50, 5), 8});
+    sources.append({"56\\hex-padded.pdf", Noise(200 * 1024, 6).toHex(), 8}); // coded as literals
 
     const QString zip = dir.filePath("package.zip");
     QList<int> progress;
