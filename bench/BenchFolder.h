@@ -19,8 +19,12 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 inline SampleOptions LargeSample(int attachments, int attachKiB)
 {
@@ -42,23 +46,41 @@ inline bool HasFlag(int argc, char** argv, const char* flag)
     return false;
 }
 
-// Absolute path of the folder named by the arguments; written when missing.
-inline QString BenchFolder(int argc, char** argv, const QString& fallback, SampleOptions o, bool* written = nullptr)
+// The number of runs of each pair: --runs=N, 3 unless given (a quick check of a
+// benchmark on the large corpora can ask for one).
+inline int Runs(int argc, char** argv)
 {
-    QString named;
-    QString suffix;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            return std::max(1, std::atoi(argv[i] + 7));
+    return 3;
+}
+
+// The sample the arguments ask for: --ten scales the records and documents by
+// ten, --real asks for a clerk's documents.
+inline SampleOptions ScaledSample(int argc, char** argv, SampleOptions o)
+{
     if (HasFlag(argc, argv, "--ten")) {
         o.projects *= 10;
         o.units *= 10;
         if (o.attachments > 0)
             o.attachments *= 10;
         o.members *= 10;
+    }
+    o.realDocuments = o.realDocuments || HasFlag(argc, argv, "--real");
+    return o;
+}
+
+// Absolute path of the folder named by the arguments; written when missing.
+inline QString BenchFolder(int argc, char** argv, const QString& fallback, SampleOptions o, bool* written = nullptr)
+{
+    o = ScaledSample(argc, argv, o);
+    QString named;
+    QString suffix;
+    if (HasFlag(argc, argv, "--ten"))
         suffix += QStringLiteral("-ten");
-    }
-    if (HasFlag(argc, argv, "--real")) {
-        o.realDocuments = true;
+    if (HasFlag(argc, argv, "--real"))
         suffix += QStringLiteral("-real");
-    }
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-')
             named = QString::fromLocal8Bit(argv[i]);
@@ -125,12 +147,21 @@ inline void ReportPair(const char* what, const QList<double>& ours, const QList<
 // resets the high-water mark of the process's resident memory (VmHWM in
 // /proc/self/status) to what it holds now, so VmHWM read after the phase is the
 // phase's own peak, not the peak of the process's whole life (the generator, an
-// earlier phase). Elsewhere both return 0 and the peak is not printed.
-inline void ResetPeakMemory()
+// earlier phase), though it includes what the process held when the phase began
+// (returned by ResetPeakMemory; what earlier phases freed is first handed back to
+// the system, so it is not counted again). Elsewhere both return 0.
+inline double PeakMiB();
+inline double ResetPeakMemory()
 {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            f.write("5");
+    }
+    return PeakMiB();
 }
 
 inline double PeakMiB()

@@ -79,6 +79,6 @@ int main(int argc, char** argv)
     Summary("workspace open", QString::asprintf("%.2f s", ours), QString::asprintf("%.2f s", tools), QString::asprintf("%.2f", ours / tools),
             "< 0.5 s");
     Summary("workspace peak", QString::asprintf("%.1f MiB", oursPeak / 1024.0), QString::asprintf("%.1f MiB", toolsPeak / 1024.0),
-            QString::asprintf("%.2f", double(oursPeak) / double(toolsPeak)), "< 150 MiB");
+            QStringLiteral("-"), "< 150 MiB");
     return 0;
 }
