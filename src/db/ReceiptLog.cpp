@@ -121,7 +121,7 @@ void TReceiptLog::CarryInto(const QString& copyFile) const
     copy.Exec(QStringLiteral("detach database live"));
 }
 
-QString TReceiptLog::FileSha256(const QString& file, qint64* size)
+QString TReceiptLog::FileSha256(const QString& file, qint64* size, const std::atomic_bool* stop)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -130,6 +130,8 @@ QString TReceiptLog::FileSha256(const QString& file, qint64* size)
     qint64 read = 0;
     QByteArray block;
     while (!(block = f.read(qint64(1) << 20)).isEmpty()) {
+        if (stop && *stop)
+            return {};
         hash.Add(block);
         read += block.size();
     }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 class SqliteDb;
@@ -52,8 +53,9 @@ public:
     // nothing more, so a restore that a kill interrupted can run it again.
     void CarryInto(const QString& copyFile) const;
 
-    // The SHA-256 (lower-case hex) and size of a file; empty when it cannot be read.
-    static QString FileSha256(const QString& file, qint64* size = nullptr);
+    // The SHA-256 (lower-case hex) and size of a file; empty when it cannot be
+    // read, or when `stop` is set while it is read.
+    static QString FileSha256(const QString& file, qint64* size = nullptr, const std::atomic_bool* stop = nullptr);
     // The system's name of the user running the program.
     static QString UserName();
 

@@ -18,6 +18,9 @@
 #include <thread>
 #include <zip.h>
 #include <zlib.h>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 QString ZipError(zip_t* z) { return z ? QString::fromLocal8Bit(zip_strerror(z)) : QStringLiteral("unknown error"); }
@@ -28,6 +31,18 @@ QString SystemReason(const QFile& f)
 {
     const int err = errno;
     return err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : f.errorString();
+}
+
+// Hands a file just written to the disk without waiting for it: the documents of
+// a receive then reach the disk while the next ones are unpacked, and the one
+// sync that makes them durable finds little left to write.
+void StartWriteBack(const QFile& f)
+{
+#ifdef Q_OS_LINUX
+    ::sync_file_range(f.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(f);
+#endif
 }
 
 } // namespace
@@ -651,6 +666,7 @@ bool TZipReader::ExtractWhole(const zip_stat_t& st, qint64 index, const QString&
         out.remove();
         throw EZipError(QStringLiteral("写入文件失败：%1：%2").arg(targetFile, reason));
     }
+    StartWriteBack(out);
     out.close();
     if (sha256)
         *sha256 = TSha256::Of(content);
@@ -708,6 +724,7 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
         throw EZipError(QStringLiteral("压缩包条目 %1 不完整").arg(name));
     if (!out.flush())
         throw EZipError(QStringLiteral("写入文件失败：%1（%2）").arg(targetFile, out.errorString()));
+    StartWriteBack(out);
     out.close();
     guard.done = true;
     if (sha256)

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -182,7 +183,7 @@ public:
     // The loaded package file: its name, size and SHA-256 (of the whole file; a
     // bare database counts as its database file).
     QString PackageFile() const { return FPackageFile; }
-    QString PackageSha256() const { return FPackageSha256; }
+    QString PackageSha256() const { return PackageHash().sha256; }
     // The receipt of an earlier receive of the very same package that still
     // stands (flagged before anything changes).
     std::optional<TReceipt> EarlierReceipt() const;
@@ -266,6 +267,15 @@ private:
     QString FPassphrase;
     QString FOpenedZip; // the opened sealed package, in this run's temporary folder
     QByteArray FSenderKey;
-    QString FPackageFile, FPackageSha256;
-    qint64 FPackageSize = 0;
+    QString FPackageFile;
+    // The whole file's hash, taken on a thread of its own while the package is
+    // opened and checked; waited for where it is needed.
+    struct TPackageHash {
+        QString sha256;
+        qint64 size = 0;
+    };
+    std::shared_future<TPackageHash> FPackageHash;
+    // Set when the load fails or another file is loaded: the hash is not needed.
+    std::shared_ptr<std::atomic_bool> FStopHash;
+    TPackageHash PackageHash() const { return FPackageHash.valid() ? FPackageHash.get() : TPackageHash(); }
 };

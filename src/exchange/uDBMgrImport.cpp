@@ -84,6 +84,8 @@ TBizImport::TBizImport(TDatabaseOpt& db) : TBizDB(db) {}
 
 TBizImport::~TBizImport()
 {
+    if (FStopHash)
+        *FStopHash = true;
     FZip.Close();
     if (!FOpenedZip.isEmpty())
         QFile::remove(FOpenedZip);
@@ -92,6 +94,8 @@ TBizImport::~TBizImport()
 void TBizImport::Fail(const QString& message)
 {
     FAttDBFile.clear();
+    if (FStopHash)
+        *FStopHash = true;
     try {
         UnAttachDB();
     } catch (const EDatabaseError&) {
@@ -191,6 +195,7 @@ void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     if (!QFileInfo(aZipFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
     FSenderKey.clear();
+    NotePackage(aZipFile);
     QString zipFile = aZipFile;
     if (SealedPackage::IsSealed(aZipFile)) {
         FZip.Close();
@@ -241,7 +246,6 @@ void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
         return Fail(e.Message());
     }
     FzipFlag = true;
-    NotePackage(aZipFile);
     if (const QString refused = CheckIncomingDb(dbPath); !refused.isEmpty())
         return Fail(refused);
     try {
@@ -970,15 +974,21 @@ QString TBizImport::StateText(const TIncomingState& state)
 void TBizImport::NotePackage(const QString& file)
 {
     FPackageFile = file;
-    FPackageSize = 0;
-    FPackageSha256 = TReceiptLog::FileSha256(file, &FPackageSize);
+    if (FStopHash)
+        *FStopHash = true;
+    FStopHash = std::make_shared<std::atomic_bool>(false);
+    FPackageHash = std::async(std::launch::async, [file, stop = FStopHash] {
+                       TPackageHash h;
+                       h.sha256 = TReceiptLog::FileSha256(file, &h.size, stop.get());
+                       return h;
+                   }).share();
 }
 
 std::optional<TReceipt> TBizImport::EarlierReceipt() const
 {
     if (!Loaded())
         return std::nullopt;
-    return TReceiptLog(Db().UniConn).LastOf(FPackageSha256);
+    return TReceiptLog(Db().UniConn).LastOf(PackageSha256());
 }
 
 TReceipt TBizImport::ReceiptOf(int documentsWritten) const
@@ -986,8 +996,9 @@ TReceipt TBizImport::ReceiptOf(int documentsWritten) const
     TReceipt r;
     r.receivedAt = CurrentDateTime(); // the program's clock, which tests fix
     r.fileName = QFileInfo(FPackageFile).fileName();
-    r.fileSize = FPackageSize;
-    r.sha256 = FPackageSha256;
+    const TPackageHash hash = PackageHash();
+    r.fileSize = hash.size;
+    r.sha256 = hash.sha256;
     r.kind = RecordKindOf(FDataType).kindName;
     for (const TSenderUnit& unit : SenderUnits()) {
         const QString name = EscapeControls(unit.name.left(200)), code = EscapeControls(unit.code.left(200));
