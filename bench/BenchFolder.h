@@ -26,17 +26,6 @@
 #include <malloc.h>
 #endif
 
-inline SampleOptions LargeSample(int attachments, int attachKiB)
-{
-    SampleOptions o;
-    o.projects = 5000;
-    o.units = 2000;
-    o.catalogLeaves = 400;
-    o.attachments = attachments;
-    o.attachKiB = attachKiB;
-    return o;
-}
-
 // Whether the flag (such as "--ten") is among the arguments.
 inline bool HasFlag(int argc, char** argv, const char* flag)
 {
@@ -60,13 +49,8 @@ inline int Runs(int argc, char** argv)
 // ten, --real asks for a clerk's documents.
 inline SampleOptions ScaledSample(int argc, char** argv, SampleOptions o)
 {
-    if (HasFlag(argc, argv, "--ten")) {
-        o.projects *= 10;
-        o.units *= 10;
-        if (o.attachments > 0)
-            o.attachments *= 10;
-        o.members *= 10;
-    }
+    if (HasFlag(argc, argv, "--ten"))
+        o = TenTimes(o);
     o.realDocuments = o.realDocuments || HasFlag(argc, argv, "--real");
     return o;
 }

@@ -97,6 +97,17 @@ TEST(SampleDb, OpenModeYearAndSizes)
     EXPECT_GE(QFileInfo(folder.Path() + "db/files/" + id.left(2) + "/" + id + ".pdf").size(), 5 * 1024);
 }
 
+TEST(SampleDb, TenTimesScalesRecordsAndDocumentsButNotTheCatalog)
+{
+    const SampleOptions o = TenTimes(LargeSample(20000, 50));
+    EXPECT_EQ(o.projects, 50000);
+    EXPECT_EQ(o.units, 20000);
+    EXPECT_EQ(o.attachments, 200000);
+    EXPECT_EQ(o.attachKiB, 50);
+    EXPECT_EQ(o.catalogLeaves, 400);
+    EXPECT_EQ(TenTimes(SampleOptions()).attachments, -1); // what each record needs, still
+}
+
 TEST(SampleDb, IdentifiersPassTheirCheckUnlessWrongOnesAreAskedFor)
 {
     const struct {

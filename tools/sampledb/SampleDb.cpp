@@ -644,6 +644,27 @@ void Generator::Members()
 
 } // namespace
 
+SampleOptions LargeSample(int attachments, int attachKiB)
+{
+    SampleOptions o;
+    o.projects = 5000;
+    o.units = 2000;
+    o.catalogLeaves = 400;
+    o.attachments = attachments;
+    o.attachKiB = attachKiB;
+    return o;
+}
+
+SampleOptions TenTimes(SampleOptions o)
+{
+    o.projects *= 10;
+    o.units *= 10;
+    o.members *= 10;
+    if (o.attachments > 0)
+        o.attachments *= 10;
+    return o;
+}
+
 void WriteSampleFolder(const SampleOptions& options)
 {
     Generator g(options);

@@ -41,5 +41,13 @@ struct SampleStage {
 extern const SampleStage kSampleStages[];
 extern const int kSampleStageCount;
 
+// The benchmarks' large sample: 5,000 projects, 2,000 units, 400 catalog entries
+// and the documents asked for (count and size of each padded document).
+SampleOptions LargeSample(int attachments, int attachKiB);
+// Ten times the records and documents of o (the benchmarks' "ten times" corpus):
+// projects, units, members and documents; the catalog stays, as a year's catalog
+// does not grow with the number of applications.
+SampleOptions TenTimes(SampleOptions o);
+
 // Writes the folder; throws EDatabaseError (or std::runtime_error) on failure.
 void WriteSampleFolder(const SampleOptions& options);

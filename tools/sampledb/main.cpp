@@ -30,13 +30,15 @@ int main(int argc, char** argv)
     const QCommandLineOption attachKiB("attach-kib", "size of each attachment in KiB", "n");
     const QCommandLineOption seed("seed", "random seed", "n");
     const QCommandLineOption real("real-documents", "documents as a clerk has them (compressed PDFs, JPEG scans, Word files)");
+    const QCommandLineOption ten("ten", "ten times the benchmarks' large sample: 50,000 projects, 20,000 units, 400 catalog entries, 200,000 "
+                                        "documents of 50 KiB (counts given as well take their place)");
     const QCommandLineOption wrong("wrong-identifiers", "the first unit, organisation and member get a wrong check character");
-    p.addOptions({stage, year, open, empty, projects, units, catalog, members, orgs, attachments, attachKiB, seed, real, wrong});
+    p.addOptions({stage, year, open, empty, projects, units, catalog, members, orgs, attachments, attachKiB, seed, real, ten, wrong});
     p.process(app);
     if (p.positionalArguments().size() != 1)
         p.showHelp(2);
 
-    SampleOptions o;
+    SampleOptions o = p.isSet(ten) ? TenTimes(LargeSample(20000, 50)) : SampleOptions();
     o.folder = p.positionalArguments().first();
     o.stage = p.value(stage);
     o.year = p.value(year);
