@@ -59,32 +59,57 @@ void TMemTable::Open()
 {
     if (Active())
         return;
-    TQuery q(m_db, m_sql);
-    q.SetSQL(m_sql, m_params);
+    TRead read;
     try {
-        q.Open();
+        read = Read();
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(StatementFailureText(m_sql, e.Message()));
     }
-    Load(q);
+    Load(std::move(read));
 }
 
-void TMemTable::Load(const TQuery& q)
+TMemTable::TRead TMemTable::Read() const
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("数据集没有连接"));
+    Statement st(*m_db, m_sql);
+    st.Bind(m_params);
+    // Each row is packed straight from SQLite's values, with room for the
+    // calculated fields after the statement's columns.
+    TRead read;
+    const int n = st.ColumnCount();
+    const int width = n + int(m_calcDefs.size());
+    TPackedRowBuilder builder;
+    while (st.Step()) {
+        builder.Start(width);
+        for (int i = 0; i < n; ++i)
+            builder.SetColumn(i, st, i);
+        read.rows.push_back(builder.Take());
+    }
+    read.defs = StatementFieldDefs(st, [&read](int column) {
+        for (const TPackedRow& r : read.rows) {
+            QVariant v = r.Value(column);
+            if (!v.isNull())
+                return v;
+        }
+        return QVariant();
+    });
+    return read;
+}
+
+void TMemTable::Load(TRead read)
 {
     emit aboutToReset();
-    m_defs = q.FieldDefs();
+    m_defs = std::move(read.defs);
     for (auto& d : m_defs)
         d.required = m_required.contains(d.name, Qt::CaseInsensitive);
     m_defs += m_calcDefs;
-    m_rows = q.Rows();
-    for (auto& r : m_rows) {
-        for (int i = 0; i < m_calcDefs.size(); ++i)
-            r.append(QVariant());
-        Calculate(r);
-    }
+    m_rows = std::move(read.rows);
+    for (int r = 0; r < int(m_rows.size()); ++r)
+        CalculateBuffer(r);
     m_state = State::Browse;
-    m_recNo = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
+    m_recNo = m_rows.empty() ? -1 : 0;
+    m_eof = m_rows.empty();
     m_modified = false;
     InvalidateTree();
     emit wasReset();
@@ -142,12 +167,10 @@ void TMemTable::Refresh()
     const QString bookmark = Active() ? Bookmark() : QString();
     // The rows are read before anything is dropped: a failed read (a locked
     // database) leaves the table as it was, and the error goes to the caller.
-    TQuery q(m_db, m_sql);
-    q.SetSQL(m_sql, m_params);
-    q.Open();
+    TRead read = Read();
     const TControlsDisabled still(*this);
     Close();
-    Load(q);
+    Load(std::move(read));
     if (!bookmark.isEmpty())
         GotoBookmark(bookmark);
 }
@@ -162,7 +185,7 @@ void TMemTable::SetRecNo(int row)
 {
     if (m_state == State::Edit || m_state == State::Insert)
         Post();
-    if (m_rows.isEmpty()) {
+    if (m_rows.empty()) {
         m_recNo = -1;
         m_eof = true;
         return;
@@ -177,7 +200,7 @@ void TMemTable::SetRecNo(int row)
 
 void TMemTable::Next()
 {
-    if (m_recNo + 1 >= m_rows.size()) {
+    if (m_recNo + 1 >= RecordCount()) {
         m_eof = true;
         return;
     }
@@ -196,8 +219,8 @@ bool TMemTable::Locate(const QString& field, const QVariant& value)
     if (f < 0)
         return false;
     const QString wanted = value.toString();
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).at(f).toString() == wanted) {
+    for (int i = 0; i < RecordCount(); ++i) {
+        if (m_rows.at(size_t(i)).TextEquals(f, wanted)) {
             SetRecNo(i);
             return true;
         }
@@ -218,8 +241,8 @@ int TMemTable::RowOfKey(const QString& key) const
     const int f = FieldIndex(m_keyField.isEmpty() ? m_treeKey : m_keyField);
     if (f < 0)
         return -1;
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).at(f).toString() == key)
+    for (int i = 0; i < RecordCount(); ++i)
+        if (m_rows.at(size_t(i)).TextEquals(f, key))
             return i;
     return -1;
 }
@@ -235,6 +258,10 @@ bool TMemTable::GotoBookmark(const QString& bookmark)
 
 int TMemTable::FieldIndex(const QString& name) const
 {
+    // Names are mostly given as declared: those are found without folding case.
+    for (int i = 0; i < m_defs.size(); ++i)
+        if (m_defs.at(i).name == name)
+            return i;
     for (int i = 0; i < m_defs.size(); ++i)
         if (m_defs.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -246,17 +273,19 @@ TField TMemTable::FieldByName(const QString& name) const
     const int f = FieldIndex(name);
     if (f < 0)
         throw EDatabaseError(QStringLiteral("字段 '%1' 不存在").arg(name));
+    if (m_calcRow >= 0)
+        return TField(m_defs.at(f).name, Value(m_calcRow, f));
     if (m_state == State::Edit || m_state == State::Insert)
         return TField(m_defs.at(f).name, m_buffer.at(f));
     if (m_recNo < 0)
         return TField(m_defs.at(f).name, QVariant());
-    return TField(m_defs.at(f).name, m_rows.at(m_recNo).at(f));
+    return TField(m_defs.at(f).name, Value(m_recNo, f));
 }
 
 QVariant TMemTable::Value(int row, const QString& field) const
 {
     const int f = FieldIndex(field);
-    return f < 0 ? QVariant() : m_rows.at(row).at(f);
+    return f < 0 ? QVariant() : Value(row, f);
 }
 
 QVariant TMemTable::Coerce(int field, const QVariant& value) const
@@ -307,6 +336,10 @@ void TMemTable::SetFieldValue(const QString& name, const QVariant& value)
     const int f = FieldIndex(name);
     if (f < 0)
         throw EDatabaseError(QStringLiteral("字段 '%1' 不存在").arg(name));
+    if (m_calcRow >= 0) {
+        m_rows[size_t(m_calcRow)].SetValue(f, Coerce(f, value));
+        return;
+    }
     m_buffer[f] = Coerce(f, value);
     if (!m_calculating) {
         m_modified = true;
@@ -314,37 +347,27 @@ void TMemTable::SetFieldValue(const QString& name, const QVariant& value)
     }
 }
 
-void TMemTable::CalculateBuffer()
+void TMemTable::CalculateBuffer(int storedRow)
 {
     if (m_calcDefs.isEmpty() || !OnCalcFields || m_calculating)
         return;
-    // The event reads and writes the edit buffer, as in the insert state.
+    // The event reads and writes the edit buffer (or the stored row), as in the
+    // insert state.
     const State saved = m_state;
     m_state = State::Insert;
     m_calculating = true;
+    m_calcRow = storedRow;
     try {
         OnCalcFields(*this);
     } catch (...) {
+        m_calcRow = -1;
         m_calculating = false;
         m_state = saved;
         throw;
     }
+    m_calcRow = -1;
     m_calculating = false;
     m_state = saved;
-}
-
-void TMemTable::Calculate(QVariantList& row)
-{
-    if (m_calcDefs.isEmpty() || !OnCalcFields)
-        return;
-    std::swap(row, m_buffer);
-    try {
-        CalculateBuffer();
-    } catch (...) {
-        std::swap(row, m_buffer);
-        throw;
-    }
-    std::swap(row, m_buffer);
 }
 
 void TMemTable::Append()
@@ -370,7 +393,7 @@ void TMemTable::Edit()
         Append();
         return;
     }
-    m_buffer = m_rows.at(m_recNo);
+    m_buffer = m_rows.at(size_t(m_recNo)).Values();
     m_state = State::Edit;
     m_modified = false;
     emit stateChanged();
@@ -390,7 +413,7 @@ void TMemTable::Post()
         WriteInsert(m_buffer);
         const int row = int(m_rows.size());
         emit aboutToInsertRow(row);
-        m_rows.append(m_buffer);
+        m_rows.push_back(TPackedRow(m_buffer));
         InvalidateTree();
         m_state = State::Browse;
         m_modified = false;
@@ -398,8 +421,8 @@ void TMemTable::Post()
         m_eof = false;
         emit rowInserted(row);
     } else {
-        WriteUpdate(m_rows.at(m_recNo), m_buffer);
-        m_rows[m_recNo] = m_buffer;
+        WriteUpdate(m_rows.at(size_t(m_recNo)), m_buffer);
+        m_rows[size_t(m_recNo)] = TPackedRow(m_buffer);
         InvalidateTree();
         m_state = State::Browse;
         m_modified = false;
@@ -433,14 +456,14 @@ void TMemTable::Delete()
         throw EDatabaseError(QStringLiteral("数据集为空，没有可删除的记录"));
     if (!m_updateTable.isEmpty()) {
         const int k = FieldIndex(m_keyField);
-        Run(*m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_updateTable, m_keyField), {m_rows.at(m_recNo).at(k)});
+        Run(*m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_updateTable, m_keyField), {Value(m_recNo, k)});
     }
     const int row = m_recNo;
     emit aboutToRemoveRow(row);
-    m_rows.removeAt(row);
+    m_rows.erase(m_rows.begin() + row);
     InvalidateTree();
-    m_recNo = m_rows.isEmpty() ? -1 : std::min(row, int(m_rows.size()) - 1);
-    m_eof = m_rows.isEmpty();
+    m_recNo = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
+    m_eof = m_rows.empty();
     emit rowRemoved(row);
     NotifyScroll();
 }
@@ -462,7 +485,7 @@ void TMemTable::WriteInsert(const QVariantList& row)
         values);
 }
 
-void TMemTable::WriteUpdate(const QVariantList& oldRow, const QVariantList& row)
+void TMemTable::WriteUpdate(const TPackedRow& oldRow, const QVariantList& row)
 {
     if (m_updateTable.isEmpty())
         return;
@@ -474,8 +497,7 @@ void TMemTable::WriteUpdate(const QVariantList& oldRow, const QVariantList& row)
         sets << m_defs.at(f).name + QStringLiteral(" = ?");
         values << row.at(f);
     }
-    const int k = FieldIndex(m_keyField);
-    values << oldRow.at(k);
+    values << oldRow.Value(FieldIndex(m_keyField));
     const int changed =
         Run(*m_db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_updateTable, sets.join(QLatin1Char(',')), m_keyField), values);
     if (changed == 0)
@@ -525,9 +547,9 @@ void TMemTable::BuildTree() const
     if (kf >= 0 && pf >= 0) {
         QHash<QString, int> rowOfKey;
         for (int i = 0; i < n; ++i)
-            rowOfKey.insert(m_rows.at(i).at(kf).toString(), i);
+            rowOfKey.insert(Value(i, kf).toString(), i);
         for (int i = 0; i < n; ++i) {
-            const QString p = m_rows.at(i).at(pf).toString();
+            const QString p = Value(i, pf).toString();
             const int pr = p.isEmpty() ? -1 : rowOfKey.value(p, -1);
             m_parentRow[i] = (pr == i) ? -1 : pr;
         }

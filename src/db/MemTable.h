@@ -5,13 +5,13 @@
 // the signals; walks suspend them with DisableControls/EnableControls.
 
 #include "Field.h"
+#include "PackedRow.h"
 #include "SqliteDb.h"
-
-class TQuery;
 
 #include <QObject>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 class TMemTable : public QObject {
     Q_OBJECT
@@ -51,8 +51,8 @@ public:
     void Last() { SetRecNo(RecordCount() - 1); }
     void Next();
     void Prior();
-    bool Eof() const { return m_eof || m_rows.isEmpty(); }
-    bool IsEmpty() const { return m_rows.isEmpty(); }
+    bool Eof() const { return m_eof || m_rows.empty(); }
+    bool IsEmpty() const { return m_rows.empty(); }
     bool Locate(const QString& field, const QVariant& value);
 
     // Bookmarks are key values, so they survive reloading.
@@ -64,7 +64,7 @@ public:
     const QVector<TFieldDef>& FieldDefs() const { return m_defs; }
     int FieldIndex(const QString& name) const;
     TField FieldByName(const QString& name) const;
-    QVariant Value(int row, int field) const { return m_rows.at(row).at(field); }
+    QVariant Value(int row, int field) const { return m_rows.at(size_t(row)).Value(field); }
     QVariant Value(int row, const QString& field) const;
     void SetFieldValue(const QString& name, const QVariant& value);
 
@@ -100,14 +100,21 @@ signals:
     void stateChanged();
 
 private:
-    void ResetRows();           // an open, empty table
-    void Load(const TQuery& q); // the rows of a query just run
+    // The rows of the provider statement, read before anything of the table changes.
+    struct TRead {
+        QVector<TFieldDef> defs;
+        std::vector<TPackedRow> rows;
+    };
+    TRead Read() const; // throws EDatabaseError
+    void ResetRows();   // an open, empty table
+    void Load(TRead read);
     QVariant Coerce(int field, const QVariant& value) const;
-    void Calculate(QVariantList& row); // a stored row
-    void CalculateBuffer();            // the edit buffer
+    // Runs the calculate event on the edit buffer, or (storedRow >= 0) on a stored
+    // row, whose calculated values are written into it.
+    void CalculateBuffer(int storedRow = -1);
     void RequireBrowse(const char* what) const;
     void WriteInsert(const QVariantList& row);
-    void WriteUpdate(const QVariantList& oldRow, const QVariantList& row);
+    void WriteUpdate(const TPackedRow& oldRow, const QVariantList& row);
     void NotifyScroll();
     void InvalidateTree() const { m_treeValid = false; }
     void BuildTree() const;
@@ -124,8 +131,9 @@ private:
 
     State m_state = State::Inactive;
     QVector<TFieldDef> m_defs;
-    QVector<QVariantList> m_rows;
+    std::vector<TPackedRow> m_rows;
     QVariantList m_buffer;
+    int m_calcRow = -1; // the stored row the calculate event works on, -1: the buffer
     int m_recNo = -1;
     bool m_eof = true;
     bool m_modified = false;

@@ -1,5 +1,17 @@
 #include "Query.h"
 
+QVector<TFieldDef> StatementFieldDefs(const Statement& st, const std::function<QVariant(int column)>& firstValue)
+{
+    QVector<TFieldDef> defs;
+    const int n = st.ColumnCount();
+    defs.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString declType = st.DeclType(i);
+        defs.append(FieldDefFromDecl(st.ColumnName(i), declType, declType.trimmed().isEmpty() ? firstValue(i) : QVariant()));
+    }
+    return defs;
+}
+
 void TQuery::SetSQL(const QString& sql, const QVariantList& params)
 {
     Close();
@@ -24,18 +36,12 @@ void TQuery::Open()
             row.append(st.Value(i));
         rows.append(std::move(row));
     }
-    QVector<TFieldDef> defs;
-    for (int i = 0; i < n; ++i) {
-        QVariant sample;
-        for (const auto& r : rows) {
-            if (!r.at(i).isNull()) {
-                sample = r.at(i);
-                break;
-            }
-        }
-        defs.append(FieldDefFromDecl(st.ColumnName(i), st.DeclType(i), sample));
-    }
-    m_defs = std::move(defs);
+    m_defs = StatementFieldDefs(st, [&rows](int column) {
+        for (const auto& r : rows)
+            if (!r.at(column).isNull())
+                return r.at(column);
+        return QVariant();
+    });
     m_rows = std::move(rows);
     m_recNo = 0;
     m_active = true;

@@ -8,6 +8,12 @@
 
 #include <QStringList>
 #include <QVector>
+#include <functional>
+
+// The field definitions of a statement's columns. A column without a declared
+// type (an expression) takes its class from its first non-null value, which
+// firstValue(column) gives (an invalid QVariant when it has none).
+QVector<TFieldDef> StatementFieldDefs(const Statement& st, const std::function<QVariant(int column)>& firstValue);
 
 class TQuery {
 public:

@@ -55,9 +55,11 @@ void TSharedSets::MemTblEh_projsNewRecord(TMemTable& DataSet) { DataSet.SetField
 
 void TSharedSets::MemTblEh_projsCalcFields(TMemTable& DataSet)
 {
+    static const QString years[] = {QStringLiteral("JFAP_1ND"), QStringLiteral("JFAP_2ND"), QStringLiteral("JFAP_3ND"), QStringLiteral("JFAP_4ND"),
+                                    QStringLiteral("JFAP_5ND")};
     double sum = 0;
-    for (int i = 1; i <= 5; ++i)
-        sum += DataSet.FieldByName(QStringLiteral("JFAP_%1ND").arg(i)).AsFloat(); // NULL counts as 0
+    for (const QString& year : years)
+        sum += DataSet.FieldByName(year).AsFloat(); // NULL counts as 0
     DataSet.SetFieldValue(QStringLiteral("JFAP_ZGSCalc"), sum);
 }
 

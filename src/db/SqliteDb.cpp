@@ -210,6 +210,38 @@ QVariant Statement::Value(int i) const
     }
 }
 
+Statement::TStorage Statement::Storage(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return TStorage::Integer;
+    case SQLITE_FLOAT:
+        return TStorage::Float;
+    case SQLITE_TEXT:
+        return TStorage::Text;
+    case SQLITE_BLOB:
+        return TStorage::Blob;
+    default:
+        return TStorage::Null;
+    }
+}
+
+qint64 Statement::Int64(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+double Statement::Double(int i) const { return sqlite3_column_double(m_stmt, i); }
+
+QByteArrayView Statement::Utf8(int i) const
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
+}
+
+QByteArrayView Statement::Blob(int i) const
+{
+    const char* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, i));
+}
+
 QString Statement::Text(int i) const
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));

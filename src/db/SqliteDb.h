@@ -4,6 +4,7 @@
 // callers that must stay silent catch them.
 
 #include "app/KelvaraError.h"
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -62,6 +63,14 @@ public:
     QString ColumnName(int i) const;
     QString DeclType(int i) const;
     QVariant Value(int i) const;
+    // The column's storage class and contents as SQLite holds them, for readers
+    // that keep a copy of their own (no QVariant in between).
+    enum class TStorage { Null, Integer, Float, Text, Blob };
+    TStorage Storage(int i) const;
+    qint64 Int64(int i) const;
+    double Double(int i) const;
+    QByteArrayView Utf8(int i) const; // a text column
+    QByteArrayView Blob(int i) const; // a blob column; null when empty
     // The column as text (empty for NULL), without a QVariant in between.
     QString Text(int i) const;
 

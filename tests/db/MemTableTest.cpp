@@ -3,6 +3,7 @@
 #include "db/Query.h"
 
 #include <QAbstractItemModelTester>
+#include <QDate>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -132,6 +133,65 @@ TEST_F(MemTableTest, CalculatedFieldsFollowEdits)
     EXPECT_DOUBLE_EQ(table.FieldByName("double_amount").AsFloat(), 20.0);
     table.Post(); // the calculated field is not a column: the write must not name it
     EXPECT_DOUBLE_EQ(Stored("a", "amount").toDouble(), 10.0);
+}
+
+// The table keeps its rows packed; every value must read back as SQLite gave it
+// (what a query reads) and as code set it, whatever its type.
+TEST_F(MemTableTest, RowsReadBackExactlyWhatTheDatabaseAndEditsHold)
+{
+    db.ExecScript("create table v (id VARCHAR(36) primary key, txt VARCHAR(50), num FLOAT, raw);"
+                  "insert into v values ('1', null, null, null);"
+                  "insert into v values ('2', '', 0, X'');"
+                  "insert into v values ('3', cast(X'EFBBBF6869' as text), -2.5, X'00FF10');"
+                  "insert into v values ('4', cast(X'61FF62E4B8' as text), 7, 42);"
+                  "insert into v values ('5', '中文😀 ''x''', 1e300, 'raw text');");
+    TMemTable v(&db);
+    v.SetSQL("select * from v order by id");
+    v.SetUpdateTable("v", "id");
+    v.AddCalcField("label", TFieldClass::Text);
+    v.OnCalcFields = [](TMemTable& t) { t.SetFieldValue("label", t.FieldByName("txt").AsString() + "|" + t.FieldByName("id").AsString()); };
+    v.Open();
+    TQuery q(&db, "select * from v order by id");
+    q.Open();
+    ASSERT_EQ(v.RecordCount(), q.RecordCount());
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        for (int f = 0; f < q.FieldCount(); ++f) {
+            const QVariant want = q.Rows().at(r).at(f);
+            const QVariant got = v.Value(r, f);
+            EXPECT_EQ(got.typeId(), want.typeId()) << r << "/" << f;
+            EXPECT_EQ(got, want) << r << "/" << f;
+            if (want.typeId() == QMetaType::QString) {
+                EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << r << "/" << f;
+            }
+            if (want.typeId() == QMetaType::QByteArray) {
+                EXPECT_EQ(got.toByteArray().isNull(), want.toByteArray().isNull()) << r << "/" << f;
+            }
+        }
+        EXPECT_EQ(v.Value(r, "label").toString(), q.Rows().at(r).at(1).toString() + "|" + q.Rows().at(r).at(0).toString());
+    }
+    ASSERT_TRUE(v.Locate("txt", "中文😀 'x'"));
+    EXPECT_EQ(v.RecNo(), 4);
+    EXPECT_EQ(v.RowOfKey("2"), 1);
+
+    // Values of any type set by code, a number over a text and back.
+    v.SetRecNo(2);
+    v.Edit();
+    v.SetFieldValue("raw", QDate(2026, 5, 8));
+    v.SetFieldValue("num", 3);
+    v.SetFieldValue("txt", QString());
+    v.Post();
+    EXPECT_EQ(v.Value(2, "raw"), QVariant(QDate(2026, 5, 8)));
+    EXPECT_EQ(v.Value(2, "num").typeId(), QMetaType::Double);
+    EXPECT_EQ(v.Value(2, "num").toDouble(), 3.0);
+    EXPECT_EQ(v.Value(2, "label").toString(), QString("|3"));
+    EXPECT_TRUE(v.Value(2, "txt").toString().isNull());
+    v.Edit();
+    v.SetFieldValue("raw", true);
+    v.Post();
+    EXPECT_EQ(v.Value(2, "raw"), QVariant(true));
+    EXPECT_EQ(v.Value(2, "raw").typeId(), QMetaType::Bool);
+    EXPECT_EQ(v.Value(3, "raw"), QVariant(qlonglong(42)));
+    EXPECT_EQ(v.Value(1, "raw").toByteArray(), QByteArray());
 }
 
 TEST_F(MemTableTest, TreeRootsForMissingEmptyDanglingSelfAndCyclicParents)

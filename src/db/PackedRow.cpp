@@ -1,0 +1,303 @@
+#include "PackedRow.h"
+
+#include "SqliteDb.h"
+
+#include <QStringDecoder>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// Layout of a row: THeader, one tag byte per field (padded to eight bytes), one
+// eight-byte slot per field, then the texts and blobs. A number's slot holds its
+// bits; a text's or blob's slot holds its offset from the row's start (high half)
+// and its length in UTF-16 units or bytes (low half); a boxed value's slot holds
+// its index in the row's list of boxed values.
+
+namespace {
+
+enum TTag : quint8 { Null, Integer, Double, Text, NullText, Blob, NullBlob, Boxed };
+
+struct THeader {
+    quint32 fields;
+    quint32 bytes;
+    QVariantList* boxed;
+};
+
+constexpr qsizetype kTags = sizeof(THeader);
+
+qsizetype SlotsAt(int fields) { return kTags + ((fields + 7) & ~7); }
+
+qsizetype FixedSize(int fields) { return SlotsAt(fields) + qsizetype(fields) * 8; }
+
+const THeader& Header(const char* data) { return *reinterpret_cast<const THeader*>(data); }
+
+quint8 TagOf(const char* data, int field) { return quint8(data[kTags + field]); }
+
+quint64 SlotOf(const char* data, int field)
+{
+    quint64 slot;
+    std::memcpy(&slot, data + SlotsAt(int(Header(data).fields)) + qsizetype(field) * 8, sizeof slot);
+    return slot;
+}
+
+void WriteSlot(char* data, int fields, int field, quint64 slot) { std::memcpy(data + SlotsAt(fields) + qsizetype(field) * 8, &slot, sizeof slot); }
+
+template <class T> T FromBits(quint64 bits)
+{
+    T v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+template <class T> quint64 ToBits(T v)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return bits;
+}
+
+// The tag and slot of a value that fits a slot; false for any other.
+bool InlineValue(const QVariant& value, quint8& tag, quint64& bits)
+{
+    if (!value.isValid()) {
+        tag = Null;
+        bits = 0;
+        return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        tag = Integer;
+        bits = ToBits(value.toLongLong());
+        return true;
+    case QMetaType::Double:
+        tag = Double;
+        bits = ToBits(value.toDouble());
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+struct TPackedRowBuilder::TDecoder {
+    // Stateless: each text is decoded on its own, exactly as QString::fromUtf8 does.
+    QStringDecoder utf8{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
+};
+
+TPackedRow::TPackedRow(const QVariantList& values)
+{
+    TPackedRowBuilder b;
+    b.Start(int(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        b.SetValue(i, values.at(i));
+    TPackedRow packed = b.Take();
+    m_data = std::exchange(packed.m_data, nullptr);
+}
+
+TPackedRow::~TPackedRow()
+{
+    if (m_data) {
+        delete Header(m_data).boxed;
+        std::free(m_data);
+    }
+}
+
+TPackedRow& TPackedRow::operator=(TPackedRow&& other) noexcept
+{
+    if (this != &other) {
+        TPackedRow gone(std::move(*this));
+        m_data = std::exchange(other.m_data, nullptr);
+    }
+    return *this;
+}
+
+int TPackedRow::Size() const { return m_data ? int(Header(m_data).fields) : 0; }
+
+QVariant TPackedRow::Value(int field) const
+{
+    Q_ASSERT(field >= 0 && field < Size());
+    const quint64 slot = SlotOf(m_data, field);
+    const char* at = m_data + (slot >> 32);
+    const qsizetype length = qsizetype(slot & 0xffffffffu);
+    switch (TagOf(m_data, field)) {
+    case Integer:
+        return QVariant(FromBits<qlonglong>(slot));
+    case Double:
+        return QVariant(FromBits<double>(slot));
+    case Text:
+        return QVariant(QString(reinterpret_cast<const QChar*>(at), length));
+    case NullText:
+        return QVariant(QString());
+    case Blob:
+        return QVariant(QByteArray(at, length));
+    case NullBlob:
+        return QVariant(QByteArray());
+    case Boxed:
+        return Header(m_data).boxed->at(qsizetype(slot));
+    default:
+        return QVariant();
+    }
+}
+
+QVariantList TPackedRow::Values() const
+{
+    QVariantList values;
+    const int n = Size();
+    values.reserve(n);
+    for (int i = 0; i < n; ++i)
+        values.append(Value(i));
+    return values;
+}
+
+bool TPackedRow::TextEquals(int field, const QString& text) const
+{
+    const quint8 tag = TagOf(m_data, field);
+    if (tag == Text) {
+        const quint64 slot = SlotOf(m_data, field);
+        return QStringView(reinterpret_cast<const QChar*>(m_data + (slot >> 32)), qsizetype(slot & 0xffffffffu)) == text;
+    }
+    if (tag == Null || tag == NullText)
+        return text.isEmpty();
+    return Value(field).toString() == text;
+}
+
+void TPackedRow::SetValue(int field, const QVariant& value)
+{
+    Q_ASSERT(field >= 0 && field < Size());
+    quint8 tag = Null;
+    quint64 bits = 0;
+    if (InlineValue(value, tag, bits)) {
+        // A text or boxed value it replaces stays behind unused until the row is packed anew.
+        m_data[kTags + field] = char(tag);
+        WriteSlot(m_data, Size(), field, bits);
+        return;
+    }
+    QVariantList values = Values();
+    values[field] = value;
+    *this = TPackedRow(values);
+}
+
+TPackedRowBuilder::TPackedRowBuilder() : m_decoder(std::make_unique<TDecoder>()) {}
+
+TPackedRowBuilder::~TPackedRowBuilder() = default;
+
+void TPackedRowBuilder::Start(int fields)
+{
+    m_fields = fields;
+    m_boxed.clear();
+    m_buffer.assign(size_t(FixedSize(fields)), 0); // every tag Null
+}
+
+void TPackedRowBuilder::SetNumber(int field, quint8 tag, quint64 bits)
+{
+    m_buffer[size_t(kTags + field)] = char(tag);
+    WriteSlot(m_buffer.data(), m_fields, field, bits);
+}
+
+char* TPackedRowBuilder::Tail(int field, quint8 tag, qsizetype bytes, qsizetype count)
+{
+    // Every text starts at an even offset.
+    const qsizetype at = qsizetype(m_buffer.size());
+    m_buffer.resize(size_t(at + ((bytes + 1) & ~qsizetype(1))));
+    m_buffer[size_t(kTags + field)] = char(tag);
+    WriteSlot(m_buffer.data(), m_fields, field, (quint64(at) << 32) | quint64(count));
+    return m_buffer.data() + at;
+}
+
+void TPackedRowBuilder::SetBytes(int field, quint8 tag, const void* data, qsizetype bytes)
+{
+    const qsizetype count = tag == Text ? bytes / 2 : bytes;
+    if (bytes > 0)
+        std::memcpy(Tail(field, tag, bytes, count), data, size_t(bytes));
+    else
+        Tail(field, tag, 0, 0);
+}
+
+void TPackedRowBuilder::SetUtf8(int field, const char* data, qsizetype bytes)
+{
+    // A UTF-8 text never takes more UTF-16 units than it has bytes (plus a
+    // replacement for a sequence cut off at its end).
+    const qsizetype room = m_decoder->utf8.requiredSpace(bytes);
+    const qsizetype at = qsizetype(m_buffer.size());
+    m_buffer.resize(size_t(at + room * 2));
+    QChar* start = reinterpret_cast<QChar*>(m_buffer.data() + at);
+    const QChar* end = m_decoder->utf8.appendToBuffer(start, QByteArrayView(data, bytes));
+    const qsizetype units = end - start;
+    m_buffer.resize(size_t(at + units * 2));
+    m_buffer[size_t(kTags + field)] = char(Text);
+    WriteSlot(m_buffer.data(), m_fields, field, (quint64(at) << 32) | quint64(units));
+}
+
+void TPackedRowBuilder::SetValue(int field, const QVariant& value)
+{
+    quint8 tag = Null;
+    quint64 bits = 0;
+    if (InlineValue(value, tag, bits)) {
+        SetNumber(field, tag, bits);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(value.constData());
+        if (s.isNull())
+            SetNumber(field, NullText, 0);
+        else
+            SetBytes(field, Text, s.constData(), s.size() * 2);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(value.constData());
+        if (b.isNull())
+            SetNumber(field, NullBlob, 0);
+        else
+            SetBytes(field, Blob, b.constData(), b.size());
+        return;
+    }
+    default:
+        SetNumber(field, Boxed, quint64(m_boxed.size()));
+        m_boxed.append(value);
+    }
+}
+
+void TPackedRowBuilder::SetColumn(int field, const Statement& st, int column)
+{
+    switch (st.Storage(column)) {
+    case Statement::TStorage::Integer:
+        SetNumber(field, Integer, ToBits(qlonglong(st.Int64(column))));
+        return;
+    case Statement::TStorage::Float:
+        SetNumber(field, Double, ToBits(st.Double(column)));
+        return;
+    case Statement::TStorage::Text: {
+        const QByteArrayView text = st.Utf8(column);
+        SetUtf8(field, text.data(), text.size());
+        return;
+    }
+    case Statement::TStorage::Blob: {
+        const QByteArrayView blob = st.Blob(column);
+        if (blob.isNull())
+            SetNumber(field, NullBlob, 0);
+        else
+            SetBytes(field, Blob, blob.data(), blob.size());
+        return;
+    }
+    case Statement::TStorage::Null:
+        SetNumber(field, Null, 0);
+        return;
+    }
+}
+
+TPackedRow TPackedRowBuilder::Take()
+{
+    const size_t bytes = m_buffer.size();
+    char* data = static_cast<char*>(std::malloc(bytes));
+    if (!data)
+        throw std::bad_alloc();
+    std::memcpy(data, m_buffer.data(), bytes);
+    THeader header{quint32(m_fields), quint32(bytes), nullptr};
+    if (!m_boxed.isEmpty())
+        header.boxed = new QVariantList(std::exchange(m_boxed, {}));
+    std::memcpy(data, &header, sizeof header);
+    return TPackedRow(data);
+}
