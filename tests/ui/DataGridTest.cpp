@@ -133,6 +133,17 @@ TEST_F(DataGridTest, FootersFollowTheRowsShown)
     table.SetFieldValue("y1", 1000000);
     table.Post();
     EXPECT_EQ(grid.FooterText(2), QString("1,000,050.00"));
+    // Rows added, deleted and read again count at once.
+    table.Append();
+    table.SetFieldValue("id", "N");
+    table.SetFieldValue("y1", 0.25);
+    table.Post();
+    EXPECT_EQ(grid.FooterText(2), QString("1,000,050.25"));
+    table.Delete();
+    EXPECT_EQ(grid.FooterText(2), QString("1,000,050.00"));
+    db.Exec("update p set y1 = 21 where id = 'B'");
+    table.Refresh();
+    EXPECT_EQ(grid.FooterText(2), QString("1,000,051.00"));
 
     // The amounts above the totals show like them; other cells as they are.
     auto* delegate = qobject_cast<TGridDelegate*>(grid.View()->itemDelegate());

@@ -52,6 +52,24 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
 
     m_footer = new TGridFooter(&m_columns, m_view, this);
     m_footer->hide();
+    // The footer's sums read the table's values of the rows shown directly: one
+    // pass for every sum column instead of a model lookup per cell.
+    m_footer->SetSums([this](const QVector<int>& columns) {
+        QVector<int> fields;
+        for (const int column : columns)
+            fields << (m_model ? m_model->FieldOfColumn(column) : -1);
+        QVector<double> sums(columns.size(), 0.0);
+        for (int r = 0; m_model && r < m_filter->rowCount(); ++r) {
+            const int dataRow = DataRowOfView(r);
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields.at(i) >= 0)
+                    sums[i] += m_table->Value(dataRow, fields.at(i)).toDouble();
+        }
+        QHash<int, double> byColumn;
+        for (int i = 0; i < columns.size(); ++i)
+            byColumn.insert(columns.at(i), sums.at(i));
+        return byColumn;
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

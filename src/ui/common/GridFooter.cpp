@@ -9,6 +9,19 @@
 TGridFooter::TGridFooter(const QVector<TGridColumn>* columns, QTableView* view, QWidget* parent) : QWidget(parent), m_columns(columns), m_view(view)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_sumsOf = [this](const QVector<int>& sumColumns) { return SumsThroughModel(sumColumns); };
+    // Whatever changes the rows shown or a value: the sums are worked out anew.
+    if (const QAbstractItemModel* m = m_view->model()) {
+        const auto stale = [this] { m_sumsValid = false; };
+        connect(m, &QAbstractItemModel::modelReset, this, stale);
+        connect(m, &QAbstractItemModel::layoutChanged, this, stale);
+        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::rowsMoved, this, stale);
+        connect(m, &QAbstractItemModel::columnsInserted, this, stale);
+        connect(m, &QAbstractItemModel::columnsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::dataChanged, this, stale);
+    }
 }
 
 void TGridFooter::SetBold(bool bold)
@@ -21,13 +34,32 @@ void TGridFooter::SetBold(bool bold)
 
 QSize TGridFooter::sizeHint() const { return {100, fontMetrics().height() + 10}; }
 
+QHash<int, double> TGridFooter::SumsThroughModel(const QVector<int>& columns) const
+{
+    QHash<int, double> sums;
+    const QAbstractItemModel* m = m_view->model();
+    for (const int column : columns) {
+        double sum = 0;
+        for (int r = 0; m && r < m->rowCount(); ++r)
+            sum += m->index(r, column).data(Qt::EditRole).toDouble();
+        sums.insert(column, sum);
+    }
+    return sums;
+}
+
 double TGridFooter::Sum(int column) const
 {
-    const QAbstractItemModel* m = m_view->model();
-    double sum = 0;
-    for (int r = 0; m && r < m->rowCount(); ++r)
-        sum += m->index(r, column).data(Qt::EditRole).toDouble();
-    return sum;
+    if (!m_sumsValid || !m_sums.contains(column)) {
+        QVector<int> columns;
+        for (int i = 0; i < m_columns->size(); ++i)
+            if (m_columns->at(i).footer == TFooterKind::Sum)
+                columns << i;
+        if (!columns.contains(column))
+            columns << column;
+        m_sums = m_sumsOf(columns);
+        m_sumsValid = true;
+    }
+    return m_sums.value(column);
 }
 
 QString TGridFooter::Text(int column) const
