@@ -64,7 +64,11 @@ public:
     const QVector<TFieldDef>& FieldDefs() const { return m_defs; }
     int FieldIndex(const QString& name) const;
     TField FieldByName(const QString& name) const;
-    QVariant Value(int row, int field) const { return m_rows.at(size_t(row)).Value(field); }
+    // A row or field the table does not have reads as empty.
+    QVariant Value(int row, int field) const
+    {
+        return row >= 0 && row < RecordCount() && field >= 0 && field < m_rows[size_t(row)].Size() ? m_rows[size_t(row)].Value(field) : QVariant();
+    }
     QVariant Value(int row, const QString& field) const;
     void SetFieldValue(const QString& name, const QVariant& value);
 

@@ -60,7 +60,11 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
             fields << (m_model ? m_model->FieldOfColumn(column) : -1);
         QVector<double> sums(columns.size(), 0.0);
         for (int r = 0; m_model && r < m_filter->rowCount(); ++r) {
+            // A row the table no longer has (the view is between a reset's
+            // start and end) counts nothing, as its empty value would.
             const int dataRow = DataRowOfView(r);
+            if (dataRow < 0)
+                continue;
             for (int i = 0; i < fields.size(); ++i)
                 if (fields.at(i) >= 0)
                     sums[i] += m_table->Value(dataRow, fields.at(i)).toDouble();
