@@ -3,6 +3,8 @@
 #include "DatabaseErrorText.h"
 #include "Query.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 
@@ -86,6 +88,21 @@ TMemTable::TRead TMemTable::Read() const
             builder.SetColumn(i, st, i);
         read.rows.push_back(builder.Take());
     }
+    QVector<int> order;
+    for (const QString& name : m_order) {
+        for (int i = 0; i < n; ++i) {
+            if (st.ColumnName(i).compare(name, Qt::CaseInsensitive) == 0) {
+                order << i;
+                break;
+            }
+        }
+    }
+    std::stable_sort(read.rows.begin(), read.rows.end(), [&order](const TPackedRow& a, const TPackedRow& b) {
+        for (const int f : order)
+            if (const int c = TPackedRow::Compare(a, b, f))
+                return c < 0;
+        return false;
+    });
     read.defs = StatementFieldDefs(st, [&read](int column) {
         for (const TPackedRow& r : read.rows) {
             QVariant v = r.Value(column);

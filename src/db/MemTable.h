@@ -24,6 +24,11 @@ public:
     void SetConnection(SqliteDb* db) { m_db = db; }
     void SetSQL(const QString& sql, const QVariantList& params = {});
     QString SQL() const { return m_sql; }
+    // Rows in the order of these fields, as an ORDER BY of them gives it (SQLite's
+    // default collation; rows alike keep the order the statement gave them), put
+    // in order here rather than by SQLite: a statement without ORDER BY streams
+    // its rows where a sort would first copy all of them into a temporary file.
+    void SetOrder(const QStringList& fields) { m_order = fields; }
     // Table and key column that posted and deleted rows are written back to.
     // Without it the table is read-only.
     void SetUpdateTable(const QString& table, const QString& keyField);
@@ -125,6 +130,7 @@ private:
 
     SqliteDb* m_db = nullptr;
     QString m_sql;
+    QStringList m_order;
     QVariantList m_params;
     QString m_updateTable;
     QString m_keyField;

@@ -2,7 +2,7 @@
 
 #include "SqliteDb.h"
 
-#include <QStringDecoder>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,11 +11,13 @@
 // eight-byte slot per field, then the texts and blobs. A number's slot holds its
 // bits; a text's or blob's slot holds its offset from the row's start (high half)
 // and its length in UTF-16 units or bytes (low half); a boxed value's slot holds
-// its index in the row's list of boxed values.
+// its index in the row's list of boxed values. A text read from SQLite keeps its
+// UTF-8 bytes: loading copies them, and reading one makes the QString exactly as
+// a statement's value would.
 
 namespace {
 
-enum TTag : quint8 { Null, Integer, Double, Text, NullText, Blob, NullBlob, Boxed };
+enum TTag : quint8 { Null, Integer, Double, Text, Utf8, NullText, Blob, NullBlob, Boxed };
 
 struct THeader {
     quint32 fields;
@@ -78,12 +80,31 @@ bool InlineValue(const QVariant& value, quint8& tag, quint64& bits)
     }
 }
 
-} // namespace
+// SQLite's order of storage classes: null, numbers, texts, blobs (and after them
+// what SQLite never holds).
+int ClassRank(quint8 tag)
+{
+    switch (tag) {
+    case Null:
+        return 0;
+    case Integer:
+    case Double:
+        return 1;
+    case Text:
+    case Utf8:
+    case NullText:
+        return 2;
+    case Blob:
+    case NullBlob:
+        return 3;
+    default:
+        return 4;
+    }
+}
 
-struct TPackedRowBuilder::TDecoder {
-    // Stateless: each text is decoded on its own, exactly as QString::fromUtf8 does.
-    QStringDecoder utf8{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
-};
+template <class T> int Order(T x, T y) { return x < y ? -1 : (y < x ? 1 : 0); }
+
+} // namespace
 
 TPackedRow::TPackedRow(const QVariantList& values)
 {
@@ -127,6 +148,8 @@ QVariant TPackedRow::Value(int field) const
         return QVariant(FromBits<double>(slot));
     case Text:
         return QVariant(QString(reinterpret_cast<const QChar*>(at), length));
+    case Utf8:
+        return QVariant(QString::fromUtf8(at, length));
     case NullText:
         return QVariant(QString());
     case Blob:
@@ -162,6 +185,48 @@ bool TPackedRow::TextEquals(int field, const QString& text) const
     return Value(field).toString() == text;
 }
 
+QByteArrayView TPackedRow::Bytes(int field, QByteArray& scratch) const
+{
+    const quint64 slot = SlotOf(m_data, field);
+    switch (TagOf(m_data, field)) {
+    case Utf8:
+    case Blob:
+        return QByteArrayView(m_data + (slot >> 32), qsizetype(slot & 0xffffffffu));
+    case Text:
+    case Boxed:
+        scratch = Value(field).toString().toUtf8();
+        return scratch;
+    default:
+        return {};
+    }
+}
+
+int TPackedRow::Compare(const TPackedRow& a, const TPackedRow& b, int field)
+{
+    const quint8 ta = TagOf(a.m_data, field);
+    const quint8 tb = TagOf(b.m_data, field);
+    const int rank = ClassRank(ta);
+    if (rank != ClassRank(tb))
+        return Order(rank, ClassRank(tb));
+    if (rank == 0)
+        return 0;
+    const quint64 sa = SlotOf(a.m_data, field);
+    const quint64 sb = SlotOf(b.m_data, field);
+    if (rank == 1) {
+        if (ta == Integer && tb == Integer)
+            return Order(FromBits<qlonglong>(sa), FromBits<qlonglong>(sb));
+        return Order(ta == Integer ? double(FromBits<qlonglong>(sa)) : FromBits<double>(sa),
+                     tb == Integer ? double(FromBits<qlonglong>(sb)) : FromBits<double>(sb));
+    }
+    // Texts and blobs byte by byte, a shorter one first when it begins the other.
+    QByteArray scratchA, scratchB;
+    const QByteArrayView x = a.Bytes(field, scratchA);
+    const QByteArrayView y = b.Bytes(field, scratchB);
+    const qsizetype common = std::min(x.size(), y.size());
+    const int c = common > 0 ? std::memcmp(x.data(), y.data(), size_t(common)) : 0;
+    return c != 0 ? Order(c, 0) : Order(x.size(), y.size());
+}
+
 void TPackedRow::SetValue(int field, const QVariant& value)
 {
     Q_ASSERT(field >= 0 && field < Size());
@@ -178,7 +243,7 @@ void TPackedRow::SetValue(int field, const QVariant& value)
     *this = TPackedRow(values);
 }
 
-TPackedRowBuilder::TPackedRowBuilder() : m_decoder(std::make_unique<TDecoder>()) {}
+TPackedRowBuilder::TPackedRowBuilder() = default;
 
 TPackedRowBuilder::~TPackedRowBuilder() = default;
 
@@ -212,21 +277,6 @@ void TPackedRowBuilder::SetBytes(int field, quint8 tag, const void* data, qsizet
         std::memcpy(Tail(field, tag, bytes, count), data, size_t(bytes));
     else
         Tail(field, tag, 0, 0);
-}
-
-void TPackedRowBuilder::SetUtf8(int field, const char* data, qsizetype bytes)
-{
-    // A UTF-8 text never takes more UTF-16 units than it has bytes (plus a
-    // replacement for a sequence cut off at its end).
-    const qsizetype room = m_decoder->utf8.requiredSpace(bytes);
-    const qsizetype at = qsizetype(m_buffer.size());
-    m_buffer.resize(size_t(at + room * 2));
-    QChar* start = reinterpret_cast<QChar*>(m_buffer.data() + at);
-    const QChar* end = m_decoder->utf8.appendToBuffer(start, QByteArrayView(data, bytes));
-    const qsizetype units = end - start;
-    m_buffer.resize(size_t(at + units * 2));
-    m_buffer[size_t(kTags + field)] = char(Text);
-    WriteSlot(m_buffer.data(), m_fields, field, (quint64(at) << 32) | quint64(units));
 }
 
 void TPackedRowBuilder::SetValue(int field, const QVariant& value)
@@ -271,7 +321,7 @@ void TPackedRowBuilder::SetColumn(int field, const Statement& st, int column)
         return;
     case Statement::TStorage::Text: {
         const QByteArrayView text = st.Utf8(column);
-        SetUtf8(field, text.data(), text.size());
+        SetBytes(field, Utf8, text.data(), text.size());
         return;
     }
     case Statement::TStorage::Blob: {

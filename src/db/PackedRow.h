@@ -1,8 +1,9 @@
 #pragma once
 // One stored row of an in-memory table in a single allocation: a type tag and an
-// eight-byte slot per field, numbers inside their slot, texts (UTF-16, as QString
-// holds them) and blobs after the slots. A table of 50,000 projects takes about a
-// third of the memory a list of QVariants per row takes, and reading a number
+// eight-byte slot per field, numbers inside their slot, texts and blobs after the
+// slots (a text read from SQLite as its UTF-8 bytes, made a QString when read; a
+// text set by code as the UTF-16 it has). A table of 50,000 projects takes about
+// a third of the memory a list of QVariants per row takes, and reading a number
 // allocates nothing. A value of any other type (set by code, never read from
 // SQLite) is kept as the QVariant it was given.
 //
@@ -11,7 +12,6 @@
 
 #include <QVariant>
 #include <QVariantList>
-#include <memory>
 #include <vector>
 
 class Statement;
@@ -31,6 +31,9 @@ public:
     QVariantList Values() const;
     // Value(field).toString() == text, without making the QVariant for a text.
     bool TextEquals(int field, const QString& text) const;
+    // Orders the two rows' values of a field as SQLite orders them by default
+    // (nulls, then numbers, then texts byte by byte in UTF-8, then blobs): < 0, 0, > 0.
+    static int Compare(const TPackedRow& a, const TPackedRow& b, int field);
     // Replaces one value: a number or null in place, a text, blob or other value
     // by packing the row anew.
     void SetValue(int field, const QVariant& value);
@@ -38,6 +41,9 @@ public:
 private:
     friend class TPackedRowBuilder;
     explicit TPackedRow(char* data) : m_data(data) {}
+    // A text's UTF-8 bytes or a blob's bytes (a text set by code converted into
+    // scratch); empty for the rest.
+    QByteArrayView Bytes(int field, QByteArray& scratch) const;
     char* m_data = nullptr;
 };
 
@@ -59,12 +65,9 @@ public:
 private:
     void SetNumber(int field, quint8 tag, quint64 bits);
     void SetBytes(int field, quint8 tag, const void* data, qsizetype bytes);
-    void SetUtf8(int field, const char* data, qsizetype bytes);
     char* Tail(int field, quint8 tag, qsizetype bytes, qsizetype count);
 
     std::vector<char> m_buffer;
     QVariantList m_boxed;
     int m_fields = 0;
-    struct TDecoder;
-    std::unique_ptr<TDecoder> m_decoder;
 };

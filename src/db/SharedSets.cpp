@@ -10,7 +10,9 @@ TSharedSets::TSharedSets(SqliteDb* db)
         t->SetConnection(db);
     UniQuery_xmml.SetConnection(db);
 
-    MemTblEh_projs.SetSQL(ProjsBaseSQL + QStringLiteral(" Order by SSML, ZYCDDW"));
+    // Ordered by catalog entry and unit in memory: see TMemTable::SetOrder.
+    MemTblEh_projs.SetSQL(ProjsBaseSQL);
+    MemTblEh_projs.SetOrder({QStringLiteral("SSML"), QStringLiteral("ZYCDDW")});
     MemTblEh_projs.SetUpdateTable(QStringLiteral("tjl_xm"), QStringLiteral("XMID"));
     MemTblEh_projs.SetRequired(QStringLiteral("XMID"));
     MemTblEh_projs.AddCalcField(QStringLiteral("JFAP_ZGSCalc"), TFieldClass::Decimal);
@@ -18,7 +20,8 @@ TSharedSets::TSharedSets(SqliteDb* db)
     MemTblEh_projs.OnCalcFields = [this](TMemTable& t) { MemTblEh_projsCalcFields(t); };
     MemTblEh_projs.BeforePost = [this](TMemTable& t) { MemTblEh_projsBeforePost(t); };
 
-    MemTblEh_jwdw.SetSQL(QStringLiteral("select * from tjl_dw \norder by dwmc"));
+    MemTblEh_jwdw.SetSQL(QStringLiteral("select * from tjl_dw"));
+    MemTblEh_jwdw.SetOrder({QStringLiteral("dwmc")});
     MemTblEh_jwdw.SetUpdateTable(QStringLiteral("tjl_dw"), QStringLiteral("DWID"));
     MemTblEh_jwdw.OnNewRecord = [this](TMemTable& t) { MemTblEh_jwdwNewRecord(t); };
 
@@ -36,8 +39,7 @@ TSharedSets::TSharedSets(SqliteDb* db)
 
 void TSharedSets::FilterProjsBySQL(const QString& WhereStr, const QVariantList& params)
 {
-    const QString sql = WhereStr.isEmpty() ? ProjsBaseSQL + QStringLiteral(" Order by SSML, ZYCDDW")
-                                           : ProjsBaseSQL + QStringLiteral(" Where %1 Order by SSML, ZYCDDW").arg(WhereStr);
+    const QString sql = WhereStr.isEmpty() ? ProjsBaseSQL : ProjsBaseSQL + QStringLiteral(" Where %1").arg(WhereStr);
     MemTblEh_projs.Close();
     MemTblEh_projs.SetSQL(sql, params);
     MemTblEh_projs.Open();

@@ -194,6 +194,33 @@ TEST_F(MemTableTest, RowsReadBackExactlyWhatTheDatabaseAndEditsHold)
     EXPECT_EQ(v.Value(1, "raw").toByteArray(), QByteArray());
 }
 
+// A table put in order in memory has its rows as SQLite's ORDER BY gives them,
+// rows alike in the order read.
+TEST_F(MemTableTest, OrderInMemoryIsTheOrderOfSqlite)
+{
+    db.ExecScript("create table o (id INTEGER primary key, a VARCHAR(20), b);");
+    const QVariantList as = {QVariant(), "", "a", "ab", "b", "B", "中文", "中", "😀", "\uFF5E", "a\u00e9", 5, 4.5, QByteArray("\x01", 1)};
+    const QVariantList bs = {QVariant(), 1, 2.5, "x", "", QByteArray("z")};
+    int id = 0;
+    Transaction tr(db);
+    for (int round = 0; round < 2; ++round)
+        for (const QVariant& a : as)
+            for (const QVariant& b : bs)
+                db.Exec("insert into o values (?, ?, ?)", {++id % 2 ? id : 1000 - id, a, b});
+    tr.Commit();
+    TMemTable o(&db);
+    o.SetSQL("select * from o");
+    o.SetOrder({"A", "b"});
+    o.Open();
+    TQuery q(&db, "select id from o order by a, b, rowid");
+    q.Open();
+    ASSERT_EQ(o.RecordCount(), q.RecordCount());
+    int differ = 0;
+    for (int r = 0; r < q.RecordCount(); ++r)
+        differ += o.Value(r, 0) != q.Rows().at(r).at(0);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(MemTableTest, TreeRootsForMissingEmptyDanglingSelfAndCyclicParents)
 {
     db.ExecScript("insert into t values ('d', 'empty parent', null, '');"
