@@ -84,65 +84,102 @@ qint64 PlainSize(const QString& sealedFile)
     return qint64(qFromLittleEndian<quint64>(head.constData() + 16));
 }
 
-void Seal(const QString& zipFile, const QString& outFile, const QByteArray& recipientPublicKey, const TSigningKey& signer)
+struct TSealingWriter::State {
+    QString name;
+    TOutput out;
+    QByteArray header = QByteArray(kHeaderSize, '\0');
+    QByteArray secretKey;
+    crypto_secretstream_xchacha20poly1305_state stream;
+    crypto_generichash_state hash;
+    QByteArray chunk, sealed = QByteArray(kChunk + kChunkOverhead, '\0');
+    qint64 plain = 0;
+    bool finished = false;
+    explicit State(const QString& file) : name(file), out(file) { chunk.reserve(kChunk); }
+};
+
+TSealingWriter::TSealingWriter(const QString& outFile, const QByteArray& recipientPublicKey, const TSigningKey& signer)
+    : m(std::make_unique<State>(outFile))
 {
     PackageKeys::SodiumReady();
-    QFile in(zipFile);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EPackageKeyError(QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(zipFile), in.errorString()));
-    TOutput out(outFile);
-    if (!out.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
-    const qint64 plain = in.size();
-
+    if (!m->out.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), m->out.file.errorString()));
     QByteArray key(crypto_secretstream_xchacha20poly1305_KEYBYTES, '\0');
     crypto_secretstream_xchacha20poly1305_keygen(U(key));
-    QByteArray header(kHeaderSize, '\0');
+    QByteArray& header = m->header;
     memcpy(header.data(), kMagic, sizeof kMagic);
     qToLittleEndian<quint32>(kVersion, header.data() + 8);
     qToLittleEndian<quint32>(kChunk, header.data() + 12);
-    qToLittleEndian<quint64>(quint64(plain), header.data() + 16);
+    // The plain length (offset 16) is known at the end and written then.
     memcpy(header.data() + kSenderAt, signer.publicKey.constData(), crypto_sign_PUBLICKEYBYTES);
     memcpy(header.data() + kRecipientAt, recipientPublicKey.constData(), crypto_box_PUBLICKEYBYTES);
     crypto_box_seal(U(header, kSealedKeyAt), U(key), size_t(key.size()), U(recipientPublicKey));
-    crypto_secretstream_xchacha20poly1305_state stream;
-    crypto_secretstream_xchacha20poly1305_init_push(&stream, U(header, kStreamHeaderAt), U(key));
+    crypto_secretstream_xchacha20poly1305_init_push(&m->stream, U(header, kStreamHeaderAt), U(key));
     sodium_memzero(key.data(), size_t(key.size()));
+    m->secretKey = signer.secretKey;
+    crypto_generichash_init(&m->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    Put(header, header.size());
+}
 
-    crypto_generichash_state hash;
-    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-    const auto write = [&](const QByteArray& bytes, qsizetype size) {
-        if (out.file.write(bytes.constData(), size) != size)
-            throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
-    };
-    write(header, header.size());
-    QByteArray chunk(kChunk, '\0'), sealed(kChunk + kChunkOverhead, '\0');
-    qint64 done = 0;
-    do {
-        const qint64 n = in.read(chunk.data(), qMin<qint64>(kChunk, plain - done));
-        if (n < 0 || (n == 0 && done < plain))
-            throw EPackageKeyError(QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(zipFile), in.errorString()));
-        done += n;
-        const unsigned char tag = done >= plain ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0;
-        unsigned long long length = 0;
-        crypto_secretstream_xchacha20poly1305_push(&stream, U(sealed), &length, U(chunk), size_t(n), nullptr, 0, tag);
-        crypto_generichash_update(&hash, U(sealed), length);
-        write(sealed, qsizetype(length));
-        ReportMiB(QStringLiteral("加密上报数据"), done, plain);
-        if (tag)
-            break;
-    } while (true);
-    if (done != plain || !in.atEnd())
-        throw EPackageKeyError(QStringLiteral("%1 在加密时发生了变化").arg(QDir::toNativeSeparators(zipFile)));
+TSealingWriter::~TSealingWriter()
+{
+    if (!m->secretKey.isEmpty())
+        sodium_memzero(m->secretKey.data(), size_t(m->secretKey.size()));
+}
 
+void TSealingWriter::Put(const QByteArray& bytes, qsizetype size)
+{
+    if (m->out.file.write(bytes.constData(), size) != size)
+        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(m->name), m->out.file.errorString()));
+}
+
+// Encrypts the buffered chunk; only the last one is tagged final.
+void TSealingWriter::Push(bool last)
+{
+    unsigned long long length = 0;
+    crypto_secretstream_xchacha20poly1305_push(&m->stream, U(m->sealed), &length, U(m->chunk), size_t(m->chunk.size()), nullptr, 0,
+                                               last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
+    crypto_generichash_update(&m->hash, U(m->sealed), length);
+    Put(m->sealed, qsizetype(length));
+    m->chunk.resize(0);
+}
+
+void TSealingWriter::Write(const char* data, qint64 size)
+{
+    if (m->finished)
+        throw EPackageKeyError(QStringLiteral("加密上报数据已写完：%1").arg(QDir::toNativeSeparators(m->name)));
+    m->plain += size;
+    while (size > 0) {
+        // A full chunk waits until more follows: the last chunk, full or not, is
+        // the one tagged final.
+        if (m->chunk.size() == qsizetype(kChunk))
+            Push(false);
+        const qint64 n = qMin<qint64>(size, qint64(kChunk) - m->chunk.size());
+        m->chunk.append(data, qsizetype(n));
+        data += n;
+        size -= n;
+    }
+}
+
+void TSealingWriter::Finish()
+{
+    if (m->finished)
+        return;
+    Push(true);
+    m->finished = true;
+    qToLittleEndian<quint64>(quint64(m->plain), m->header.data() + 16);
     QByteArray signature(kSignatureSize, '\0');
-    const QByteArray message = Signed(header, hash);
-    crypto_sign_detached(U(signature), nullptr, U(message), size_t(message.size()), U(signer.secretKey));
-    write(signature, signature.size());
-    if (!out.file.flush())
-        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
-    out.file.close();
-    out.keep = true;
+    const QByteArray message = Signed(m->header, m->hash);
+    crypto_sign_detached(U(signature), nullptr, U(message), size_t(message.size()), U(m->secretKey));
+    sodium_memzero(m->secretKey.data(), size_t(m->secretKey.size()));
+    m->secretKey.clear();
+    Put(signature, signature.size());
+    if (!m->out.file.seek(16))
+        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(m->name), m->out.file.errorString()));
+    Put(m->header.mid(16, 8), 8);
+    if (!m->out.file.flush())
+        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(m->name), m->out.file.errorString()));
+    m->out.file.close();
+    m->out.keep = true;
 }
 
 namespace {

@@ -25,9 +25,11 @@
 // whole in memory.
 
 #include "PackageKeys.h"
+#include "ZipArchive.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 // A sealed package that cannot be opened, with the reason for the clerk. Nothing
 // is left of the output then.
@@ -43,9 +45,26 @@ constexpr quint32 kVersion = 1;
 // Whether a file starts as a sealed package (whatever its name).
 bool IsSealed(const QString& file);
 
-// Seals a zip to the recipient's public key, signed by the signer, into a new file.
-// Throws EPackageKeyError (the output then removed).
-void Seal(const QString& zipFile, const QString& outFile, const QByteArray& recipientPublicKey, const TSigningKey& signer);
+// Seals a zip to the recipient's public key while it is written, signed by the
+// signer, into a new file: the zip's bytes go in through Write in order, Finish
+// completes the file. Nothing of the plain zip touches the disk. Throws
+// EPackageKeyError; the output is removed unless Finish went through.
+class TSealingWriter : public TZipSink {
+public:
+    TSealingWriter(const QString& outFile, const QByteArray& recipientPublicKey, const TSigningKey& signer);
+    ~TSealingWriter() override;
+    TSealingWriter(const TSealingWriter&) = delete;
+    TSealingWriter& operator=(const TSealingWriter&) = delete;
+    void Write(const char* data, qint64 size) override;
+    void Finish();
+
+private:
+    void Push(bool last);
+    void Put(const QByteArray& bytes, qsizetype size);
+
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // What an opened package says of its sender.
 struct TOpened {

@@ -52,6 +52,8 @@ constexpr quint32 kMax32 = 0xFFFFFFFFu;
 // Files above this are compressed while they are written, never held whole in memory.
 constexpr qint64 kStreamAbove = 8 << 20;
 constexpr qint64 kChunk = 1 << 20;
+// General purpose flags: sizes in a descriptor after the data; the name is UTF-8.
+constexpr quint16 kDataDescriptor = 0x0008, kUtf8Name = 0x0800;
 
 void Put16(QByteArray& b, quint16 v)
 {
@@ -103,7 +105,7 @@ struct TZipWriter::Entry {
     QByteArray name; // UTF-8
     QByteArray sha256;
     QString source;
-    quint16 method = 8, time = 0, date = 0;
+    quint16 flags = kUtf8Name, method = 8, time = 0, date = 0;
     quint32 crc = 0;
     quint64 packed = 0, size = 0, offset = 0;
 };
@@ -125,6 +127,8 @@ TZipWriter::TZipWriter(const QString& fileName) : m_out(fileName), m_fileName(fi
     if (!m_out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EZipError(QStringLiteral("无法创建文件 %1：%2").arg(fileName, ChineseSystemError(m_out.errorString())));
 }
+
+TZipWriter::TZipWriter(const QString& fileName, TZipSink& sink) : m_sink(&sink), m_fileName(fileName) {}
 
 TZipWriter::~TZipWriter() = default;
 
@@ -230,6 +234,8 @@ void TZipWriter::Close(const std::function<void(int, int)>& progress)
     WriteQueued(progress);
     m_closed = true;
     WriteCentralDirectory();
+    if (m_sink)
+        return;
     if (!m_out.flush())
         throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, ChineseSystemError(m_out.errorString())));
     m_out.close();
@@ -332,12 +338,13 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::functi
 namespace {
 // Local header; sizes and CRC may be patched later (at offset 14). A zip64 extra
 // field is reserved when a size may not fit 32 bits.
-QByteArray LocalHeader(const QByteArray& name, quint16 method, quint16 time, quint16 date, quint32 crc, quint64 packed, quint64 size, bool zip64)
+QByteArray LocalHeader(const QByteArray& name, quint16 flags, quint16 method, quint16 time, quint16 date, quint32 crc, quint64 packed, quint64 size,
+                       bool zip64)
 {
     QByteArray h;
     Put32(h, 0x04034b50);
     Put16(h, zip64 ? 45 : 20);
-    Put16(h, 0x0800); // the name is UTF-8
+    Put16(h, flags);
     Put16(h, method);
     Put16(h, time);
     Put16(h, date);
@@ -357,21 +364,32 @@ QByteArray LocalHeader(const QByteArray& name, quint16 method, quint16 time, qui
 }
 } // namespace
 
-void TZipWriter::Put(const QByteArray& bytes)
+// Rewrites bytes of a header already written, at the file's current position;
+// the count of bytes written stays.
+void TZipWriter::Patch(const QByteArray& bytes)
 {
     if (m_out.write(bytes) != bytes.size())
         throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, ChineseSystemError(m_out.errorString())));
 }
 
+void TZipWriter::Put(const QByteArray& bytes)
+{
+    if (m_sink)
+        m_sink->Write(bytes.constData(), bytes.size());
+    else if (m_out.write(bytes) != bytes.size())
+        throw EZipError(QStringLiteral("写入文件失败（磁盘已满？）：%1（%2）").arg(m_fileName, ChineseSystemError(m_out.errorString())));
+    m_offset += quint64(bytes.size());
+}
+
 void TZipWriter::WriteBuffered(Entry& e, const Job& job)
 {
-    e.offset = quint64(m_out.pos());
+    e.offset = m_offset;
     e.method = job.method;
     e.crc = job.crc;
     e.size = job.size;
     e.packed = quint64(job.data.size());
     e.sha256 = job.sha256;
-    Put(LocalHeader(e.name, e.method, e.time, e.date, e.crc, e.packed, e.size, false));
+    Put(LocalHeader(e.name, e.flags, e.method, e.time, e.date, e.crc, e.packed, e.size, false));
     Put(job.data);
 }
 
@@ -381,9 +399,11 @@ void TZipWriter::WriteStreamed(Entry& e)
     if (!in.open(QIODevice::ReadOnly))
         throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, ChineseSystemError(in.errorString())));
     const bool zip64 = quint64(in.size()) >= kMax32 - (kMax32 >> 8); // room for deflate growing
-    e.offset = quint64(m_out.pos());
+    e.offset = m_offset;
     e.method = CompressedAlready(QString::fromUtf8(e.name)) ? 0 : 8;
-    Put(LocalHeader(e.name, e.method, e.time, e.date, 0, 0, 0, zip64));
+    if (m_sink)
+        e.flags |= kDataDescriptor;
+    Put(LocalHeader(e.name, e.flags, e.method, e.time, e.date, 0, 0, 0, zip64));
     TDeflater d;
     if (!d.ready)
         throw EZipError(QStringLiteral("无法初始化压缩"));
@@ -424,6 +444,20 @@ void TZipWriter::WriteStreamed(Entry& e)
     e.sha256 = sha.Result();
     if (!zip64 && (size >= kMax32 || out >= kMax32))
         throw EZipError(QStringLiteral("文件在写入压缩包时变大：%1").arg(e.source));
+    if (m_sink) {
+        QByteArray descriptor;
+        Put32(descriptor, 0x08074b50);
+        Put32(descriptor, crc);
+        if (zip64) {
+            Put64(descriptor, out);
+            Put64(descriptor, size);
+        } else {
+            Put32(descriptor, quint32(out));
+            Put32(descriptor, quint32(size));
+        }
+        Put(descriptor);
+        return;
+    }
     const qint64 end = m_out.pos();
     QByteArray fix;
     Put32(fix, crc);
@@ -433,13 +467,13 @@ void TZipWriter::WriteStreamed(Entry& e)
     }
     if (!m_out.seek(qint64(e.offset) + 14))
         throw EZipError(QStringLiteral("写入文件失败：%1").arg(m_fileName));
-    Put(fix);
+    Patch(fix);
     if (zip64) {
         QByteArray sizes;
         Put64(sizes, size);
         Put64(sizes, out);
         m_out.seek(qint64(e.offset) + 30 + e.name.size() + 4);
-        Put(sizes);
+        Patch(sizes);
     }
     if (!m_out.seek(end))
         throw EZipError(QStringLiteral("写入文件失败：%1").arg(m_fileName));
@@ -447,7 +481,7 @@ void TZipWriter::WriteStreamed(Entry& e)
 
 void TZipWriter::WriteCentralDirectory()
 {
-    const quint64 start = quint64(m_out.pos());
+    const quint64 start = m_offset;
     QByteArray cd;
     for (const Entry& e : std::as_const(m_entries)) {
         QByteArray extra;
@@ -467,7 +501,7 @@ void TZipWriter::WriteCentralDirectory()
         Put32(cd, 0x02014b50);
         Put16(cd, (3 << 8) | 45); // made on Unix by a 4.5 writer
         Put16(cd, zip64 ? 45 : 20);
-        Put16(cd, 0x0800);
+        Put16(cd, e.flags);
         Put16(cd, e.method);
         Put16(cd, e.time);
         Put16(cd, e.date);
@@ -489,7 +523,7 @@ void TZipWriter::WriteCentralDirectory()
         }
     }
     Put(cd);
-    const quint64 end = quint64(m_out.pos());
+    const quint64 end = m_offset;
     const quint64 count = quint64(m_entries.size()), size = end - start;
     QByteArray tail;
     if (count >= 0xFFFF || start >= kMax32 || size >= kMax32) {

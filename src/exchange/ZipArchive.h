@@ -28,10 +28,22 @@ public:
 // that deflate would not make smaller are stored. Deflate is the fastest level
 // (a quarter of the cost of level 6 for a package a few per cent larger) where a
 // slice of the file shows that repeats pay, and literal coding elsewhere.
+// Where an archive's bytes go when they do not go straight into a file: taken in
+// order, never revisited.
+class TZipSink {
+public:
+    virtual ~TZipSink() = default;
+    virtual void Write(const char* data, qint64 size) = 0;
+};
+
 class TZipWriter {
 public:
     // Creates (or truncates) the archive; throws EZipError.
     explicit TZipWriter(const QString& fileName);
+    // Writes the archive into the sink instead (the name is for messages). Large
+    // entries, whose sizes are known only after they are written, carry them in a
+    // data descriptor after their data, as a sink cannot go back.
+    TZipWriter(const QString& fileName, TZipSink& sink);
     ~TZipWriter();
     TZipWriter(const TZipWriter&) = delete;
     TZipWriter& operator=(const TZipWriter&) = delete;
@@ -58,8 +70,11 @@ private:
     void WriteStreamed(Entry& e);
     void WriteCentralDirectory();
     void Put(const QByteArray& bytes);
+    void Patch(const QByteArray& bytes);
 
     QFile m_out;
+    TZipSink* m_sink = nullptr;
+    quint64 m_offset = 0; // bytes written so far
     QString m_fileName;
     QVector<Entry> m_entries;
     QHash<QByteArray, qsizetype> m_index;

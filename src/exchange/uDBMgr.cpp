@@ -195,29 +195,21 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     // Written beside the target first, so that a failure never leaves half a
     // package under the chosen name and an earlier package is replaced whole.
     const QString part = aFileName + QStringLiteral(".part");
-    // A sealed package's plain zip stays in this run's own temporary folder.
-    QString plainZip;
-    if (recipient) {
-        QString why;
-        plainZip = GetARandomFile(&why);
-        if (plainZip.isEmpty()) {
-            QFile::remove(copy);
-            FCopyFile.clear();
-            throw EPackageError(QStringLiteral("无法创建临时文件：") + why);
-        }
-    }
-    const QString zipFile = recipient ? plainZip : part;
     const auto dropPart = [&] {
         QFile::remove(part);
-        if (!plainZip.isEmpty())
-            QFile::remove(plainZip);
         QFile::remove(copy);
         FCopyFile.clear();
     };
     try {
         // The user may stop until the package is renamed into place; nothing stays then.
         const TCancellable cancellable;
-        TZipWriter zip(zipFile);
+        // A sealed package is encrypted while the zip is written: its plain bytes
+        // never reach the disk.
+        std::unique_ptr<SealedPackage::TSealingWriter> sealer;
+        if (recipient)
+            sealer = std::make_unique<SealedPackage::TSealingWriter>(part, *recipient, signer);
+        std::unique_ptr<TZipWriter> zipWriter = sealer ? std::make_unique<TZipWriter>(part, *sealer) : std::make_unique<TZipWriter>(part);
+        TZipWriter& zip = *zipWriter;
         QStringList entries;
         for (const QString& line : files) {
             const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -233,12 +225,9 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
         WriteManifest(copy, zip, entries);
         zip.AddFile(QStringLiteral("expData.db"), copy);
         zip.Close();
+        if (sealer)
+            sealer->Finish();
         TProgress::ThrowIfCancelled();
-        if (recipient) {
-            SealedPackage::Seal(plainZip, part, *recipient, signer);
-            QFile::remove(plainZip);
-            TProgress::ThrowIfCancelled();
-        }
     } catch (const EOperationCancelled&) {
         dropPart();
         throw EPackageCancelled(QStringLiteral("已取消制作上报数据，没有写出任何文件。"));

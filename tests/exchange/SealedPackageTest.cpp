@@ -7,6 +7,7 @@
 #include "PackageFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -84,6 +85,16 @@ TEST_F(SealedPackageTest, EveryKindSealedArrivesAsThePlainPackageDoes)
         ProgramFolder sender(Sample(k.stage, 301));
         ProgramFolder sealedOffice(Sample(k.stage, 302));
         ProgramFolder plainOffice(ProgramFolder::CopyOf{sealedOffice});
+        if (QString(k.kind) == "project") {
+            // A document too large to be compressed in memory: its entry is
+            // written while it is sealed, sizes after the data.
+            QDirIterator it(sender.Path() + "db/files", QDir::Files, QDirIterator::Subdirectories);
+            ASSERT_TRUE(it.hasNext());
+            QFile big(it.next());
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < 400000; ++i)
+                big.write(QByteArray::number(i * 7919LL % 100003) + " 项目申报书正文\n");
+        }
         const QString pub = MakeOffice(sealedOffice, k.kind);
         const CliRun set = Cli(sender, {"set-office-key", pub});
         Ok(set);

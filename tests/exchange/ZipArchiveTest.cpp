@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -68,6 +69,22 @@ QStringList PythonListing(const QString& zip)
 
 QString Sha(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); }
 
+// Writes what it is given into a file, in order: a sink that cannot go back.
+class FileSink : public TZipSink {
+public:
+    explicit FileSink(const QString& name) : file(name) {}
+    void Write(const char* data, qint64 size) override
+    {
+        if (!file.isOpen()) {
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        EXPECT_EQ(file.write(data, size), size);
+    }
+
+private:
+    QFile file;
+};
+
 class ZipArchiveTest : public ::testing::Test {
 protected:
     QString Write(const QString& name, const QByteArray& content)
@@ -96,53 +113,76 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
     sources.append({"申报书（第二版）.doc", Text(50, 5), 8});
     sources.append({"56\\hex-padded.pdf", Noise(200 * 1024, 6).toHex(), 8}); // coded as literals
 
-    const QString zip = dir.filePath("package.zip");
-    QList<int> progress;
-    {
-        TZipWriter w(zip);
-        for (int i = 0; i < sources.size(); ++i)
-            w.AddFile(sources[i].entry, Write(QString("src%1").arg(i), sources[i].content));
-        w.Close([&](int done, int total) {
-            progress << done;
-            EXPECT_EQ(total, sources.size());
-        });
-        for (int i = 0; i < sources.size(); ++i) {
-            EXPECT_EQ(QString(w.Sha256(i).toHex()), Sha(sources[i].content)) << "hashed while compressed, " << i;
-            EXPECT_EQ(w.WrittenSize(i), sources[i].content.size());
+    for (const bool throughSink : {false, true}) {
+        SCOPED_TRACE(throughSink ? "through a sink" : "into a file");
+        const QString zip = dir.filePath(throughSink ? "sunk.zip" : "package.zip");
+        QList<int> progress;
+        {
+            FileSink sink(zip);
+            std::unique_ptr<TZipWriter> writer = throughSink ? std::make_unique<TZipWriter>(zip, sink) : std::make_unique<TZipWriter>(zip);
+            TZipWriter& w = *writer;
+            for (int i = 0; i < sources.size(); ++i)
+                w.AddFile(sources[i].entry, Write(QString("src%1").arg(i), sources[i].content));
+            w.Close([&](int done, int total) {
+                progress << done;
+                EXPECT_EQ(total, sources.size());
+            });
+            for (int i = 0; i < sources.size(); ++i) {
+                EXPECT_EQ(QString(w.Sha256(i).toHex()), Sha(sources[i].content)) << "hashed while compressed, " << i;
+                EXPECT_EQ(w.WrittenSize(i), sources[i].content.size());
+            }
         }
-    }
-    ASSERT_EQ(progress.size(), sources.size());
-    EXPECT_EQ(progress.last(), sources.size());
+        ASSERT_EQ(progress.size(), sources.size());
+        EXPECT_EQ(progress.last(), sources.size());
 
-    QString out;
-    EXPECT_EQ(RunTool("unzip", {"-tq", zip}, &out), 0) << out.toStdString();
+        QString out;
+        EXPECT_EQ(RunTool("unzip", {"-tq", zip}, &out), 0) << out.toStdString();
 
-    const QStringList listing = PythonListing(zip);
-    ASSERT_EQ(listing.size(), sources.size());
-    for (int i = 0; i < sources.size(); ++i) {
-        const Source& s = sources[i];
-        EXPECT_EQ(listing[i], QString("%1 %2 2048 %3").arg(s.entry).arg(s.method).arg(Sha(s.content))) << i;
-    }
+        const QStringList listing = PythonListing(zip);
+        ASSERT_EQ(listing.size(), sources.size());
+        for (int i = 0; i < sources.size(); ++i) {
+            const Source& s = sources[i];
+            EXPECT_EQ(listing[i], QString("%1 %2 2048 %3").arg(s.entry).arg(s.method).arg(Sha(s.content))) << i;
+        }
 
-    // Our reader, one file at a time and on every core.
-    TZipReader r;
-    r.Open(zip);
-    QVector<TZipReader::TExtractJob> jobs;
-    for (int i = 0; i < sources.size(); ++i) {
-        const qint64 index = r.Locate(sources[i].entry);
-        ASSERT_EQ(index, i);
-        jobs.append({index, dir.filePath(QString("out%1").arg(i)), 200 << 20, true, {}});
-    }
-    QList<qsizetype> finished;
-    r.ExtractAll(jobs, [&](qsizetype job) { finished << job; });
-    std::sort(finished.begin(), finished.end());
-    ASSERT_EQ(finished.size(), sources.size());
-    for (int i = 0; i < sources.size(); ++i) {
-        QFile f(jobs[i].target);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(Sha(f.readAll()), Sha(sources[i].content)) << i;
-        EXPECT_EQ(QString(jobs[i].sha256.toHex()), Sha(sources[i].content)) << "hashed on the way, " << i;
-        EXPECT_EQ(finished[i], i);
+        // Our reader, one file at a time and on every core.
+        TZipReader r;
+        r.Open(zip);
+        QVector<TZipReader::TExtractJob> jobs;
+        for (int i = 0; i < sources.size(); ++i) {
+            const qint64 index = r.Locate(sources[i].entry);
+            ASSERT_EQ(index, i);
+            jobs.append({index, dir.filePath(QString("out%1").arg(i)), 200 << 20, true, {}});
+        }
+        QList<qsizetype> finished;
+        r.ExtractAll(jobs, [&](qsizetype job) { finished << job; });
+        std::sort(finished.begin(), finished.end());
+        ASSERT_EQ(finished.size(), sources.size());
+        for (int i = 0; i < sources.size(); ++i) {
+            QFile f(jobs[i].target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(Sha(f.readAll()), Sha(sources[i].content)) << i;
+            EXPECT_EQ(QString(jobs[i].sha256.toHex()), Sha(sources[i].content)) << "hashed on the way, " << i;
+            EXPECT_EQ(finished[i], i);
+        }
+        if (throughSink) {
+            // The entry written while it was compressed carries its sizes after its
+            // data, where a streaming reader looks for them.
+            EXPECT_EQ(RunTool("python3",
+                              {"-c",
+                               "import zipfile,sys,struct\n"
+                               "z=zipfile.ZipFile(sys.argv[1]); f=open(sys.argv[1],'rb')\n"
+                               "for i in z.infolist():\n"
+                               "  if not i.flag_bits & 8: continue\n"
+                               "  f.seek(i.header_offset+26); n,x=struct.unpack('<HH',f.read(4))\n"
+                               "  f.seek(i.header_offset+30+n+x+i.compress_size)\n"
+                               "  print(i.filename, struct.unpack('<IIII',f.read(16))==(0x08074b50,i.CRC,i.compress_size,i.file_size))\n",
+                               zip},
+                              &out),
+                      0)
+                << out.toStdString();
+            EXPECT_EQ(out.trimmed(), "12\\大文件.pdf True\n34\\big-photo.png True");
+        }
     }
 }
 
