@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <sodium.h>
+#include <thread>
 
 namespace {
 
@@ -204,6 +208,104 @@ bool SignatureHolds(QFile& in, const QByteArray& header, qint64 cipherSize)
            crypto_sign_verify_detached(U(signature), U(message), size_t(message.size()), U(header, kSenderAt)) == 0;
 }
 
+// Reads a sealed file's chunks after the header on a thread of its own, hashing
+// them for the signature, a few ahead of the one who takes them; then the
+// signature, which must end the file.
+class TChunkReader {
+public:
+    TChunkReader(QFile& in, quint32 chunk, qint64 plain) : m_in(in), m_chunk(chunk), m_plain(plain)
+    {
+        crypto_generichash_init(&m_hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~TChunkReader()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    TChunkReader(const TChunkReader&) = delete;
+    TChunkReader& operator=(const TChunkReader&) = delete;
+
+    // The next chunk as stored; null when the file ends early.
+    QByteArray Next()
+    {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_changed.wait(g, [&] { return !m_ready.empty() || m_finished; });
+        if (m_ready.empty())
+            return QByteArray();
+        QByteArray c = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return c;
+    }
+    // After the last chunk: the signature (empty when the file does not end with it).
+    QByteArray Signature()
+    {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_changed.wait(g, [&] { return m_finished; });
+        return m_signature;
+    }
+    crypto_generichash_state& Hash()
+    {
+        Signature(); // waits for the reader
+        return m_hash;
+    }
+
+private:
+    void Run()
+    {
+        const qint64 chunks = Chunks(m_plain, m_chunk);
+        qint64 left = m_plain;
+        bool whole = true;
+        for (qint64 i = 0; i < chunks && whole; ++i) {
+            const qint64 size = qMin<qint64>(left, m_chunk) + kChunkOverhead;
+            left -= size - kChunkOverhead;
+            QByteArray c(size, Qt::Uninitialized);
+            whole = m_in.read(c.data(), size) == size;
+            if (!whole)
+                break;
+            crypto_generichash_update(&m_hash, U(c), size_t(size));
+            std::unique_lock<std::mutex> g(m_lock);
+            m_changed.wait(g, [&] { return m_ready.size() < 4 || m_stop; });
+            if (m_stop) {
+                m_finished = true;
+                return;
+            }
+            m_ready.push_back(std::move(c));
+            m_changed.notify_all();
+        }
+        QByteArray signature;
+        if (whole) {
+            signature = m_in.read(kSignatureSize);
+            if (!m_in.atEnd())
+                signature.clear();
+        }
+        Finish(signature);
+    }
+    void Finish(const QByteArray& signature)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_signature = signature;
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    QFile& m_in;
+    const quint32 m_chunk;
+    const qint64 m_plain;
+    crypto_generichash_state m_hash;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_ready;
+    QByteArray m_signature;
+    bool m_finished = false, m_stop = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore& keys, const QString& passphrase)
@@ -251,19 +353,19 @@ TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore&
     TOutput out(outFile);
     if (!out.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
-    crypto_generichash_state hash;
-    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-    QByteArray sealed(qsizetype(chunk) + kChunkOverhead, '\0'), opened(qsizetype(chunk), '\0');
+    // The file is read and hashed for the signature on a thread of its own while
+    // this one decrypts and writes: two passes over the bytes at the cost of one.
+    TChunkReader reader(in, chunk, qint64(plain));
+    QByteArray opened(qsizetype(chunk), '\0');
     const qint64 chunks = Chunks(qint64(plain), chunk);
     qint64 done = 0;
     for (qint64 i = 0; i < chunks; ++i) {
-        const qint64 size = (i + 1 < chunks ? qint64(chunk) : qint64(plain) - done) + kChunkOverhead;
-        if (in.read(sealed.data(), size) != size)
+        const QByteArray sealed = reader.Next();
+        if (sealed.isNull())
             throw ESealRefusal(ChangedText());
-        crypto_generichash_update(&hash, U(sealed), size_t(size));
         unsigned long long length = 0;
         unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(&stream, U(opened), &length, &tag, U(sealed), size_t(size), nullptr, 0) != 0 ||
+        if (crypto_secretstream_xchacha20poly1305_pull(&stream, U(opened), &length, &tag, U(sealed), size_t(sealed.size()), nullptr, 0) != 0 ||
             (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) != (i + 1 == chunks))
             throw ESealRefusal(ChangedText());
         if (out.file.write(opened.constData(), qint64(length)) != qint64(length))
@@ -271,9 +373,9 @@ TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore&
         done += qint64(length);
         ReportMiB(QStringLiteral("解密上报数据"), done, qint64(plain));
     }
-    const QByteArray signature = in.read(kSignatureSize);
-    const QByteArray message = Signed(header, hash);
-    if (signature.size() != kSignatureSize || !in.atEnd() ||
+    const QByteArray signature = reader.Signature();
+    const QByteArray message = Signed(header, reader.Hash());
+    if (signature.size() != kSignatureSize ||
         crypto_sign_verify_detached(U(signature), U(message), size_t(message.size()), U(header, kSenderAt)) != 0)
         throw ESealRefusal(ChangedText());
     if (!out.file.flush())
