@@ -2,6 +2,7 @@
 
 #include "NativePath.h"
 
+#include <QDir>
 #include <QFile>
 #include <filesystem>
 
@@ -181,6 +182,55 @@ bool ListFolder(const QString& folder, const std::function<void(const QString& n
         return false;
     }
     return true;
+#endif
+}
+
+#ifndef Q_OS_WIN
+namespace {
+// Removes what a folder (open as fd) holds, names relative to it: one call a
+// file, no path looked up again from the root. Links are removed, not followed.
+bool EmptyFolderAt(int fd)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            folder = ::fstatat(::dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (folder) {
+            const int sub = ::openat(::dirfd(dir), n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = sub >= 0 && EmptyFolderAt(sub) && ok;
+            ok = ::unlinkat(::dirfd(dir), n, AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = ::unlinkat(::dirfd(dir), n, 0) == 0 && ok;
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+} // namespace
+#endif
+
+bool RemoveTree(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    return QDir(folder).removeRecursively();
+#else
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool emptied = EmptyFolderAt(fd);
+    return ::rmdir(path.constData()) == 0 && emptied;
 #endif
 }
 

@@ -38,5 +38,8 @@ enum class TEntryKind { File, Folder, Other };
 // system gives it, so a large folder costs one read per block of names. False
 // when the folder cannot be read; error then says why.
 bool ListFolder(const QString& folder, const std::function<void(const QString& name, TEntryKind kind)>& found, QString& error);
+// Removes a folder and everything below it (links removed, never followed), one
+// call a file. True when nothing of it is left.
+bool RemoveTree(const QString& folder);
 
 } // namespace Platform

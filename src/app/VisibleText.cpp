@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringView>
+#include <algorithm>
 
 bool IsControlChar(char32_t c)
 {
@@ -17,11 +18,17 @@ namespace {
 
 QString Escaped(const QString& text, bool keepLines)
 {
+    // Every control character is a single UTF-16 unit: a text without one (nearly
+    // every text) is handed back as it is, without a copy.
+    const auto escaped = [&](QChar ch) { return IsControlChar(ch.unicode()) && !(keepLines && ch == u'\n'); };
+    if (std::none_of(text.cbegin(), text.cend(), escaped))
+        return text;
     QString out;
-    out.reserve(text.size());
-    for (const char32_t c : QStringView(text).toUcs4()) {
-        if (!IsControlChar(c) || (keepLines && c == U'\n')) {
-            out += QString::fromUcs4(&c, 1);
+    out.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        const char32_t c = ch.unicode();
+        if (!escaped(ch)) {
+            out += ch;
             continue;
         }
         switch (c) {

@@ -205,19 +205,27 @@ QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
     if (std::all_of(parts.cbegin(), parts.cend(), [](const TFilesByName& p) { return p.isEmpty(); }))
         return findings; // an empty store deletes nothing, not even rows
 
-    QStringList missing;
-    for (const QString& id : std::as_const(ids))
-        if (!waiting.contains(id) && std::none_of(parts.cbegin(), parts.cend(), [&](const TFilesByName& p) { return p.contains(id); }))
-            missing << id;
+    // One pass over the files finds the strays and counts the rows that have a
+    // file: only when some have none are the rows looked up one by one.
+    qsizetype withFile = 0;
     for (const TFilesByName& part : parts) {
         for (auto it = part.cbegin(); it != part.cend(); ++it) {
-            if (known.contains(it.key()) || it->name.contains(TReceiveJournal::kStagedMark))
+            if (known.contains(it.key())) {
+                ++withFile;
+                continue;
+            }
+            if (it->name.contains(TReceiveJournal::kStagedMark))
                 continue;
             QFile f(it->Path());
             if (!f.remove())
                 throw EStoreError(QStringLiteral("无法删除附件目录中的多余文件 %1：%2").arg(it->Path(), f.errorString()));
         }
     }
+    QStringList missing;
+    if (withFile < known.size())
+        for (const QString& id : std::as_const(ids))
+            if (!waiting.contains(id) && std::none_of(parts.cbegin(), parts.cend(), [&](const TFilesByName& p) { return p.contains(id); }))
+                missing << id;
     if (!missing.isEmpty())
         m_sql.RunForIds(QStringLiteral("delete from tjl_files where FileID in "), missing);
     return findings;

@@ -226,7 +226,7 @@ void TSnapshots::Remove(const QString& folder) const
     // The marker first: a kill during the removal leaves a folder that no longer
     // counts as a snapshot, and the next start removes the rest.
     QFile::remove(folder + kComplete);
-    QDir(folder).removeRecursively();
+    Platform::RemoveTree(folder);
     QDir().rmdir(m_root); // only when nothing is left in it
 }
 
