@@ -29,11 +29,9 @@
 #include <unistd.h>
 
 namespace {
-void Run(const QString& program, const QStringList& args, const QString& dir = QString())
+void Run(const QString& program, const QStringList& args)
 {
     QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
     p.start(program, args);
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

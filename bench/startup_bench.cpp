@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     std::printf("workspace shown   %7.2f s  peak %7.1f MiB\n", ours, oursPeak / 1024.0);
     std::printf("sqlite3 reading   %7.2f s  peak %7.1f MiB\n", tools, toolsPeak / 1024.0);
     std::printf("ratio %.2f\n", ours / tools);
-    Summary("workspace open", QString::asprintf("%.2f s", ours), QString::asprintf("%.2f s", tools), QString::asprintf("%.2f", ours / tools),
+    Summary("workspace open", QString::asprintf("%.3f s", ours), QString::asprintf("%.3f s", tools), QString::asprintf("%.2f", ours / tools),
             "< 0.5 s");
     Summary("workspace peak", QString::asprintf("%.1f MiB", oursPeak / 1024.0), QString::asprintf("%.1f MiB", toolsPeak / 1024.0),
             QStringLiteral("-"), "< 150 MiB");

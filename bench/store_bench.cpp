@@ -49,13 +49,17 @@ void Run(const QString& program, const QStringList& args)
 }
 
 // The package of the undo's receive: written from a generated folder with a tenth
-// of the sample's projects, units and documents (the same seed, so its catalog
-// and its units are the sample's own, its projects and documents new).
-void MakeIncoming(SampleOptions o, const QString& folder, const QString& package)
+// of the projects, units and documents the folder of the benchmark holds (the
+// same seed, so its catalog and its units are the sample's own, its projects and
+// documents new).
+void MakeIncoming(SampleOptions o, TDatabaseOpt& of, const QString& folder, const QString& package)
 {
-    o.projects = std::max(1, o.projects / 10);
-    o.units = std::max(1, o.units / 10);
-    o.attachments = std::max(1, o.attachments / 10);
+    const auto tenth = [&](const char* table) {
+        return std::max(1, int(of.RunSQL(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).Fields(0).AsInteger() / 10));
+    };
+    o.projects = tenth("tjl_xm");
+    o.units = tenth("tjl_dw");
+    o.attachments = tenth("tjl_files");
     o.folder = folder;
     WriteSampleFolder(o);
     SetAppPathForTesting(folder);
@@ -128,7 +132,7 @@ int main(int argc, char** argv)
     try {
         QTemporaryDir work(QFileInfo(folder).absolutePath() + QStringLiteral("/store-bench-XXXXXX"));
         const QString package = work.filePath(QStringLiteral("incoming.zip"));
-        MakeIncoming(ScaledSample(argc, argv, LargeSample(20000, 50)), work.filePath(QStringLiteral("incoming")), package);
+        MakeIncoming(ScaledSample(argc, argv, LargeSample(20000, 50)), dm, work.filePath(QStringLiteral("incoming")), package);
         QDir(work.filePath(QStringLiteral("incoming"))).removeRecursively();
         const QString scratch = work.filePath(QStringLiteral("folder"));
         QDir().mkpath(scratch + QStringLiteral("/db"));
