@@ -16,6 +16,8 @@
 #   KELVARA_BENCH_TEN   the ten-times corpus, about 11 GB, and the package
 #                       benchmark's scratch beside it, up to about 20 GB while it
 #                       runs (default: KELVARA_BENCH_DATA)
+# KELVARA_BENCH_ONLY=large (or ten) runs one corpus alone: the large sample takes
+# a few minutes, the ten-times corpus well over an hour.
 # Needs sqlite3 and tar.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,8 +50,13 @@ corpus() {
 }
 
 echo "machine: $(nproc) cores, $(uname -sr); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-corpus "large sample (5,000 projects, 2,000 units, 20,000 documents)" "" "$data/store" "$data/startup"
-corpus "ten times (50,000 projects, 20,000 units, 200,000 documents)" --ten "$ten/store-ten" "$ten/startup-ten"
+only=${KELVARA_BENCH_ONLY:-}
+if [ "$only" != ten ]; then
+  corpus "large sample (5,000 projects, 2,000 units, 20,000 documents)" "" "$data/store" "$data/startup"
+fi
+if [ "$only" != large ]; then
+  corpus "ten times (50,000 projects, 20,000 units, 200,000 documents)" --ten "$ten/store-ten" "$ten/startup-ten"
+fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The tables, from the benchmarks' summary lines (summary|work|ours|reference|
