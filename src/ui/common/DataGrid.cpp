@@ -123,6 +123,8 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { CurrentFromView(current); });
     auto refresh = [this] {
+        if (m_filtering)
+            return;
         RebuildShown();
         m_footer->update();
         m_indicator->updateGeometry();
@@ -138,6 +140,13 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
             CurrentFromTable(m_table->RecNo());
     });
     connect(this, &TDataGrid::viewChanged, this, [this] { m_search->ShowFound(VisibleRowCount()); });
+    // A filter hides and shows rows range by range: the rows shown are counted
+    // once it is done, not after every range (50,000 rows: 20,000 ranges).
+    connect(m_filter, &TGridFilterModel::filtersAboutToChange, this, [this] { m_filtering = true; });
+    connect(m_filter, &TGridFilterModel::filtersChanged, this, [this, refresh] {
+        m_filtering = false;
+        refresh();
+    });
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, refresh);
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, refresh);
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, refresh);

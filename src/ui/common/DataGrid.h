@@ -196,6 +196,7 @@ private:
     int m_minimumRows = 0;
     bool m_allowEdit = false;
     bool m_syncing = false;
+    bool m_filtering = false; // a new filter is hiding and showing rows
 };
 
 // A column shown or hidden for the life of the scope; as it was afterwards.

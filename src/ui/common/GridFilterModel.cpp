@@ -11,6 +11,7 @@ void TGridFilterModel::SetFilterText(int column, const QString& text)
         m_filters.remove(column);
     else
         m_filters.insert(column, t);
+    emit filtersAboutToChange();
     invalidateRowsFilter();
     emit filtersChanged();
 }
@@ -20,6 +21,7 @@ void TGridFilterModel::ClearFilters()
     if (m_filters.isEmpty())
         return;
     m_filters.clear();
+    emit filtersAboutToChange();
     invalidateRowsFilter();
     emit filtersChanged();
 }
@@ -31,6 +33,7 @@ void TGridFilterModel::SetQuickSearch(const QString& text, const QVector<int>& c
         return;
     m_quick = t;
     m_quickColumns = columns;
+    emit filtersAboutToChange();
     invalidateRowsFilter();
     emit filtersChanged();
 }

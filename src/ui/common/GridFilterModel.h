@@ -28,6 +28,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 signals:
+    // Around the rows a new filter hides and shows (one removal or insertion per
+    // range of rows): a view that sums up the rows shown waits for the second.
+    void filtersAboutToChange();
     void filtersChanged();
 
 protected:
