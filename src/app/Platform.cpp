@@ -220,6 +220,34 @@ bool EmptyFolderAt(int fd)
 } // namespace
 #endif
 
+QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names)
+{
+#ifdef Q_OS_WIN
+    QStringList failed;
+    for (const QString& name : names) {
+        std::error_code ec;
+        std::filesystem::create_hard_link(NativePath(fromFolder + QLatin1Char('/') + name), NativePath(toFolder + QLatin1Char('/') + name), ec);
+        if (ec)
+            failed << name;
+    }
+    return failed;
+#else
+    const int from = ::open(QFile::encodeName(fromFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int to = ::open(QFile::encodeName(toFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QStringList failed;
+    for (const QString& name : names) {
+        const QByteArray n = QFile::encodeName(name);
+        if (from < 0 || to < 0 || ::linkat(from, n.constData(), to, n.constData(), 0) != 0)
+            failed << name;
+    }
+    if (from >= 0)
+        ::close(from);
+    if (to >= 0)
+        ::close(to);
+    return failed;
+#endif
+}
+
 bool RemoveTree(const QString& folder)
 {
 #ifdef Q_OS_WIN

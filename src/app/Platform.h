@@ -38,6 +38,11 @@ enum class TEntryKind { File, Folder, Other };
 // system gives it, so a large folder costs one read per block of names. False
 // when the folder cannot be read; error then says why.
 bool ListFolder(const QString& folder, const std::function<void(const QString& name, TEntryKind kind)>& found, QString& error);
+// Gives each named file of a folder a second name in another, existing folder:
+// hard links made relative to the two open folders, so no path is looked up from
+// the root again. Returns the names that could not be linked (all of them when a
+// folder cannot be opened); the caller copies those.
+QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names);
 // Removes a folder and everything below it (links removed, never followed), one
 // call a file. True when nothing of it is left.
 bool RemoveTree(const QString& folder);

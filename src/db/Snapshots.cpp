@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
@@ -169,10 +170,23 @@ TSnapshotInfo TSnapshots::Take(const QString& what)
         copy.Open(s.folder + kDatabase, true);
         Backup(m_db.Handle(), copy.Handle(), QStringLiteral("无法备份数据库"));
         copy.Close();
+        // Folder by folder: the links of one folder are made relative to it and
+        // to its copy, and a file that cannot be linked is copied.
+        QMap<QString, QStringList> byFolder;
         for (const QString& f : FilesBelow(m_store)) {
-            if (!f.contains(QLatin1String(".kelvara-")))
-                Keep(m_store + f, s.folder + kFiles + f);
-            Step("snapshot file");
+            const qsizetype slash = f.lastIndexOf(QLatin1Char('/'));
+            const QString file = f.mid(slash + 1);
+            if (!file.contains(QLatin1String(".kelvara-")))
+                byFolder[f.left(qMax<qsizetype>(slash, 0))].append(file);
+        }
+        for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
+            const QString from = m_store + it.key(), to = s.folder + kFiles + it.key();
+            if (!QDir().mkpath(to))
+                throw EStoreError(QStringLiteral("无法建立撤销用的备份目录 %1").arg(to));
+            for (const QString& file : Platform::LinkFiles(from, to, it.value()))
+                if (!CopyToNewFile(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file))
+                    throw EStoreError(QStringLiteral("无法保留附件 %1 的副本（磁盘已满或没有权限）").arg(from + QLatin1Char('/') + file));
+            Step("snapshot folder");
         }
         WriteSmall(s.folder + kInfo,
                    (s.what + QLatin1Char('\n') + s.when.toString(Qt::ISODateWithMs) + QLatin1Char('\n') + state + QLatin1Char('\n')).toUtf8());
