@@ -195,9 +195,12 @@ void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     if (!QFileInfo(aZipFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
     FSenderKey.clear();
-    NotePackage(aZipFile);
+    // A sealed package is hashed while it is opened; a zip on a thread of its own.
+    const bool sealed = SealedPackage::IsSealed(aZipFile);
+    if (!sealed)
+        NotePackage(aZipFile);
     QString zipFile = aZipFile;
-    if (SealedPackage::IsSealed(aZipFile)) {
+    if (sealed) {
         FZip.Close();
         if (!FOpenedZip.isEmpty())
             QFile::remove(FOpenedZip);
@@ -209,7 +212,9 @@ void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
         if (FreeSpace(FOpenedZip) < plain + kDiskMargin)
             return Fail(QStringLiteral("临时文件夹所在的磁盘空间不足，无法解密上报数据（需要 %1 MB）").arg((plain + kDiskMargin) >> 20));
         try {
-            FSenderKey = SealedPackage::Open(aZipFile, FOpenedZip, TKeyStore(), FPassphrase).senderKey;
+            const SealedPackage::TOpened opened = SealedPackage::Open(aZipFile, FOpenedZip, TKeyStore(), FPassphrase);
+            FSenderKey = opened.senderKey;
+            NotePackage(aZipFile, TPackageHash{opened.fileSha256, opened.fileSize});
         } catch (const EKelvaraError& e) {
             QFile::remove(FOpenedZip);
             FOpenedZip.clear();
@@ -969,6 +974,16 @@ QString TBizImport::StateText(const TIncomingState& state)
         break;
     }
     return QStringLiteral("相同");
+}
+
+void TBizImport::NotePackage(const QString& file, const TPackageHash& known)
+{
+    if (FStopHash)
+        *FStopHash = true;
+    FPackageFile = file;
+    std::promise<TPackageHash> ready;
+    ready.set_value(known);
+    FPackageHash = ready.get_future().share();
 }
 
 void TBizImport::NotePackage(const QString& file)

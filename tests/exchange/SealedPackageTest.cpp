@@ -6,6 +6,7 @@
 #include "CliRun.h"
 #include "PackageFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -114,6 +115,11 @@ TEST_F(SealedPackageTest, EveryKindSealedArrivesAsThePlainPackageDoes)
         const CliRun received = Cli(sealedOffice, {"receive", sealed});
         Ok(received);
         EXPECT_TRUE(received.out.contains("首次收到")) << received.out.toStdString();
+        // The receipt names the file as it arrived: the sealed file's own hash,
+        // taken while it was opened.
+        const CliRun receipts = Cli(sealedOffice, {"receipts"});
+        Ok(receipts);
+        EXPECT_TRUE(receipts.out.contains(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())) << receipts.out.toStdString();
         Ok(Cli(plainOffice, {"receive", plain}));
         EXPECT_EQ(sealedOffice.Fingerprint(), plainOffice.Fingerprint());
         EXPECT_EQ(sealedOffice.StoreFiles(), plainOffice.StoreFiles());
