@@ -1,7 +1,6 @@
 #include "SealedPackage.h"
 
 #include "app/Progress.h"
-#include "app/Sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,8 +88,6 @@ qint64 PlainSize(const QString& sealedFile)
     return qint64(qFromLittleEndian<quint64>(head.constData() + 16));
 }
 
-// The zip's bytes are gathered into chunks on the writer's thread; a thread of
-// the sealer's own encrypts, hashes and writes them, a few chunks behind.
 struct TSealingWriter::State {
     QString name;
     TOutput out;
@@ -98,57 +95,10 @@ struct TSealingWriter::State {
     QByteArray secretKey;
     crypto_secretstream_xchacha20poly1305_state stream;
     crypto_generichash_state hash;
-    QByteArray chunk;
+    QByteArray chunk, sealed = QByteArray(kChunk + kChunkOverhead, '\0');
     qint64 plain = 0;
     bool finished = false;
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<std::pair<QByteArray, bool>> queue; // chunk, whether it is the last
-    QString error;                                 // the sealing thread's failure
-    bool stop = false;
-    std::thread sealing;
-
     explicit State(const QString& file) : name(file), out(file) { chunk.reserve(kChunk); }
-
-    void Seal()
-    {
-        QByteArray sealed(kChunk + kChunkOverhead, '\0');
-        for (;;) {
-            std::pair<QByteArray, bool> next;
-            {
-                std::unique_lock<std::mutex> g(lock);
-                changed.wait(g, [&] { return !queue.empty() || stop; });
-                if (queue.empty())
-                    return;
-                next = std::move(queue.front());
-                queue.pop_front();
-                changed.notify_all();
-            }
-            unsigned long long length = 0;
-            crypto_secretstream_xchacha20poly1305_push(&stream, U(sealed), &length, U(next.first), size_t(next.first.size()), nullptr, 0,
-                                                       next.second ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
-            crypto_generichash_update(&hash, U(sealed), length);
-            if (out.file.write(sealed.constData(), qint64(length)) != qint64(length)) {
-                std::lock_guard<std::mutex> g(lock);
-                error = QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(name), out.file.errorString());
-                changed.notify_all();
-                return;
-            }
-            if (next.second)
-                return;
-        }
-    }
-    void Join()
-    {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            stop = true;
-        }
-        changed.notify_all();
-        if (sealing.joinable())
-            sealing.join();
-    }
 };
 
 TSealingWriter::TSealingWriter(const QString& outFile, const QByteArray& recipientPublicKey, const TSigningKey& signer)
@@ -172,12 +122,10 @@ TSealingWriter::TSealingWriter(const QString& outFile, const QByteArray& recipie
     m->secretKey = signer.secretKey;
     crypto_generichash_init(&m->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
     Put(header, header.size());
-    m->sealing = std::thread([state = m.get()] { state->Seal(); });
 }
 
 TSealingWriter::~TSealingWriter()
 {
-    m->Join();
     if (!m->secretKey.isEmpty())
         sodium_memzero(m->secretKey.data(), size_t(m->secretKey.size()));
 }
@@ -188,20 +136,15 @@ void TSealingWriter::Put(const QByteArray& bytes, qsizetype size)
         throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(m->name), m->out.file.errorString()));
 }
 
-// Hands the gathered chunk to the sealing thread; only the last one is tagged
-// final. Waits while a few are still to be sealed.
+// Encrypts the buffered chunk; only the last one is tagged final.
 void TSealingWriter::Push(bool last)
 {
-    {
-        std::unique_lock<std::mutex> g(m->lock);
-        m->changed.wait(g, [&] { return m->queue.size() < 4 || !m->error.isEmpty(); });
-        if (!m->error.isEmpty())
-            throw EPackageKeyError(m->error);
-        m->queue.emplace_back(std::move(m->chunk), last);
-    }
-    m->changed.notify_all();
-    m->chunk = QByteArray();
-    m->chunk.reserve(kChunk);
+    unsigned long long length = 0;
+    crypto_secretstream_xchacha20poly1305_push(&m->stream, U(m->sealed), &length, U(m->chunk), size_t(m->chunk.size()), nullptr, 0,
+                                               last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
+    crypto_generichash_update(&m->hash, U(m->sealed), length);
+    Put(m->sealed, qsizetype(length));
+    m->chunk.resize(0);
 }
 
 void TSealingWriter::Write(const char* data, qint64 size)
@@ -227,10 +170,6 @@ void TSealingWriter::Finish()
         return;
     Push(true);
     m->finished = true;
-    // The sealing thread ends after the final chunk (or at its failure).
-    m->sealing.join();
-    if (!m->error.isEmpty())
-        throw EPackageKeyError(m->error);
     qToLittleEndian<quint64>(quint64(m->plain), m->header.data() + 16);
     QByteArray signature(kSignatureSize, '\0');
     const QByteArray message = Signed(m->header, m->hash);
@@ -274,10 +213,9 @@ bool SignatureHolds(QFile& in, const QByteArray& header, qint64 cipherSize)
 // signature, which must end the file.
 class TChunkReader {
 public:
-    TChunkReader(QFile& in, const QByteArray& header, quint32 chunk, qint64 plain) : m_in(in), m_chunk(chunk), m_plain(plain)
+    TChunkReader(QFile& in, quint32 chunk, qint64 plain) : m_in(in), m_chunk(chunk), m_plain(plain)
     {
         crypto_generichash_init(&m_hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-        m_fileHash.Add(header);
         m_thread = std::thread([this] { Run(); });
     }
     ~TChunkReader()
@@ -316,13 +254,6 @@ public:
         Signature(); // waits for the reader
         return m_hash;
     }
-    // The SHA-256 of the whole file, the header given first: the receipt's hash,
-    // taken on the same pass.
-    QByteArray FileSha256()
-    {
-        Signature();
-        return m_fileHash.Result();
-    }
 
 private:
     void Run()
@@ -338,7 +269,6 @@ private:
             if (!whole)
                 break;
             crypto_generichash_update(&m_hash, U(c), size_t(size));
-            m_fileHash.Add(c);
             std::unique_lock<std::mutex> g(m_lock);
             m_changed.wait(g, [&] { return m_ready.size() < 4 || m_stop; });
             if (m_stop) {
@@ -351,7 +281,6 @@ private:
         QByteArray signature;
         if (whole) {
             signature = m_in.read(kSignatureSize);
-            m_fileHash.Add(signature);
             if (!m_in.atEnd())
                 signature.clear();
         }
@@ -369,7 +298,6 @@ private:
     const quint32 m_chunk;
     const qint64 m_plain;
     crypto_generichash_state m_hash;
-    TSha256 m_fileHash;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<QByteArray> m_ready;
@@ -427,7 +355,7 @@ TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore&
         throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
     // The file is read and hashed for the signature on a thread of its own while
     // this one decrypts and writes: two passes over the bytes at the cost of one.
-    TChunkReader reader(in, header, chunk, qint64(plain));
+    TChunkReader reader(in, chunk, qint64(plain));
     QByteArray opened(qsizetype(chunk), '\0');
     const qint64 chunks = Chunks(qint64(plain), chunk);
     qint64 done = 0;
@@ -454,7 +382,7 @@ TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore&
         throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
     out.file.close();
     out.keep = true;
-    return {header.mid(kSenderAt, crypto_sign_PUBLICKEYBYTES), QString::fromLatin1(reader.FileSha256().toHex()), in.size()};
+    return {header.mid(kSenderAt, crypto_sign_PUBLICKEYBYTES)};
 }
 
 } // namespace SealedPackage

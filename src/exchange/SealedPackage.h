@@ -69,8 +69,6 @@ private:
 // What an opened package says of its sender.
 struct TOpened {
     QByteArray senderKey; // the signing public key the signature was checked with
-    QString fileSha256;   // of the sealed file, lower-case hex, taken while it was read
-    qint64 fileSize = 0;
 };
 
 // Opens a sealed package with the office's key into a new file: decrypted and

@@ -278,6 +278,4 @@ private:
     // Set when the load fails or another file is loaded: the hash is not needed.
     std::shared_ptr<std::atomic_bool> FStopHash;
     TPackageHash PackageHash() const { return FPackageHash.valid() ? FPackageHash.get() : TPackageHash(); }
-    // The package's hash known already (a sealed package is hashed while opened).
-    void NotePackage(const QString& file, const TPackageHash& known);
 };

@@ -195,12 +195,9 @@ void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     if (!QFileInfo(aZipFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
     FSenderKey.clear();
-    // A sealed package is hashed while it is opened; a zip on a thread of its own.
-    const bool sealed = SealedPackage::IsSealed(aZipFile);
-    if (!sealed)
-        NotePackage(aZipFile);
+    NotePackage(aZipFile);
     QString zipFile = aZipFile;
-    if (sealed) {
+    if (SealedPackage::IsSealed(aZipFile)) {
         FZip.Close();
         if (!FOpenedZip.isEmpty())
             QFile::remove(FOpenedZip);
@@ -212,9 +209,7 @@ void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
         if (FreeSpace(FOpenedZip) < plain + kDiskMargin)
             return Fail(QStringLiteral("临时文件夹所在的磁盘空间不足，无法解密上报数据（需要 %1 MB）").arg((plain + kDiskMargin) >> 20));
         try {
-            const SealedPackage::TOpened opened = SealedPackage::Open(aZipFile, FOpenedZip, TKeyStore(), FPassphrase);
-            FSenderKey = opened.senderKey;
-            NotePackage(aZipFile, TPackageHash{opened.fileSha256, opened.fileSize});
+            FSenderKey = SealedPackage::Open(aZipFile, FOpenedZip, TKeyStore(), FPassphrase).senderKey;
         } catch (const EKelvaraError& e) {
             QFile::remove(FOpenedZip);
             FOpenedZip.clear();
@@ -974,16 +969,6 @@ QString TBizImport::StateText(const TIncomingState& state)
         break;
     }
     return QStringLiteral("相同");
-}
-
-void TBizImport::NotePackage(const QString& file, const TPackageHash& known)
-{
-    if (FStopHash)
-        *FStopHash = true;
-    FPackageFile = file;
-    std::promise<TPackageHash> ready;
-    ready.set_value(known);
-    FPackageHash = ready.get_future().share();
 }
 
 void TBizImport::NotePackage(const QString& file)
