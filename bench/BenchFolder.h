@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +84,27 @@ inline QString BenchFolder(int argc, char** argv, const QString& fallback, Sampl
         WriteSampleFolder(o);
     }
     return folder;
+}
+
+// An installation without records to receive into, written at folder.
+inline QString Receiver(const QString& folder)
+{
+    SampleOptions o;
+    o.folder = folder;
+    o.withRecords = false;
+    o.catalogLeaves = 400;
+    WriteSampleFolder(o);
+    return folder;
+}
+
+// Runs a standard tool to its end; a failure is told on stderr.
+inline void Run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
 }
 
 inline double Seconds(const std::function<void()>& f)

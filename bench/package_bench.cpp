@@ -29,15 +29,6 @@
 #include <unistd.h>
 
 namespace {
-void Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-}
-
 // The store's files relative to its root, one a line, for tar's -T (the command
 // line cannot hold 200,000 names).
 void WriteStoreList(const QString& root, const QString& listFile)
@@ -78,16 +69,6 @@ void ReportPeaks(const char* what, const Peaks& peaks, const char* target)
         Summary(what, QString::asprintf("%.1f MiB", Median(peaks.peak)), QStringLiteral("-"), QStringLiteral("-"), target);
 }
 
-// An installation without records to receive into.
-QString Receiver(const QString& folder)
-{
-    SampleOptions o;
-    o.folder = folder;
-    o.withRecords = false;
-    o.catalogLeaves = 400;
-    WriteSampleFolder(o);
-    return folder;
-}
 } // namespace
 
 int main(int argc, char** argv)

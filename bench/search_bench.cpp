@@ -18,17 +18,6 @@
 #include <vector>
 
 namespace {
-// An installation without records to receive into.
-QString Receiver(const QString& folder)
-{
-    SampleOptions o;
-    o.folder = folder;
-    o.withRecords = false;
-    o.catalogLeaves = 400;
-    WriteSampleFolder(o);
-    return folder;
-}
-
 QStringList Column(TDatabaseOpt& dm, const QString& sql)
 {
     QStringList out;

@@ -39,15 +39,6 @@ double Mean(const std::function<void()>& f, int repeats = 10)
            repeats;
 }
 
-void Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-}
-
 // The package of the undo's receive: written from a generated folder with a tenth
 // of the projects, units and documents the folder of the benchmark holds (the
 // same seed, so its catalog and its units are the sample's own, its projects and
