@@ -1,9 +1,11 @@
 #include "Platform.h"
 
 #include "NativePath.h"
+#include "ParallelFor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 
 #ifdef Q_OS_WIN
@@ -16,8 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #endif
 
 namespace Platform {
@@ -134,9 +138,22 @@ void UnlockFile(qintptr handle)
 
 bool ListFolder(const QString& folder, const std::function<void(const QString& name, TEntryKind kind)>& found, QString& error)
 {
+    quint64 device = 0;
+    return ListFolderIds(
+        folder, false, [&](const QString& name, TEntryKind kind, quint64) { found(name, kind); }, device, error);
+}
+
+bool ListFolderIds(const QString& folder, bool noFollow, const std::function<void(const QString& name, TEntryKind kind, quint64 id)>& found,
+                   quint64& device, QString& error)
+{
+    device = 0;
 #ifdef Q_OS_WIN
     namespace fs = std::filesystem;
     std::error_code ec;
+    if (noFollow && fs::is_symlink(NativePath(folder), ec)) {
+        error = QStringLiteral("link");
+        return false;
+    }
     fs::directory_iterator it(NativePath(folder), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
@@ -144,18 +161,24 @@ bool ListFolder(const QString& folder, const std::function<void(const QString& n
         const TEntryKind k = it->is_regular_file(kind)                         ? TEntryKind::File
                              : it->is_directory(kind) && !it->is_symlink(kind) ? TEntryKind::Folder
                                                                                : TEntryKind::Other;
-        found(FromNativePath(it->path().filename()), k);
+        found(FromNativePath(it->path().filename()), k, 0);
     }
     if (ec)
         error = QString::fromLocal8Bit(ec.message());
     return !ec;
 #else
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    const int opened = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    DIR* dir = opened < 0 ? nullptr : ::fdopendir(opened);
     if (!dir) {
         error = QString::fromLocal8Bit(std::strerror(errno));
+        if (opened >= 0)
+            ::close(opened);
         return false;
     }
     const int fd = ::dirfd(dir);
+    struct stat self {};
+    if (::fstat(fd, &self) == 0)
+        device = quint64(self.st_dev);
     errno = 0;
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;
@@ -172,7 +195,7 @@ bool ListFolder(const QString& folder, const std::function<void(const QString& n
         // A link to a file counts as the file; a link to a folder is not followed.
         if (type == DT_LNK)
             type = ::fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        found(QFile::decodeName(n), type == DT_DIR ? TEntryKind::Folder : type == DT_REG ? TEntryKind::File : TEntryKind::Other);
+        found(QFile::decodeName(n), type == DT_DIR ? TEntryKind::Folder : type == DT_REG ? TEntryKind::File : TEntryKind::Other, quint64(e->d_ino));
         errno = 0;
     }
     const int failure = errno;
@@ -189,7 +212,10 @@ bool ListFolder(const QString& folder, const std::function<void(const QString& n
 namespace {
 // Removes what a folder (open as fd) holds, names relative to it: one call a
 // file, no path looked up again from the root. Links are removed, not followed.
-bool EmptyFolderAt(int fd)
+// With spread, the sub-folders of the first folder that has several are emptied
+// on a few threads (each of them one after the other below): a removal mostly
+// waits for the disk, and the waits then overlap.
+bool EmptyFolderAt(int fd, bool spread)
 {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -197,6 +223,7 @@ bool EmptyFolderAt(int fd)
         return false;
     }
     bool ok = true;
+    std::vector<QByteArray> folders;
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -206,16 +233,26 @@ bool EmptyFolderAt(int fd)
             struct stat st {};
             folder = ::fstatat(::dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
-        if (folder) {
-            const int sub = ::openat(::dirfd(dir), n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ok = sub >= 0 && EmptyFolderAt(sub) && ok;
-            ok = ::unlinkat(::dirfd(dir), n, AT_REMOVEDIR) == 0 && ok;
-        } else {
+        if (folder)
+            folders.emplace_back(n);
+        else
             ok = ::unlinkat(::dirfd(dir), n, 0) == 0 && ok;
-        }
     }
+    std::atomic<bool> subOk{true};
+    const auto removeFolder = [&](qsizetype i) {
+        const char* n = folders[size_t(i)].constData();
+        const int sub = ::openat(::dirfd(dir), n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool emptied = sub >= 0 && EmptyFolderAt(sub, spread && folders.size() == 1);
+        if (!(::unlinkat(::dirfd(dir), n, AT_REMOVEDIR) == 0 && emptied))
+            subOk = false;
+    };
+    if (spread && folders.size() > 1)
+        ParallelFor(qsizetype(folders.size()), removeFolder);
+    else
+        for (qsizetype i = 0; i < qsizetype(folders.size()); ++i)
+            removeFolder(i);
     ::closedir(dir);
-    return ok;
+    return ok && subOk;
 }
 } // namespace
 #endif
@@ -248,6 +285,27 @@ QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const 
 #endif
 }
 
+QStringList RemoveFiles(const QString& folder, const QStringList& names)
+{
+#ifdef Q_OS_WIN
+    QStringList failed;
+    for (const QString& name : names)
+        if (!QFile::remove(folder + QLatin1Char('/') + name) && QFileInfo::exists(folder + QLatin1Char('/') + name))
+            failed << name;
+    return failed;
+#else
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    QStringList failed;
+    for (const QString& name : names)
+        if (::unlinkat(fd, QFile::encodeName(name).constData(), 0) != 0 && errno != ENOENT)
+            failed << name;
+    ::close(fd);
+    return failed;
+#endif
+}
+
 bool RemoveTree(const QString& folder)
 {
 #ifdef Q_OS_WIN
@@ -257,7 +315,7 @@ bool RemoveTree(const QString& folder)
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    const bool emptied = EmptyFolderAt(fd);
+    const bool emptied = EmptyFolderAt(fd, true);
     return ::rmdir(path.constData()) == 0 && emptied;
 #endif
 }

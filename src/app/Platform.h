@@ -38,13 +38,25 @@ enum class TEntryKind { File, Folder, Other };
 // system gives it, so a large folder costs one read per block of names. False
 // when the folder cannot be read; error then says why.
 bool ListFolder(const QString& folder, const std::function<void(const QString& name, TEntryKind kind)>& found, QString& error);
+// The same with each entry's number on its file system, as the folder gives it
+// (no call per entry), and the device the folder is on: two names in folders of
+// one device with the same non-zero number are one file. Systems without such
+// numbers give 0 for both. With noFollow, a folder that is itself a link is not
+// read.
+bool ListFolderIds(const QString& folder, bool noFollow, const std::function<void(const QString& name, TEntryKind kind, quint64 id)>& found,
+                   quint64& device, QString& error);
 // Gives each named file of a folder a second name in another, existing folder:
 // hard links made relative to the two open folders, so no path is looked up from
 // the root again. Returns the names that could not be linked (all of them when a
 // folder cannot be opened); the caller copies those.
 QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names);
+// Removes the named files of a folder (a link is removed, not what it names),
+// relative to the open folder; a name already gone counts as removed. Returns the
+// names that are still there (all of them when the folder cannot be opened).
+QStringList RemoveFiles(const QString& folder, const QStringList& names);
 // Removes a folder and everything below it (links removed, never followed), one
-// call a file. True when nothing of it is left.
+// call a file, the sub-folders of a folder that has several on a few threads.
+// True when nothing of it is left.
 bool RemoveTree(const QString& folder);
 
 } // namespace Platform

@@ -6,18 +6,23 @@
 #include "SqliteDb.h"
 #include "app/FolderLock.h"
 #include "app/NativePath.h"
+#include "app/ParallelFor.h"
 #include "app/Platform.h"
 #include "app/uSysEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace fs = std::filesystem;
@@ -32,7 +37,14 @@ const QString kDatabase = QStringLiteral("drovik.db");
 const QString kFiles = QStringLiteral("files/");
 const QString kUndoMark = QStringLiteral(".kelvara-undo");
 
-void Step(const char* step) { TReceiveJournal::Step(step); }
+// The restore of the store and of the database runs on two threads: their steps
+// are told one at a time.
+void Step(const char* step)
+{
+    static std::mutex one;
+    const std::lock_guard<std::mutex> hold(one);
+    TReceiveJournal::Step(step);
+}
 
 // Writes a small file in one step (a temporary renamed over it).
 void WriteSmall(const QString& path, const QByteArray& text)
@@ -314,13 +326,132 @@ TSnapshotInfo TSnapshots::RestoreLast()
     return s;
 }
 
+namespace {
+
+// The files of one folder by name, with their numbers on the device it is on.
+struct TFolderFiles {
+    quint64 device = 0;
+    QHash<QString, quint64> files;
+};
+// Every folder of a tree by its path below the root ("" for the root itself,
+// "AB" below it): one read per folder, no call per file. Links to folders are
+// not followed.
+using TFolderTree = QMap<QString, TFolderFiles>;
+
+TFolderTree TreeBelow(const QString& root)
+{
+    TFolderTree tree;
+    const std::function<void(const QString&)> walk = [&](const QString& relative) {
+        TFolderFiles here;
+        QStringList below;
+        QString error;
+        const QString path = relative.isEmpty() ? root : root + relative;
+        const bool read = Platform::ListFolderIds(
+            path, !relative.isEmpty(),
+            [&](const QString& name, Platform::TEntryKind kind, quint64 id) {
+                if (kind == Platform::TEntryKind::Folder)
+                    below << (relative.isEmpty() ? name : relative + QLatin1Char('/') + name);
+                else if (kind == Platform::TEntryKind::File)
+                    here.files.insert(name, id);
+            },
+            here.device, error);
+        if (!read)
+            throw EStoreError(QStringLiteral("无法读取目录 %1：%2").arg(path, error));
+        tree.insert(relative, here);
+        for (const QString& sub : std::as_const(below))
+            walk(sub);
+    };
+    walk(QString());
+    return tree;
+}
+
+// Whether a store file is still the very file a snapshot keeps a link to: the
+// same number on the same device, read from the two folders. Where that is not
+// known (a copy where the disk could not link, a system without numbers), the
+// bytes decide.
+bool Unchanged(const TFolderFiles& kept, const TFolderFiles& now, const QString& name, const QString& keptPath, const QString& path)
+{
+    const auto there = now.files.constFind(name);
+    if (there == now.files.cend())
+        return false;
+    const quint64 id = kept.files.value(name);
+    if (id != 0 && kept.device != 0 && kept.device == now.device && id == there.value())
+        return true;
+    return SameFile(keptPath, path);
+}
+
+} // namespace
+
+QStringList TSnapshots::RestoreStore(const QString& kept) const
+{
+    const TFolderTree before = TreeBelow(kept);
+    const TFolderTree now = QFileInfo(m_store).isDir() ? TreeBelow(m_store) : TFolderTree();
+    const TFolderFiles none;
+    const auto relativePath = [](const QString& relative, const QString& name) {
+        return relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+    };
+    // Every file that is missing or different now comes back under a second name
+    // beside its place and is renamed over it in one step.
+    QStringList failed;
+    for (auto dir = before.cbegin(); dir != before.cend(); ++dir) {
+        const auto there = now.constFind(dir.key());
+        const TFolderFiles& current = there == now.cend() ? none : there.value();
+        for (auto file = dir->files.cbegin(); file != dir->files.cend(); ++file) {
+            const QString f = relativePath(dir.key(), file.key());
+            const QString target = m_store + f;
+            if (Unchanged(dir.value(), current, file.key(), kept + f, target))
+                continue;
+            const QString staged = target + kUndoMark;
+            QFile::remove(staged);
+            Keep(kept + f, staged);
+            Step("undo staged");
+            if (!Platform::ReplaceFile(staged, target)) {
+                failed << target;
+                QFile::remove(staged);
+            }
+            Step("undo move");
+        }
+    }
+    // Files the operation added go, folder by folder on a few threads (each
+    // removal mostly waits for the disk), and with them the folders they alone
+    // filled. A name the first pass put in place is no such file.
+    QList<QPair<QString, QStringList>> added;
+    for (auto dir = now.cbegin(); dir != now.cend(); ++dir) {
+        const auto there = before.constFind(dir.key());
+        QStringList names;
+        for (auto file = dir->files.cbegin(); file != dir->files.cend(); ++file)
+            if (there == before.cend() || !there->files.contains(file.key()))
+                names << file.key();
+        if (!names.isEmpty())
+            added.append({dir.key(), names});
+    }
+    std::mutex done;
+    ParallelFor(added.size(), [&](qsizetype i) {
+        const auto& [relative, names] = added.at(i);
+        const QStringList left = Platform::RemoveFiles(m_store + relative, names);
+        if (!relative.isEmpty())
+            QDir(m_store).rmdir(relative); // only when nothing is left in it
+        const std::lock_guard<std::mutex> hold(done);
+        for (const QString& name : left)
+            failed << m_store + relativePath(relative, name);
+        Step("undo remove");
+    });
+    return failed;
+}
+
 void TSnapshots::FinishRestore(const QString& folder)
 {
     const QString kept = folder + kFiles;
-    const QStringList before = FilesBelow(kept);
-    const QSet<QString> wanted(before.cbegin(), before.cend());
-    // 1. The receipt log as it stands now goes into the copy (what the undo takes
-    //    back marked so), then the database, in one step. Both can run again.
+    // A snapshot always has its files folder, even for an empty store: without
+    // it, nothing tells which store files to keep, so nothing is removed.
+    if (!QFileInfo(kept).isDir())
+        throw EStoreError(QStringLiteral("撤销用的备份不完整，缺少 %1").arg(QDir::toNativeSeparators(kept)));
+    // The store and the database are put back at the same time, on two threads:
+    // every step of either can run again, and the record of the restore stays
+    // until both are done, so a kill anywhere in them is finished the same way.
+    std::future<QStringList> store = std::async(std::launch::async, [&] { return RestoreStore(kept); });
+    // The receipt log as it stands now goes into the copy (what the undo takes
+    // back marked so), then the database, in one step.
     TReceiptLog(m_db).CarryInto(folder + kDatabase);
     Step("undo receipts");
     {
@@ -329,38 +460,11 @@ void TSnapshots::FinishRestore(const QString& folder)
         Backup(copy.Handle(), m_db.Handle(), QStringLiteral("无法恢复数据库"));
     }
     Step("undo database");
-    // 2. Every file that is missing or different now comes back under a second
-    //    name beside its place and is renamed over it in one step.
-    QStringList failed;
-    for (const QString& f : before) {
-        const QString target = m_store + f;
-        if (QFileInfo::exists(target) && SameFile(kept + f, target))
-            continue;
-        const QString staged = target + kUndoMark;
-        QFile::remove(staged);
-        Keep(kept + f, staged);
-        Step("undo staged");
-        if (!Platform::ReplaceFile(staged, target))
-            failed << target;
-        Step("undo move");
-    }
-    // 3. Files the operation added go, and with them the folders they alone filled.
-    QSet<QString> emptied;
-    for (const QString& f : FilesBelow(m_store)) {
-        if (wanted.contains(f))
-            continue;
-        if (!QFile::remove(m_store + f))
-            failed << m_store + f;
-        else if (const QString parent = QFileInfo(f).path(); parent != QLatin1String("."))
-            emptied << parent;
-        Step("undo remove");
-    }
-    for (const QString& parent : std::as_const(emptied))
-        QDir(m_store).rmdir(parent); // only when nothing is left in it
+    const QStringList failed = store.get();
     if (!failed.isEmpty())
         throw EStoreError(QStringLiteral("以下附件未能恢复：\n%1").arg(failed.join(QLatin1Char('\n'))));
     Platform::SyncFileSystem(m_store);
-    // 4. Done: the record goes first, then the snapshot it used.
+    // Done: the record goes first, then the snapshot it used.
     QFile::remove(m_root + kRestoring);
     Platform::SyncFileSystem(m_root);
     Step("undo done");

@@ -77,6 +77,9 @@ private:
     void Prune();
     void Remove(const QString& folder) const;
     void FinishRestore(const QString& folder);
+    // Puts the store back as the snapshot's files folder kept has it; returns the
+    // files that could not be put back or removed.
+    QStringList RestoreStore(const QString& kept) const;
     QString RestoringRecord() const;
     QString DatabaseState() const;
 

@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 class SnapshotsTest : public PackageFixture {};
@@ -104,6 +106,36 @@ TEST_F(SnapshotsStoreTest, UndoAfterReleaseBringsBackTheStoreAndTheStoredContent
     EXPECT_EQ(ReadAll(StorePath(imported, ".pdf")), QByteArray("imported"));
     EXPECT_EQ(folder.StoreFiles(), store);
     EXPECT_EQ(folder.Fingerprint(), before) << "the stored content is back in its row";
+}
+
+TEST_F(SnapshotsStoreTest, UndoTellsAFileReplacedUnderTheSameNameAndSizeFromTheOneItKept)
+{
+    const QString untouched = dm.AttachFile("P1", UserFile("a.pdf", "left alone"), "01");
+    const QString replaced = dm.AttachFile("P1", UserFile("b.pdf", "12345678"), "02");
+    const QStringList store = folder.StoreFiles();
+    const auto fileNumber = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    const quint64 untouchedNumber = fileNumber(StorePath(untouched, ".pdf"));
+    ASSERT_NE(untouchedNumber, 0u);
+
+    TSnapshots snapshots = TSnapshots::OfProgram(dm.UniConn);
+    snapshots.Take("释放附件");
+    // The operation saves another file of the same name and size in its place: a
+    // new file renamed over it, as every store write does.
+    const QString target = StorePath(replaced, ".pdf");
+    QFile other(target + ".new");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("87654321");
+    other.close();
+    std::filesystem::rename(QFile::encodeName(other.fileName()).toStdString(), QFile::encodeName(target).toStdString());
+    ASSERT_EQ(QFileInfo(target).size(), 8);
+
+    snapshots.RestoreLast();
+    EXPECT_EQ(ReadAll(target), QByteArray("12345678"));
+    EXPECT_EQ(folder.StoreFiles(), store);
+    EXPECT_EQ(fileNumber(StorePath(untouched, ".pdf")), untouchedNumber) << "a file the operation left alone is not put back again";
 }
 
 TEST_F(SnapshotsStoreTest, OnlyTheLastFiveAreKeptNewestFirst)
