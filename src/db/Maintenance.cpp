@@ -6,6 +6,7 @@
 #include "ReceiveJournal.h"
 #include "SharedSets.h"
 #include "app/FolderLock.h"
+#include "app/Platform.h"
 #include "app/Progress.h"
 #include "app/SystemError.h"
 #include "app/VisibleText.h"
@@ -17,11 +18,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <system_error>
 
 namespace {
 
@@ -78,6 +80,68 @@ TStoreParts StoreByName(const QString& root)
     return parts;
 }
 
+// For the length of a check: a page cache that holds the tables its rules read
+// several times (the project table of a large year alone is larger than the
+// connection's usual cache, so each pass over it would read every page from the
+// file again), and the usual size again after, so its pages are given back.
+class TCheckPageCache {
+public:
+    explicit TCheckPageCache(SqliteDb& db) : m_db(db)
+    {
+        Statement q(m_db, QStringLiteral("pragma cache_size"));
+        if (q.Step())
+            m_usual = q.Int64(0);
+        m_db.Exec(QStringLiteral("pragma cache_size = -65536"));
+    }
+    ~TCheckPageCache()
+    {
+        try {
+            m_db.Exec(QStringLiteral("pragma cache_size = %1").arg(m_usual));
+        } catch (const std::exception&) {
+            // The larger cache then stays for this connection: memory, not data.
+        }
+    }
+    TCheckPageCache(const TCheckPageCache&) = delete;
+    TCheckPageCache& operator=(const TCheckPageCache&) = delete;
+
+private:
+    SqliteDb& m_db;
+    qint64 m_usual = -2000;
+};
+
+// Whether some owner has two documents of one type. The owner index is read
+// once in its order, in which such rows lie next to each other; two rows are of
+// one group as GROUP BY sees them: the same storage class and the same bytes,
+// NULL with NULL. A number (the text columns hold none) answers yes, so that the
+// grouping query decides then.
+bool AnyOwnerWithTwoOfAType(SqliteDb& db)
+{
+    Statement q(db, QStringLiteral("SELECT ID, ftype FROM tjl_filesMapping ORDER BY ID, ftype"));
+    Statement::TStorage storage[2] = {};
+    QByteArray bytes[2];
+    bool first = true;
+    while (q.Step()) {
+        bool same = !first;
+        for (int c = 0; c < 2; ++c) {
+            const Statement::TStorage now = q.Storage(c);
+            if (now == Statement::TStorage::Integer || now == Statement::TStorage::Float)
+                return true;
+            const QByteArrayView value = now == Statement::TStorage::Text   ? q.Utf8(c)
+                                         : now == Statement::TStorage::Blob ? q.Blob(c)
+                                                                            : QByteArrayView();
+            same = same && storage[c] == now && QByteArrayView(bytes[c]) == value;
+            storage[c] = now;
+            bytes[c].resize(value.size());
+            if (!value.isEmpty())
+                std::memcpy(bytes[c].data(), value.data(), size_t(value.size()));
+        }
+        if (same)
+            return true;
+        first = false;
+    }
+    return false;
+}
+
 } // namespace
 
 QString TMaintenance::VerifyDB(TVerifyCounts* counts)
@@ -86,20 +150,26 @@ QString TMaintenance::VerifyDB(TVerifyCounts* counts)
     // process may be half-way through putting files in place meanwhile.
     const TFolderLock lock;
     lock.Require();
+    const TCheckPageCache cache(m_db);
     QStringList findings;
     // The store is walked on another core while the rules run: they read only
     // the records and the mapping, never the document rows the check may remove.
     std::future<TStoreParts> walk = WalkStore();
     // Owners with more than one document of a type, found once (the owner index
-    // gives the groups in order) for the rule and for the list of duplicates.
-    m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
-    m_sql.RunSQLNoSel(QStringLiteral("create temp table kelvara_dup_types as SELECT ID, ftype FROM tjl_filesMapping GROUP BY ID, ftype "
-                                     "HAVING count(*) > 1 ORDER BY ID, ftype"));
+    // gives the groups in order) for the rule and for the list of duplicates;
+    // when there are none, neither has anything to say.
+    const bool duplicates = AnyOwnerWithTwoOfAType(m_db);
+    if (duplicates) {
+        m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
+        m_sql.RunSQLNoSel(QStringLiteral("create temp table kelvara_dup_types as SELECT ID, ftype FROM tjl_filesMapping GROUP BY ID, ftype "
+                                         "HAVING count(*) > 1 ORDER BY ID, ftype"));
+    }
     const struct {
         const char* sql;
         const char* line;
         const char* field1;
         const char* field2;
+        bool ofDuplicates = false;
     } rules[] = {
         {"select dwmc from tjl_dw Group by dwmc having count(dwmc) > 1", "[存在相同的单位名称]：%1", "dwmc", nullptr},
         {"Select xmmc from tjl_xm where (ZYCDDW = '') or (ZYCDDW is null)", "[承研单位为空]，项目名称：%1", "xmmc", nullptr},
@@ -109,12 +179,14 @@ QString TMaintenance::VerifyDB(TVerifyCounts* counts)
          "[附件数量不足]，项目名称：%1；第一承研单位：%2", "XMMC", "ZYCDDW"},
         {"SELECT XMMC FROM tjl_xm WHERE XMID not IN (SELECT XMID FROM tjl_xmMapping)", "[主要承研单位设置错误]，项目名称：%1；", "XMMC", nullptr},
         {"SELECT XMMC, ZYCDDW FROM tjl_xm WHERE xmid IN (SELECT ID FROM temp.kelvara_dup_types)", "[需重新导入附件]，项目名称：%1；第一承研单位：%2",
-         "XMMC", "ZYCDDW"},
+         "XMMC", "ZYCDDW", true},
     };
     const qint64 steps = qint64(std::size(rules)) + 3;
     qint64 step = 0;
     for (const auto& rule : rules) {
         TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
+        if (rule.ofDuplicates && !duplicates)
+            continue;
         TQuery q = m_sql.RunSQL(QString::fromUtf8(rule.sql));
         for (q.First(); !q.Eof(); q.Next()) {
             // One substitution at a time would let a "%1" inside a name be replaced again.
@@ -129,10 +201,13 @@ QString TMaintenance::VerifyDB(TVerifyCounts* counts)
         q.Close();
     }
     TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
-    findings << CheckFiles(walk);
+    std::future<void> freeing;
+    findings << CheckFiles(walk, &freeing);
     TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
-    FindDupFtypeFiles(findings, QStringLiteral("temp.kelvara_dup_types"));
-    m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
+    if (duplicates) {
+        FindDupFtypeFiles(findings, QStringLiteral("temp.kelvara_dup_types"));
+        m_sql.RunSQLNoSel(QStringLiteral("drop table if exists temp.kelvara_dup_types"));
+    }
     TProgress::Report(QStringLiteral("数据校验"), ++step, steps, QStringLiteral("项"));
     const QStringList warnings = TIdentifierFindings(m_sql).Warnings();
     if (counts)
@@ -153,12 +228,25 @@ QString TMaintenance::WriteProblemReport(const QStringList& findings)
     if (findings.isEmpty())
         return {};
     const QString path = GetExpPath() + QStringLiteral("数据问题%1.txt").arg(NameTimeStamp(CurrentDateTime()));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EDatabaseError(QStringLiteral("无法写入数据问题报告 %1：%2").arg(QDir::toNativeSeparators(path), ChineseSystemError(f.errorString())));
+    // Written under a second name and renamed over its own in one step, so that
+    // no half report is ever seen under it. It is not waited onto the disk: a
+    // listing the check writes again at any time, not data (under other writes
+    // that wait alone took longer than the check).
+    const QString part = path + QStringLiteral(".part");
+    QFile f(part);
+    const auto failed = [&](const QString& why) {
+        f.close();
+        QFile::remove(part);
+        return EDatabaseError(QStringLiteral("无法写入数据问题报告 %1：%2").arg(QDir::toNativeSeparators(path), ChineseSystemError(why)));
+    };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw failed(f.errorString());
     const QByteArray text = (findings.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (f.write(text) != text.size() || !f.commit())
-        throw EDatabaseError(QStringLiteral("无法写入数据问题报告 %1：%2").arg(QDir::toNativeSeparators(path), ChineseSystemError(f.errorString())));
+    if (f.write(text) != text.size() || !f.flush())
+        throw failed(f.errorString());
+    f.close();
+    if (!Platform::ReplaceFile(part, path))
+        throw failed(QStringLiteral("无法以报告的名称保存"));
     return path;
 }
 
@@ -178,7 +266,7 @@ QStringList TMaintenance::CheckFiles()
     return CheckFiles(walk);
 }
 
-QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
+QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk, std::future<void>* freeing)
 {
     // The document ids are read while the walk still runs.
     QStringList ids;
@@ -201,14 +289,31 @@ QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
     if (!pending.isEmpty())
         findings << QStringLiteral("[接收上报数据尚未完成]：%1 个附件还未放入附件目录，程序下次启动时会完成接收；在此之前制作的上报数据缺少这些附件")
                         .arg(pending.size());
-    const TStoreParts parts = walk.get();
-    if (std::all_of(parts.cbegin(), parts.cend(), [](const TFilesByName& p) { return p.isEmpty(); }))
+    TStoreParts parts = walk.get();
+    // What the check held is freed on another thread while the caller goes on
+    // (tens of thousands of names): the caller's future waits for it.
+    const auto release = [&] {
+        if (!freeing)
+            return;
+        try {
+            *freeing = std::async(std::launch::async, [p = std::move(parts), k = std::move(known), i = std::move(ids)]() mutable {
+                TStoreParts().swap(p);
+                QSet<QString>().swap(k);
+                QStringList().swap(i);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: freed here.
+        }
+    };
+    if (std::all_of(parts.cbegin(), parts.cend(), [](const TFilesByName& p) { return p.isEmpty(); })) {
+        release();
         return findings; // an empty store deletes nothing, not even rows
+    }
 
     // One pass over the files finds the strays and counts the rows that have a
     // file: only when some have none are the rows looked up one by one.
     qsizetype withFile = 0;
-    for (const TFilesByName& part : parts) {
+    for (const TFilesByName& part : std::as_const(parts)) {
         for (auto it = part.cbegin(); it != part.cend(); ++it) {
             if (known.contains(it.key())) {
                 ++withFile;
@@ -228,6 +333,7 @@ QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk)
                 missing << id;
     if (!missing.isEmpty())
         m_sql.RunForIds(QStringLiteral("delete from tjl_files where FileID in "), missing);
+    release();
     return findings;
 }
 

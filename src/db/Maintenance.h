@@ -58,7 +58,9 @@ private:
     // Starts walking the store folder on another thread (file name without
     // extension → path); throws when the folder is missing.
     std::future<TStoreParts> WalkStore();
-    QStringList CheckFiles(std::future<TStoreParts>& walk);
+    // With freeing, what the check held is freed on a thread that freeing then
+    // waits for.
+    QStringList CheckFiles(std::future<TStoreParts>& walk, std::future<void>* freeing = nullptr);
     // dupTable: a table of (ID, ftype) groups with more than one document, when
     // the caller found them already.
     void FindDupFtypeFiles(QStringList& aList, const QString& dupTable);

@@ -112,6 +112,36 @@ TEST_F(MaintenanceTest, ReportListsEveryRuleInOrderThenDuplicateBlocks)
     EXPECT_EQ(dm.VerifyDB(), report) << "a second run in the same minute overwrites";
 }
 
+TEST_F(MaintenanceTest, AnOwnerHasTwoDocumentsOfATypeExactlyWhenTheirRowsGroupTogether)
+{
+    dm.RunSQLNoSel("insert into tjl_dw (DWID, dwmc) values ('U1', '单位甲')");
+    CompleteProject("P1", "项目一");
+    const QString line = "[需重新导入附件]，项目名称：项目一；第一承研单位：单位甲";
+    // The types of two rows of one owner, as SQL, and whether they are a pair.
+    const struct {
+        const char* first;
+        const char* second;
+        bool pair;
+    } cases[] = {
+        {"NULL", "NULL", true},           // NULL groups with NULL
+        {"'0199'", "'0199'", true},       // the same text
+        {"'0199'", "x'30313939'", false}, // the same bytes as a blob are another group
+        {"NULL", "''", false},            // no type is not an empty one
+        {"'0199'", "'0199 '", false},     // a trailing space counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        dm.RunSQLNoSel(QString("insert into tjl_filesMapping (FileID, ID, ftype) values ('X1', 'P1', %1), ('X2', 'P1', %2)").arg(c.first, c.second));
+        const QString report = dm.VerifyDB();
+        const QStringList lines = report.isEmpty() ? QStringList() : QString::fromUtf8(ReadAll(report)).split("\r\n");
+        EXPECT_EQ(lines.contains(line), c.pair);
+        EXPECT_EQ(Count("select count(*) from (select 1 from tjl_filesMapping group by ID, ftype having count(*) > 1)") > 0, c.pair);
+        dm.RunSQLNoSel("delete from tjl_filesMapping where FileID in ('X1', 'X2')");
+        for (const QString& f : QDir(GetExpPath()).entryList(QDir::Files))
+            QFile::remove(GetExpPath() + f);
+    }
+}
+
 TEST_F(MaintenanceTest, VerifyStopsOnAFailingRule)
 {
     Touch("AA/AA.pdf");
