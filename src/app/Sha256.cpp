@@ -33,6 +33,20 @@ QByteArray TSha256::Result()
     return digest;
 }
 
+QByteArray TSha256::Peek() const
+{
+    EVP_MD_CTX* copy = EVP_MD_CTX_new();
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (!copy || EVP_MD_CTX_copy_ex(copy, m->ctx) != 1 || EVP_DigestFinal_ex(copy, reinterpret_cast<unsigned char*>(digest.data()), &length) != 1) {
+        EVP_MD_CTX_free(copy);
+        throw EKelvaraError(QStringLiteral("无法计算 SHA-256"));
+    }
+    EVP_MD_CTX_free(copy);
+    digest.truncate(int(length));
+    return digest;
+}
+
 QByteArray TSha256::Of(QByteArrayView data)
 {
     TSha256 h;

@@ -16,6 +16,8 @@ public:
     void Add(QByteArrayView data);
     // The 32-byte digest; the object starts over after it.
     QByteArray Result();
+    // The digest of what was added so far; adding goes on after it.
+    QByteArray Peek() const;
     static QByteArray Of(QByteArrayView data);
 
 private:

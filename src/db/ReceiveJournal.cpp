@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 std::function<void(const char*)> TReceiveJournal::Probe;
@@ -47,11 +48,12 @@ void TReceiveJournal::Begin()
 
 QString TReceiveJournal::StagedName(const QString& finalPath) const { return finalPath + kStagedMark + m_token; }
 
-void TReceiveJournal::Record(const QList<QPair<QString, QString>>& moves, const QStringList& deletes)
+void TReceiveJournal::Record(qsizetype moves, const std::function<QPair<QString, QString>(qsizetype)>& moveAt, const QStringList& deletes)
 {
     m_db.Exec(QStringLiteral("create table if not exists %1 (op text not null, path text not null, target text)").arg(kJournalTable));
     Statement move(m_db, QStringLiteral("insert into %1 (op, path, target) values ('move', ?, ?)").arg(kJournalTable));
-    for (const auto& [staged, target] : moves) {
+    for (qsizetype i = 0; i < moves; ++i) {
+        const auto [staged, target] = moveAt(i);
         move.Bind({staged, target});
         move.Step();
         move.Reset();
@@ -71,10 +73,10 @@ void TReceiveJournal::Finish()
     Step("finished");
 }
 
-void TReceiveJournal::Abandon(const QStringList& staged)
+void TReceiveJournal::Abandon(qsizetype staged, const std::function<QString(qsizetype)>& stagedAt)
 {
-    for (const QString& f : staged)
-        QFile::remove(f);
+    for (qsizetype i = 0; i < staged; ++i)
+        QFile::remove(stagedAt(i));
     QFile::remove(m_marker);
 }
 
@@ -88,30 +90,36 @@ int TReceiveJournal::FinishJournal(SqliteDb& db, const QString& storeRoot)
 {
     if (!JournalExists(db))
         return 0;
-    TQuery q(&db, QStringLiteral("select op, path, target from %1 order by rowid").arg(kJournalTable));
-    q.Open();
     int done = 0;
     QStringList failed;
-    // Moves first: a delete never names a move's target, so order between them is free.
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString op = q.Fields(0).AsString(), path = q.Fields(1).AsString(), target = q.Fields(2).AsString();
-        if (op != QLatin1String("move") || !InsideStore(storeRoot, path) || !InsideStore(storeRoot, target))
-            continue;
-        // A second run finds the staged name gone; the folder exists unless the
-        // store was changed by hand since the staging.
-        if (RenameOver(path, target) || (QFileInfo::exists(path) && QDir().mkpath(QFileInfo(target).path()) && RenameOver(path, target)))
-            ++done;
-        else if (QFileInfo::exists(path))
-            failed << target;
-        Step("move");
+    // Stepped through, never read whole: a receive may have moved hundreds of
+    // thousands of documents. Moves first: a delete never names a move's target,
+    // so order between them is free.
+    {
+        Statement moves(db, QStringLiteral("select path, target from %1 where op = 'move' order by rowid").arg(kJournalTable));
+        while (moves.Step()) {
+            const QString path = moves.Text(0), target = moves.Text(1);
+            if (!InsideStore(storeRoot, path) || !InsideStore(storeRoot, target))
+                continue;
+            // A second run finds the staged name gone; the folder exists unless the
+            // store was changed by hand since the staging.
+            if (RenameOver(path, target) || (QFileInfo::exists(path) && QDir().mkpath(QFileInfo(target).path()) && RenameOver(path, target)))
+                ++done;
+            else if (QFileInfo::exists(path))
+                failed << target;
+            Step("move");
+        }
     }
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString op = q.Fields(0).AsString(), path = q.Fields(1).AsString();
-        if (op != QLatin1String("delete") || !InsideStore(storeRoot, path))
-            continue;
-        if (QFile::remove(path))
-            ++done;
-        Step("delete");
+    {
+        Statement deletes(db, QStringLiteral("select path from %1 where op = 'delete' order by rowid").arg(kJournalTable));
+        while (deletes.Step()) {
+            const QString path = deletes.Text(0);
+            if (!InsideStore(storeRoot, path))
+                continue;
+            if (QFile::remove(path))
+                ++done;
+            Step("delete");
+        }
     }
     SyncFileSystem(storeRoot);
     if (!failed.isEmpty()) // kept in the journal: the next start tries again
@@ -166,5 +174,26 @@ void TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QStr
 void TReceiveJournal::SyncFileSystem(const QString& path, const QStringList& files)
 {
     Platform::SyncFileSystem(path, files);
+    Step("sync");
+}
+
+void TReceiveJournal::SyncFileSystem(const QString& path, qsizetype count, const std::function<QString(qsizetype)>& fileAt)
+{
+#ifdef Q_OS_WIN
+    // Flushed file by file: the names a batch at a time.
+    constexpr qsizetype kBatch = 4096;
+    for (qsizetype first = 0; first < count; first += kBatch) {
+        QStringList files;
+        for (qsizetype i = first; i < std::min(count, first + kBatch); ++i)
+            files << fileAt(i);
+        Platform::SyncFileSystem(path, files);
+    }
+    if (count == 0)
+        Platform::SyncFileSystem(path, {});
+#else
+    Q_UNUSED(count);
+    Q_UNUSED(fileAt);
+    Platform::SyncFileSystem(path, {});
+#endif
     Step("sync");
 }

@@ -29,12 +29,14 @@ public:
     // Writes the marker; the staged names use this receive's token.
     void Begin();
     QString StagedName(const QString& finalPath) const;
-    // Inside the caller's transaction: the moves (staged, final) and the deletes.
-    void Record(const QList<QPair<QString, QString>>& moves, const QStringList& deletes);
+    // Inside the caller's transaction: the moves (staged, final; move n given by
+    // moveAt(n), made as it is recorded) and the deletes.
+    void Record(qsizetype moves, const std::function<QPair<QString, QString>(qsizetype)>& moveAt, const QStringList& deletes);
     // After the commit: the moves, the deletes, the empty journal, no marker.
     void Finish();
-    // A receive that failed before its commit: staged files and marker go.
-    void Abandon(const QStringList& staged);
+    // A receive that failed before its commit: the staged files (file n named by
+    // stagedAt(n)) and the marker go.
+    void Abandon(qsizetype staged, const std::function<QString(qsizetype)>& stagedAt);
 
     // At start-up: finishes a committed receive, removes what an interrupted one
     // left (staged files, staging folders, the marker). Throws nothing: a journal
@@ -50,6 +52,9 @@ public:
     // files named are flushed one by one where there is no such sync); a step
     // named "sync".
     static void SyncFileSystem(const QString& path, const QStringList& files = {});
+    // The same for count files, file n named by fileAt(n) (asked for only where
+    // files are flushed one by one, a bounded number at a time).
+    static void SyncFileSystem(const QString& path, qsizetype count, const std::function<QString(qsizetype)>& fileAt);
 
     // Called at every step of the file work of a receive (and of taking or
     // restoring a snapshot) with a short name of the step; the crash test stops

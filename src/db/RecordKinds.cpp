@@ -32,10 +32,12 @@ TRecordKind Projects()
                        "left join tjl_dw d on d.DWID = m.DWID");
     k.unitsSql = QStringLiteral("select dwmc, tyshxydm from tjl_dw union all select dwmc, tyshxydm from sysgl_sbdwxx_sbdwzzdcb");
     // A unit travels with the projects that chose it, and only with them.
-    // NOT EXISTS, not NOT IN: one NULL in the list would keep every row.
+    // Never a bare NOT IN over a list that may hold a NULL: it would keep every
+    // row. The units' list leaves NULLs out and is built once (the links have no
+    // index on the unit, so a lookup per unit would read them all each time).
     k.pruneShared = {
         QStringLiteral("delete from cling.tjl_xmMapping where not exists (select 1 from cling.tjl_xm x where x.XMID = tjl_xmMapping.XMID)"),
-        QStringLiteral("delete from cling.tjl_dw where not exists (select 1 from cling.tjl_xmMapping m where m.DWID = tjl_dw.DWID)")};
+        QStringLiteral("delete from cling.tjl_dw where DWID is null or DWID not in (select DWID from cling.tjl_xmMapping where DWID is not null)")};
     k.docOwners = QStringLiteral("select xmid from %2tjl_xm where xmid in(%1) union select dwid from %2tjl_dw where dwid in "
                                  "(select dwid from %2tjl_xmMapping where xmid in(%1))");
     k.linkedOwners = QStringLiteral("select DWID from %2tjl_dw");

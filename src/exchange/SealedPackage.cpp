@@ -1,6 +1,7 @@
 #include "SealedPackage.h"
 
 #include "app/Progress.h"
+#include "app/Sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,12 +34,62 @@ qint64 Chunks(qint64 plain, quint32 chunk) { return plain == 0 ? 1 : (plain + ch
 // The size a file with this header has.
 qint64 SealedSize(qint64 plain, quint32 chunk) { return kHeaderSize + plain + Chunks(plain, chunk) * kChunkOverhead + kSignatureSize; }
 
-// The message the signature covers: the header and the ciphertext's hash.
-QByteArray Signed(const QByteArray& header, crypto_generichash_state& hash)
+// The plaintext length a version 2 file of this size holds; -1 when no length
+// gives that size.
+qint64 PlainOf(qint64 fileSize, quint32 chunk)
 {
-    QByteArray digest(crypto_generichash_BYTES_MAX, '\0');
-    crypto_generichash_final(&hash, U(digest), size_t(digest.size()));
-    return header + digest;
+    const qint64 cipher = fileSize - kHeaderSize - kSignatureSize;
+    if (cipher < kChunkOverhead)
+        return -1;
+    const qint64 chunks = (cipher + chunk + kChunkOverhead - 1) / (chunk + kChunkOverhead);
+    const qint64 plain = cipher - chunks * kChunkOverhead;
+    return SealedSize(plain, chunk) == fileSize ? plain : -1;
+}
+
+// What the signature covers, taken while the ciphertext goes by, and the whole
+// file's SHA-256 beside it.
+class TSignedHash {
+public:
+    TSignedHash(quint32 version, const QByteArray& header) : m_version(version), m_header(header)
+    {
+        m_file.Add(header);
+        if (m_version == 1)
+            crypto_generichash_init(&m_cipher, nullptr, 0, crypto_generichash_BYTES_MAX);
+    }
+    void Add(const unsigned char* data, size_t size)
+    {
+        m_file.Add(QByteArrayView(data, qsizetype(size)));
+        if (m_version == 1)
+            crypto_generichash_update(&m_cipher, data, size);
+    }
+    // The signed message, once all the ciphertext was added.
+    QByteArray Message()
+    {
+        if (m_version != 1)
+            return m_file.Peek();
+        QByteArray digest(crypto_generichash_BYTES_MAX, '\0');
+        crypto_generichash_final(&m_cipher, U(digest), size_t(digest.size()));
+        return m_header + digest;
+    }
+    // The whole file's SHA-256, the signature added last.
+    QByteArray FileSha256(const QByteArray& signature)
+    {
+        m_file.Add(signature);
+        return m_file.Result();
+    }
+
+private:
+    const quint32 m_version;
+    const QByteArray m_header;
+    TSha256 m_file;
+    crypto_generichash_state m_cipher;
+};
+
+// Whether the signature over the message is the header's sender's.
+bool Verified(const QByteArray& signature, const QByteArray& message, const QByteArray& header)
+{
+    return signature.size() == kSignatureSize &&
+           crypto_sign_verify_detached(U(signature), U(message), size_t(message.size()), U(header, kSenderAt)) == 0;
 }
 
 void ReportMiB(const QString& what, qint64 done, qint64 total)
@@ -85,7 +136,9 @@ qint64 PlainSize(const QString& sealedFile)
     const QByteArray head = f.read(kHeaderSize);
     if (head.size() < 24 || !head.startsWith(QByteArray(kMagic, sizeof kMagic)))
         return -1;
-    return qint64(qFromLittleEndian<quint64>(head.constData() + 16));
+    if (qFromLittleEndian<quint32>(head.constData() + 8) == 1)
+        return qint64(qFromLittleEndian<quint64>(head.constData() + 16));
+    return PlainOf(f.size(), qFromLittleEndian<quint32>(head.constData() + 12));
 }
 
 struct TSealingWriter::State {
@@ -94,9 +147,8 @@ struct TSealingWriter::State {
     QByteArray header = QByteArray(kHeaderSize, '\0');
     QByteArray secretKey;
     crypto_secretstream_xchacha20poly1305_state stream;
-    crypto_generichash_state hash;
+    std::unique_ptr<TSignedHash> hash;
     QByteArray chunk, sealed = QByteArray(kChunk + kChunkOverhead, '\0');
-    qint64 plain = 0;
     bool finished = false;
     explicit State(const QString& file) : name(file), out(file) { chunk.reserve(kChunk); }
 };
@@ -113,14 +165,13 @@ TSealingWriter::TSealingWriter(const QString& outFile, const QByteArray& recipie
     memcpy(header.data(), kMagic, sizeof kMagic);
     qToLittleEndian<quint32>(kVersion, header.data() + 8);
     qToLittleEndian<quint32>(kChunk, header.data() + 12);
-    // The plain length (offset 16) is known at the end and written then.
     memcpy(header.data() + kSenderAt, signer.publicKey.constData(), crypto_sign_PUBLICKEYBYTES);
     memcpy(header.data() + kRecipientAt, recipientPublicKey.constData(), crypto_box_PUBLICKEYBYTES);
     crypto_box_seal(U(header, kSealedKeyAt), U(key), size_t(key.size()), U(recipientPublicKey));
     crypto_secretstream_xchacha20poly1305_init_push(&m->stream, U(header, kStreamHeaderAt), U(key));
     sodium_memzero(key.data(), size_t(key.size()));
     m->secretKey = signer.secretKey;
-    crypto_generichash_init(&m->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    m->hash = std::make_unique<TSignedHash>(kVersion, header);
     Put(header, header.size());
 }
 
@@ -142,7 +193,7 @@ void TSealingWriter::Push(bool last)
     unsigned long long length = 0;
     crypto_secretstream_xchacha20poly1305_push(&m->stream, U(m->sealed), &length, U(m->chunk), size_t(m->chunk.size()), nullptr, 0,
                                                last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
-    crypto_generichash_update(&m->hash, U(m->sealed), length);
+    m->hash->Add(U(m->sealed), size_t(length));
     Put(m->sealed, qsizetype(length));
     m->chunk.resize(0);
 }
@@ -151,7 +202,6 @@ void TSealingWriter::Write(const char* data, qint64 size)
 {
     if (m->finished)
         throw EPackageKeyError(QStringLiteral("加密上报数据已写完：%1").arg(QDir::toNativeSeparators(m->name)));
-    m->plain += size;
     while (size > 0) {
         // A full chunk waits until more follows: the last chunk, full or not, is
         // the one tagged final.
@@ -170,16 +220,12 @@ void TSealingWriter::Finish()
         return;
     Push(true);
     m->finished = true;
-    qToLittleEndian<quint64>(quint64(m->plain), m->header.data() + 16);
     QByteArray signature(kSignatureSize, '\0');
-    const QByteArray message = Signed(m->header, m->hash);
+    const QByteArray message = m->hash->Message();
     crypto_sign_detached(U(signature), nullptr, U(message), size_t(message.size()), U(m->secretKey));
     sodium_memzero(m->secretKey.data(), size_t(m->secretKey.size()));
     m->secretKey.clear();
     Put(signature, signature.size());
-    if (!m->out.file.seek(16))
-        throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(m->name), m->out.file.errorString()));
-    Put(m->header.mid(16, 8), 8);
     if (!m->out.file.flush())
         throw EPackageKeyError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(m->name), m->out.file.errorString()));
     m->out.file.close();
@@ -189,33 +235,28 @@ void TSealingWriter::Finish()
 namespace {
 
 // Whether the signature of a whole sealed file holds (read once, start to end).
-bool SignatureHolds(QFile& in, const QByteArray& header, qint64 cipherSize)
+bool SignatureHolds(QFile& in, quint32 version, const QByteArray& header, qint64 cipherSize)
 {
-    crypto_generichash_state hash;
-    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    TSignedHash hash(version, header);
     in.seek(kHeaderSize);
     QByteArray block(1 << 20, '\0');
     for (qint64 left = cipherSize; left > 0;) {
         const qint64 n = in.read(block.data(), qMin<qint64>(block.size(), left));
         if (n <= 0)
             return false;
-        crypto_generichash_update(&hash, U(block), size_t(n));
+        hash.Add(U(block), size_t(n));
         left -= n;
     }
-    const QByteArray signature = in.read(kSignatureSize);
-    const QByteArray message = Signed(header, hash);
-    return signature.size() == kSignatureSize &&
-           crypto_sign_verify_detached(U(signature), U(message), size_t(message.size()), U(header, kSenderAt)) == 0;
+    return Verified(in.read(kSignatureSize), hash.Message(), header);
 }
 
 // Reads a sealed file's chunks after the header on a thread of its own, hashing
-// them for the signature, a few ahead of the one who takes them; then the
-// signature, which must end the file.
+// them, a few ahead of the one who takes them; then the signature, which must
+// end the file.
 class TChunkReader {
 public:
-    TChunkReader(QFile& in, quint32 chunk, qint64 plain) : m_in(in), m_chunk(chunk), m_plain(plain)
+    TChunkReader(QFile& in, quint32 chunk, qint64 plain, TSignedHash& hash) : m_in(in), m_chunk(chunk), m_plain(plain), m_hash(hash)
     {
-        crypto_generichash_init(&m_hash, nullptr, 0, crypto_generichash_BYTES_MAX);
         m_thread = std::thread([this] { Run(); });
     }
     ~TChunkReader()
@@ -249,11 +290,6 @@ public:
         m_changed.wait(g, [&] { return m_finished; });
         return m_signature;
     }
-    crypto_generichash_state& Hash()
-    {
-        Signature(); // waits for the reader
-        return m_hash;
-    }
 
 private:
     void Run()
@@ -268,7 +304,7 @@ private:
             whole = m_in.read(c.data(), size) == size;
             if (!whole)
                 break;
-            crypto_generichash_update(&m_hash, U(c), size_t(size));
+            m_hash.Add(U(c), size_t(size));
             std::unique_lock<std::mutex> g(m_lock);
             m_changed.wait(g, [&] { return m_ready.size() < 4 || m_stop; });
             if (m_stop) {
@@ -297,12 +333,76 @@ private:
     QFile& m_in;
     const quint32 m_chunk;
     const qint64 m_plain;
-    crypto_generichash_state m_hash;
+    TSignedHash& m_hash;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<QByteArray> m_ready;
     QByteArray m_signature;
     bool m_finished = false, m_stop = false;
+    std::thread m_thread;
+};
+
+// Writes the opened chunks to the output on a thread of its own, a few behind
+// the one who decrypts them.
+class TChunkWriter {
+public:
+    explicit TChunkWriter(QFile& out) : m_out(out)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~TChunkWriter() { Finish(); }
+    TChunkWriter(const TChunkWriter&) = delete;
+    TChunkWriter& operator=(const TChunkWriter&) = delete;
+
+    // Queues a chunk; false once a write failed.
+    bool Put(QByteArray bytes)
+    {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_changed.wait(g, [&] { return m_queued.size() < 4 || m_failed; });
+        if (m_failed)
+            return false;
+        m_queued.push_back(std::move(bytes));
+        m_changed.notify_all();
+        return true;
+    }
+    // Waits until every chunk queued is written; false when a write failed.
+    bool Finish()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            QByteArray bytes;
+            {
+                std::unique_lock<std::mutex> g(m_lock);
+                m_changed.wait(g, [&] { return !m_queued.empty() || m_finished; });
+                if (m_queued.empty())
+                    return;
+                bytes = std::move(m_queued.front());
+                m_queued.pop_front();
+            }
+            const bool written = m_failed || m_out.write(bytes) == bytes.size();
+            std::lock_guard<std::mutex> g(m_lock);
+            m_failed = m_failed || !written;
+            m_changed.notify_all();
+        }
+    }
+
+    QFile& m_out;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_queued;
+    bool m_finished = false, m_failed = false;
     std::thread m_thread;
 };
 
@@ -317,13 +417,21 @@ TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore&
     const QByteArray header = in.read(kHeaderSize);
     if (!header.startsWith(QByteArray(kMagic, sizeof kMagic)))
         throw ESealRefusal(QStringLiteral("%1 不是加密的上报数据").arg(QDir::toNativeSeparators(sealedFile)));
-    if (header.size() >= 12 && qFromLittleEndian<quint32>(header.constData() + 8) != kVersion)
-        throw ESealRefusal(UnknownVersionText(qFromLittleEndian<quint32>(header.constData() + 8)));
+    const quint32 version = header.size() >= 12 ? qFromLittleEndian<quint32>(header.constData() + 8) : 0;
+    if (header.size() >= 12 && version != 1 && version != kVersion)
+        throw ESealRefusal(UnknownVersionText(version));
     if (header.size() < kHeaderSize)
         throw ESealRefusal(ChangedText());
     const quint32 chunk = qFromLittleEndian<quint32>(header.constData() + 12);
-    const quint64 plain = qFromLittleEndian<quint64>(header.constData() + 16);
-    if (chunk < kMinChunk || chunk > kMaxChunk || plain > (quint64(1) << 50) || in.size() != SealedSize(qint64(plain), chunk))
+    if (chunk < kMinChunk || chunk > kMaxChunk)
+        throw ESealRefusal(ChangedText());
+    const quint64 stated = qFromLittleEndian<quint64>(header.constData() + 16);
+    qint64 plain = -1;
+    if (version == 1)
+        plain = stated <= (quint64(1) << 50) && in.size() == SealedSize(qint64(stated), chunk) ? qint64(stated) : -1;
+    else if (stated == 0)
+        plain = PlainOf(in.size(), chunk);
+    if (plain < 0)
         throw ESealRefusal(ChangedText());
     const qint64 cipherSize = in.size() - kHeaderSize - kSignatureSize;
 
@@ -332,7 +440,7 @@ TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore&
     if (ours.isEmpty())
         throw ESealRefusal(TKeyStore::NoOfficeKeyText());
     if (header.mid(kRecipientAt, crypto_box_PUBLICKEYBYTES) != ours)
-        throw ESealRefusal(SignatureHolds(in, header, cipherSize) ? NotForThisOfficeText() : ChangedText());
+        throw ESealRefusal(SignatureHolds(in, version, header, cipherSize) ? NotForThisOfficeText() : ChangedText());
     QByteArray secret;
     try {
         secret = keys.OfficeSecretKey(passphrase);
@@ -353,36 +461,45 @@ TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore&
     TOutput out(outFile);
     if (!out.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
-    // The file is read and hashed for the signature on a thread of its own while
-    // this one decrypts and writes: two passes over the bytes at the cost of one.
-    TChunkReader reader(in, chunk, qint64(plain));
-    QByteArray opened(qsizetype(chunk), '\0');
-    const qint64 chunks = Chunks(qint64(plain), chunk);
+    // The file is read and hashed on a thread of its own, and what is opened is
+    // written on another, while this one decrypts: three passes over the bytes at
+    // the cost of the slowest.
+    const auto cannotWrite = [&] {
+        return ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+    };
+    TSignedHash hash(version, header);
+    TChunkReader reader(in, chunk, plain, hash);
+    const qint64 chunks = Chunks(plain, chunk);
     qint64 done = 0;
-    for (qint64 i = 0; i < chunks; ++i) {
-        const QByteArray sealed = reader.Next();
-        if (sealed.isNull())
-            throw ESealRefusal(ChangedText());
-        unsigned long long length = 0;
-        unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(&stream, U(opened), &length, &tag, U(sealed), size_t(sealed.size()), nullptr, 0) != 0 ||
-            (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) != (i + 1 == chunks))
-            throw ESealRefusal(ChangedText());
-        if (out.file.write(opened.constData(), qint64(length)) != qint64(length))
-            throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
-        done += qint64(length);
-        ReportMiB(QStringLiteral("解密上报数据"), done, qint64(plain));
+    {
+        TChunkWriter writer(out.file);
+        for (qint64 i = 0; i < chunks; ++i) {
+            const QByteArray sealed = reader.Next();
+            if (sealed.isNull())
+                throw ESealRefusal(ChangedText());
+            QByteArray opened(sealed.size() - kChunkOverhead, Qt::Uninitialized);
+            unsigned long long length = 0;
+            unsigned char tag = 0;
+            if (crypto_secretstream_xchacha20poly1305_pull(&stream, U(opened), &length, &tag, U(sealed), size_t(sealed.size()), nullptr, 0) != 0 ||
+                (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) != (i + 1 == chunks))
+                throw ESealRefusal(ChangedText());
+            opened.truncate(qsizetype(length));
+            if (!writer.Put(std::move(opened)))
+                throw cannotWrite();
+            done += qint64(length);
+            ReportMiB(QStringLiteral("解密上报数据"), done, plain);
+        }
+        if (!writer.Finish())
+            throw cannotWrite();
     }
-    const QByteArray signature = reader.Signature();
-    const QByteArray message = Signed(header, reader.Hash());
-    if (signature.size() != kSignatureSize ||
-        crypto_sign_verify_detached(U(signature), U(message), size_t(message.size()), U(header, kSenderAt)) != 0)
+    const QByteArray signature = reader.Signature(); // the reader is done with the hash
+    if (!Verified(signature, hash.Message(), header))
         throw ESealRefusal(ChangedText());
     if (!out.file.flush())
-        throw ESealRefusal(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(outFile), out.file.errorString()));
+        throw cannotWrite();
     out.file.close();
     out.keep = true;
-    return {header.mid(kSenderAt, crypto_sign_PUBLICKEYBYTES)};
+    return {header.mid(kSenderAt, crypto_sign_PUBLICKEYBYTES), hash.FileSha256(signature), in.size()};
 }
 
 } // namespace SealedPackage

@@ -2,13 +2,13 @@
 // A sealed package: the plain package (the zip) encrypted for one collecting
 // office and signed by the sending installation, all through libsodium.
 //
-// Layout (integers little-endian), version 1:
+// Layout (integers little-endian), version 2 (the one written):
 //
 //   offset  size  what
 //        0     8  magic "KELVSEAL"
-//        8     4  format version (1)
+//        8     4  format version (2)
 //       12     4  plaintext bytes per chunk (4 KiB .. 16 MiB; 1 MiB as written)
-//       16     8  plaintext length (the zip's size)
+//       16     8  zero
 //       24    32  sender's Ed25519 signing public key
 //       56    32  recipient's X25519 public key (the office it is sealed to)
 //       88    80  the random stream key, sealed to the recipient (crypto_box_seal)
@@ -16,11 +16,18 @@
 //      192     …  the ciphertext: the zip in chunks of the stated size, each one
 //                 17 bytes longer than its plaintext, at least one chunk, the
 //                 last one (and only it) tagged FINAL
-//   end-64    64  Ed25519 detached signature over the 192 header bytes followed
-//                 by the 64-byte BLAKE2b hash (crypto_generichash) of the ciphertext
+//   end-64    64  Ed25519 detached signature over the SHA-256 of all bytes
+//                 before it (the header and the ciphertext)
 //
-// The file's size follows from the header, so a cut file is refused before any
-// decryption; a changed byte anywhere fails the stream's authentication or the
+// The zip's length follows from the file's size and the chunk size. Signing the
+// hash of the file as it runs lets the opening take the whole file's SHA-256
+// (the receipt's) in the same pass.
+//
+// Version 1, still opened: the plaintext length at offset 16, and the signature
+// over the 192 header bytes followed by the 64-byte BLAKE2b hash
+// (crypto_generichash) of the ciphertext.
+//
+// A changed, cut or added byte anywhere fails the stream's authentication or the
 // signature. Sealing and opening stream chunk by chunk: the package is never
 // whole in memory.
 
@@ -40,7 +47,7 @@ public:
 
 namespace SealedPackage {
 
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 
 // Whether a file starts as a sealed package (whatever its name).
 bool IsSealed(const QString& file);
@@ -68,14 +75,16 @@ private:
 
 // What an opened package says of its sender.
 struct TOpened {
-    QByteArray senderKey; // the signing public key the signature was checked with
+    QByteArray senderKey;  // the signing public key the signature was checked with
+    QByteArray fileSha256; // the SHA-256 of the sealed file as it was read
+    qint64 fileSize = 0;
 };
 
 // Opens a sealed package with the office's key into a new file: decrypted and
 // checked in one pass, the signature last. Throws ESealRefusal with one of the
 // texts below (or the key store's) and removes the output.
 TOpened Open(const QString& sealedFile, const QString& outFile, const TKeyStore& keys, const QString& passphrase);
-// Bytes of the zip a sealed package holds (as its header says); -1 when it is none.
+// Bytes of the zip a sealed package holds; -1 when it is none.
 qint64 PlainSize(const QString& sealedFile);
 
 QString NotForThisOfficeText();

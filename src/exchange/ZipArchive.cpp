@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
@@ -101,10 +102,12 @@ struct TDeflater {
 };
 } // namespace
 
+// What the directory needs of an entry, kept compact: an archive may hold hundreds
+// of thousands. The source file's name is dropped once the entry is written.
 struct TZipWriter::Entry {
     QByteArray name; // UTF-8
-    QByteArray sha256;
-    QString source;
+    QString source;  // until written
+    std::array<char, 32> sha256{};
     quint16 flags = kUtf8Name, method = 8, time = 0, date = 0;
     quint32 crc = 0;
     quint64 packed = 0, size = 0, offset = 0;
@@ -136,6 +139,7 @@ void TZipWriter::AddFile(const QString& entryName, const QString& sourceFile)
 {
     Entry e;
     e.name = entryName.toUtf8();
+    e.name.squeeze();
     e.source = sourceFile;
     if (e.name.size() > 0xFFFF)
         throw EZipError(QStringLiteral("压缩包条目名称过长：%1").arg(entryName.left(80)));
@@ -241,7 +245,14 @@ void TZipWriter::Close(const std::function<void(int, int)>& progress)
     m_out.close();
 }
 
-QByteArray TZipWriter::Sha256(qsizetype entry) const { return entry < m_written ? m_entries.at(entry).sha256 : QByteArray(); }
+QByteArray TZipWriter::Sha256(qsizetype entry) const
+{
+    return entry < m_written ? QByteArray(m_entries.at(entry).sha256.data(), qsizetype(m_entries.at(entry).sha256.size())) : QByteArray();
+}
+
+QString TZipWriter::EntryName(qsizetype entry) const { return QString::fromUtf8(m_entries.at(entry).name); }
+
+qsizetype TZipWriter::EntryCount() const { return m_entries.size(); }
 
 qint64 TZipWriter::WrittenSize(qsizetype entry) const { return entry < m_written ? qint64(m_entries.at(entry).size) : -1; }
 
@@ -325,6 +336,7 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::functi
             WriteBuffered(m_entries[first + i], job);
             job.data = QByteArray();
         }
+        m_entries[first + i].source = QString();
         {
             std::lock_guard<std::mutex> g(lock);
             written = i + 1;
@@ -388,7 +400,7 @@ void TZipWriter::WriteBuffered(Entry& e, const Job& job)
     e.crc = job.crc;
     e.size = job.size;
     e.packed = quint64(job.data.size());
-    e.sha256 = job.sha256;
+    std::memcpy(e.sha256.data(), job.sha256.constData(), std::min(e.sha256.size(), size_t(job.sha256.size())));
     Put(LocalHeader(e.name, e.flags, e.method, e.time, e.date, e.crc, e.packed, e.size, false));
     Put(job.data);
 }
@@ -441,7 +453,8 @@ void TZipWriter::WriteStreamed(Entry& e)
     e.crc = crc;
     e.size = size;
     e.packed = out;
-    e.sha256 = sha.Result();
+    const QByteArray digest = sha.Result();
+    std::memcpy(e.sha256.data(), digest.constData(), std::min(e.sha256.size(), size_t(digest.size())));
     if (!zip64 && (size >= kMax32 || out >= kMax32))
         throw EZipError(QStringLiteral("文件在写入压缩包时变大：%1").arg(e.source));
     if (m_sink) {
@@ -565,13 +578,22 @@ void TZipReader::Open(const QString& fileName)
 {
     OpenHandle(fileName, true);
     // Names are indexed once: looking each document up by scanning would grow with
-    // the square of the entries.
-    const QStringList names = EntryNames();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        m_byName.insert(names.at(i), i); // a later duplicate keeps the first index
-        m_byLowerName[names.at(i).toLower()].append(i);
+    // the square of the entries. The index holds a hash of each name (and of its
+    // lower case) beside the entry, sorted; a lookup compares the candidates' names
+    // with the one asked for, so a shared hash never mixes two names up.
+    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    m_byName.reserve(size_t(n));
+    m_byLowerName.reserve(size_t(n));
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const QString name = NameAt(i);
+        m_byName.push_back({quint64(qHash(name, 0)), quint64(i)});
+        m_byLowerName.push_back({quint64(qHash(name.toLower(), 0)), quint64(i)});
     }
+    std::sort(m_byName.begin(), m_byName.end());
+    std::sort(m_byLowerName.begin(), m_byLowerName.end());
 }
+
+QString TZipReader::NameAt(qint64 index) const { return QString::fromUtf8(zip_get_name(m_zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS)); }
 
 void TZipReader::OpenHandle(const QString& fileName, bool checkConsistency)
 {
@@ -589,8 +611,8 @@ void TZipReader::Close()
         zip_discard(m_zip);
         m_zip = nullptr;
     }
-    m_byName.clear();
-    m_byLowerName.clear();
+    m_byName = {};
+    m_byLowerName = {};
 }
 
 QStringList TZipReader::EntryNames() const
@@ -598,7 +620,7 @@ QStringList TZipReader::EntryNames() const
     QStringList names;
     const zip_int64_t n = m_zip ? zip_get_num_entries(m_zip, 0) : 0;
     for (zip_int64_t i = 0; i < n; ++i)
-        names << QString::fromUtf8(zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        names << NameAt(i);
     return names;
 }
 
@@ -606,24 +628,46 @@ qint64 TZipReader::Locate(const QString& entryName) const
 {
     if (!m_zip)
         return -1;
-    const auto exact = m_byName.constFind(entryName);
-    if (exact != m_byName.cend())
-        return *exact;
-    const QList<qint64> alike = m_byLowerName.value(entryName.toLower());
-    return alike.size() == 1 ? alike.first() : -1;
+    // Entries with this hash, in the order of the archive.
+    const auto withHash = [](const std::vector<std::pair<quint64, quint64>>& index, const QString& name) {
+        const quint64 h = qHash(name, 0);
+        return std::equal_range(index.begin(), index.end(), std::pair<quint64, quint64>{h, 0},
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
+    const auto [from, to] = withHash(m_byName, entryName);
+    for (auto it = from; it != to; ++it)
+        if (NameAt(qint64(it->second)) == entryName)
+            return qint64(it->second); // names are unique in an archive that opened
+    const QString lower = entryName.toLower();
+    const auto [lowFrom, lowTo] = withHash(m_byLowerName, lower);
+    qint64 found = -1;
+    for (auto it = lowFrom; it != lowTo; ++it) {
+        if (NameAt(qint64(it->second)).toLower() != lower)
+            continue;
+        if (found >= 0)
+            return -1; // several differ only in case
+        found = qint64(it->second);
+    }
+    return found;
 }
 
 namespace {
-// An open entry of an archive, closed on every way out.
+// An open entry of an archive, closed on every way out (under the archive's lock,
+// as every call into the handle).
 struct TZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    std::recursive_mutex* lock = nullptr;
+    void operator()(zip_file_t* f) const
+    {
+        std::lock_guard<std::recursive_mutex> g(*lock);
+        zip_fclose(f);
+    }
 };
 using TZipFile = std::unique_ptr<zip_file_t, TZipFileCloser>;
 } // namespace
 
 QByteArray TZipReader::ReadHead(qint64 index, int bytes) const
 {
-    const TZipFile zf(m_zip ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr);
+    const TZipFile zf(m_zip ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr, TZipFileCloser{&m_access});
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目：%1").arg(ZipError(m_zip)));
     QByteArray head(bytes, Qt::Uninitialized);
@@ -657,21 +701,26 @@ bool TZipReader::ExtractWhole(const zip_stat_t& st, qint64 index, const QString&
         st.comp_size > kWhole + (kWhole >> 4) + 1024)
         return false;
     const QString name = QString::fromUtf8(st.name);
-    const TZipFile raw(zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED));
-    if (!raw)
-        return false; // the stream reads it, or says why it cannot
     QByteArray packed(qsizetype(st.comp_size) + 1, Qt::Uninitialized);
     qint64 got = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(raw.get(), packed.data() + got, zip_uint64_t(packed.size() - got));
-        if (n < 0)
-            throw EZipError(
-                QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(raw.get())))));
-        if (n == 0 || got + n >= packed.size()) {
+    {
+        // Only the compressed bytes are read under the lock; inflating, checking
+        // and writing run beside the other workers.
+        std::lock_guard<std::recursive_mutex> g(m_access);
+        const TZipFile raw(zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED), TZipFileCloser{&m_access});
+        if (!raw)
+            return false; // the stream reads it, or says why it cannot
+        for (;;) {
+            const zip_int64_t n = zip_fread(raw.get(), packed.data() + got, zip_uint64_t(packed.size() - got));
+            if (n < 0)
+                throw EZipError(
+                    QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(raw.get())))));
+            if (n == 0 || got + n >= packed.size()) {
+                got += n;
+                break;
+            }
             got += n;
-            break;
         }
-        got += n;
     }
     if (zip_uint64_t(got) != st.comp_size)
         throw EZipError(QStringLiteral("压缩包条目 %1 已损坏（压缩数据长度不符）").arg(name));
@@ -711,8 +760,11 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
 {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (!m_zip || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
-        throw EZipError(QStringLiteral("压缩包条目不存在"));
+    {
+        std::lock_guard<std::recursive_mutex> g(m_access);
+        if (!m_zip || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
+            throw EZipError(QStringLiteral("压缩包条目不存在"));
+    }
     const QString name = QString::fromUtf8(st.name);
     const qint64 size = qint64(st.size);
     if (size < 0 || size > maxSize)
@@ -720,9 +772,11 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
             QStringLiteral("压缩包条目 %1 声明的大小（%2 MB）超过允许的上限（%3 MB），已拒绝解压").arg(name).arg(size >> 20).arg(maxSize >> 20));
     if (ExtractWhole(st, index, targetFile, sha256))
         return;
-    const TZipFile zf(zip_fopen_index(m_zip, zip_uint64_t(index), 0));
+    std::unique_lock<std::recursive_mutex> opening(m_access);
+    const TZipFile zf(zip_fopen_index(m_zip, zip_uint64_t(index), 0), TZipFileCloser{&m_access});
     if (!zf)
         throw EZipError(QStringLiteral("无法读取压缩包条目 %1：%2").arg(name, ZipError(m_zip)));
+    opening.unlock();
     QFile out(targetFile);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EZipError(QStringLiteral("无法写入文件 %1：%2").arg(targetFile, out.errorString()));
@@ -740,10 +794,12 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
     qint64 total = 0;
     TSha256 hash;
     for (;;) {
+        std::unique_lock<std::recursive_mutex> reading(m_access);
         const zip_int64_t n = zip_fread(zf.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0)
             throw EZipError(
                 QStringLiteral("压缩包条目 %1 已损坏：%2").arg(name, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf.get())))));
+        reading.unlock();
         if (n == 0)
             break;
         total += n;
@@ -765,37 +821,59 @@ void TZipReader::Extract(qint64 index, const QString& targetFile, qint64 maxSize
         *sha256 = hash.Result();
 }
 
+qint64 TZipReader::EntryCount() const { return m_zip ? qint64(zip_get_num_entries(m_zip, 0)) : 0; }
+
 void TZipReader::ExtractAll(QVector<TExtractJob>& jobs, const std::function<void(qsizetype)>& afterEach) const
+{
+    ExtractAll(
+        jobs.size(), [&jobs](qsizetype i) { return jobs.at(i); },
+        [&](qsizetype i, const TExtractJob& job) {
+            jobs[i].sha256 = job.sha256;
+            if (afterEach)
+                afterEach(i);
+        });
+}
+
+void TZipReader::ExtractAll(qsizetype count, const std::function<TExtractJob(qsizetype)>& jobAt,
+                            const std::function<void(qsizetype, const TExtractJob&)>& afterEach) const
 {
     if (!m_zip)
         throw EZipError(QStringLiteral("压缩包未打开"));
     std::mutex lock;
     std::condition_variable changed;
     qsizetype next = 0;
-    QList<qsizetype> finished;
+    QList<QPair<qsizetype, TExtractJob>> finished; // done, not yet handed to afterEach
     QString error;
     bool stop = false;
-    int running = WorkerCount(jobs.size());
+    int running = WorkerCount(count);
+    // The workers share this handle, each call into it under its lock: a handle
+    // of their own would read the whole directory again (per worker, hundreds of
+    // bytes per entry).
+    // Finished jobs wait for the calling thread's afterEach; the workers stop
+    // taking more while this many wait, so a slow afterEach holds few.
+    constexpr qsizetype kBacklog = 64;
     auto work = [&] {
-        TZipReader own;
-        try {
-            own.OpenHandle(m_fileName, false);
-        } catch (const EZipError& e) {
-            std::lock_guard<std::mutex> g(lock);
-            error = e.Message();
-            stop = true;
-        }
         for (;;) {
             qsizetype i;
+            TExtractJob job;
             {
-                std::lock_guard<std::mutex> g(lock);
-                if (stop || next >= jobs.size())
+                std::unique_lock<std::mutex> g(lock);
+                changed.wait(g, [&] { return stop || finished.size() < kBacklog; });
+                if (stop || next >= count)
                     break;
                 i = next++;
+                try {
+                    job = jobAt(i);
+                } catch (const EKelvaraError& e) {
+                    if (error.isEmpty())
+                        error = e.Message();
+                    stop = true;
+                    break;
+                }
             }
             QString failure;
             try {
-                own.Extract(jobs[i].index, jobs[i].target, jobs[i].maxSize, jobs[i].hash ? &jobs[i].sha256 : nullptr);
+                Extract(job.index, job.target, job.maxSize, job.hash ? &job.sha256 : nullptr);
             } catch (const EZipError& e) {
                 failure = e.Message();
             }
@@ -805,7 +883,7 @@ void TZipReader::ExtractAll(QVector<TExtractJob>& jobs, const std::function<void
                     error = failure;
                 stop = true;
             } else {
-                finished.append(i);
+                finished.append({i, std::move(job)});
             }
             changed.notify_all();
         }
@@ -817,6 +895,7 @@ void TZipReader::ExtractAll(QVector<TExtractJob>& jobs, const std::function<void
     struct TJoin {
         std::vector<std::thread>& threads;
         std::mutex& lock;
+        std::condition_variable& changed;
         bool& stop;
         ~TJoin()
         {
@@ -824,15 +903,16 @@ void TZipReader::ExtractAll(QVector<TExtractJob>& jobs, const std::function<void
                 std::lock_guard<std::mutex> g(lock);
                 stop = true;
             }
+            changed.notify_all();
             for (std::thread& t : threads)
                 t.join();
         }
-    } join{workers, lock, stop};
-    const int count = running;
-    for (int w = 0; w < count; ++w)
+    } join{workers, lock, changed, stop};
+    const int started = running;
+    for (int w = 0; w < started; ++w)
         workers.emplace_back(work);
     for (;;) {
-        QList<qsizetype> done;
+        QList<QPair<qsizetype, TExtractJob>> done;
         {
             std::unique_lock<std::mutex> g(lock);
             changed.wait(g, [&] { return !finished.isEmpty() || running == 0; });
@@ -840,9 +920,10 @@ void TZipReader::ExtractAll(QVector<TExtractJob>& jobs, const std::function<void
             if (done.isEmpty() && running == 0)
                 break;
         }
-        for (qsizetype i : std::as_const(done))
+        changed.notify_all(); // room again for the workers
+        for (const auto& [i, job] : std::as_const(done))
             if (afterEach)
-                afterEach(i);
+                afterEach(i, job);
     }
     if (!error.isEmpty())
         throw EZipError(error);

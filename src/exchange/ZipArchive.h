@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 struct zip;
 struct zip_stat;
@@ -59,6 +62,9 @@ public:
     // while it was compressed.
     QByteArray Sha256(qsizetype entry) const;
     qint64 WrittenSize(qsizetype entry) const;
+    // The name of an entry (by the order of AddFile), and how many were added.
+    QString EntryName(qsizetype entry) const;
+    qsizetype EntryCount() const;
 
     static constexpr int kLevel = 1;
 
@@ -97,6 +103,7 @@ public:
     // only in letter case; -1 when absent or when several differ only in case.
     qint64 Locate(const QString& entryName) const;
     qint64 EntrySize(qint64 index) const;
+    qint64 EntryCount() const;
     // The first bytes of an entry (fewer when it is shorter); throws EZipError.
     QByteArray ReadHead(qint64 index, int bytes) const;
     // Writes an entry to a file; refuses an entry that declares more than maxSize
@@ -117,6 +124,11 @@ public:
     // may throw to stop the rest. The first error is thrown once the workers have
     // stopped; the files already written stay for the caller to remove.
     void ExtractAll(QVector<TExtractJob>& jobs, const std::function<void(qsizetype job)>& afterEach) const;
+    // The same for count jobs that are made only when a worker takes them, job n
+    // by jobAt(n) (called under the workers' lock); afterEach(n, job) gets the
+    // finished job with its sha256. Nothing per job is held beyond the few in hand.
+    void ExtractAll(qsizetype count, const std::function<TExtractJob(qsizetype)>& jobAt,
+                    const std::function<void(qsizetype job, const TExtractJob&)>& afterEach) const;
 
 private:
     void OpenHandle(const QString& fileName, bool checkConsistency);
@@ -124,9 +136,12 @@ private:
     bool ExtractWhole(const zip_stat& st, qint64 index, const QString& targetFile, QByteArray* sha256) const;
 
     zip* m_zip = nullptr;
+    // Every call into the handle while ExtractAll's workers share it.
+    mutable std::recursive_mutex m_access;
     QString m_fileName;
-    QHash<QString, qint64> m_byName;
-    QHash<QString, QList<qint64>> m_byLowerName;
+    QString NameAt(qint64 index) const;
+    // (hash of the name, entry) and (hash of the name in lower case, entry), sorted.
+    std::vector<std::pair<quint64, quint64>> m_byName, m_byLowerName;
 };
 
 // Workers for a job list: at least one, at most the cores, never more than the jobs.

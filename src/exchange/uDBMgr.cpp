@@ -15,12 +15,24 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
+#include <algorithm>
+#include <vector>
 
 using namespace PackageSql;
 
 namespace {
 constexpr qint64 kCopyMargin = qint64(16) << 20; // kept free beside a database copy
+// Documents handed to the zip writer at a time: what it holds of a document
+// before it is written (its source path, its compression job) stays bounded.
+constexpr qsizetype kZipBatch = 4096;
+
+// The store file of a package entry ("ab\\abcdef.pdf"): the same path
+// AttachStore::FilePathOrEmpty gives for the document's id and extension.
+QString StorePathOf(const QString& storeRoot, const QByteArray& entry)
+{
+    return QDir::cleanPath(QDir::cleanPath(storeRoot) + QLatin1Char('/') + QString::fromUtf8(entry).replace(QLatin1Char('\\'), QLatin1Char('/')));
 }
+} // namespace
 
 // ---------------------------------------------------------------- TBizDB
 
@@ -152,8 +164,16 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     script << QStringLiteral("drop table if exists cling.%1;").arg(TSearchIndex::TableName())
            << QStringLiteral("drop table if exists cling.%1_pending;").arg(TSearchIndex::TableName());
     // The copy keeps exactly the chosen records: what the user did not tick, or
-    // could not see, stays home.
-    const QString ids = Joined(expProjs);
+    // could not see, stays home. Their ids go into a table of this connection's
+    // own, a few hundred at a time: spliced whole into each statement, tens of
+    // thousands of ids would be parsed (and held) again by every one of them.
+    script << QStringLiteral("drop table if exists temp.kelvara_chosen;")
+           << QStringLiteral("create temp table kelvara_chosen (id text primary key);");
+    constexpr qsizetype kIdsAtOnce = 500;
+    for (qsizetype i = 0; i < expProjs.size(); i += kIdsAtOnce)
+        script << QStringLiteral("insert or ignore into temp.kelvara_chosen (id) values (%1);")
+                      .arg(expProjs.mid(i, kIdsAtOnce).join(QStringLiteral("),(")));
+    const QString ids = QStringLiteral("select id from temp.kelvara_chosen");
     script << QStringLiteral("delete from cling.%1 where %2 not in (%3);").arg(kind.mainTable, kind.keyField, ids);
     for (const QString& t : kind.childTables)
         script << QStringLiteral("delete from cling.%1 where sbdwzzdcbId not in (%2);").arg(t, ids);
@@ -165,27 +185,35 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
                              "(select 1 from owner where owner.id = tjl_filesMapping.ID);")
                   .arg(owners)
            << QStringLiteral("delete from cling.tjl_files where not exists (select 1 from cling.tjl_filesMapping m where m.FileID = "
-                             "tjl_files.FileID);");
+                             "tjl_files.FileID);")
+           << QStringLiteral("drop table temp.kelvara_chosen;");
     db.RunSQLs(script);
     // The package carries the store files of exactly the document rows it keeps:
     // the records' own documents first, then those of the units they link (a
     // document of both counts as the record's), by owner.
-    QStringList files;
+    // Held as UTF-8 entry names only: a package may carry hundreds of thousands.
+    std::vector<QByteArray> files;
+    const QString storeRoot = GetAttachRootPath();
     {
         QString order = QStringLiteral("(select min(m.ID) from cling.tjl_filesMapping m where m.FileID = f.FileID), f.FileID");
         if (!kind.linkedOwners.isEmpty())
             order.prepend(QStringLiteral("not exists (select 1 from cling.tjl_filesMapping m where m.FileID = f.FileID and m.ID is not null and "
                                          "m.ID not in (%1)), ")
                               .arg(QString(kind.linkedOwners).replace(QStringLiteral("%2"), QStringLiteral("cling."))));
-        TQuery q = db.RunSQL(QStringLiteral("select f.FileID, f.fext from cling.tjl_files f order by ") + order);
-        QSet<QString> entries;
-        for (q.First(); !q.Eof(); q.Next()) {
-            const QString id = q.Fields(0).AsString(), fext = q.Fields(1).AsString();
-            const QString path = AttachStore::FilePathOrEmpty(GetAttachRootPath(), id, fext);
+        // Stepped through, not read whole.
+        Statement q(db.UniConn, QStringLiteral("select f.FileID, f.fext from cling.tjl_files f order by ") + order);
+        QSet<QByteArray> entries; // in lower case
+        while (q.Step()) {
+            const QString id = q.Text(0), fext = q.Text(1);
+            const QString path = AttachStore::FilePathOrEmpty(storeRoot, id, fext);
             const QString entry = AttachStore::EntryName(id, fext);
-            if (!path.isEmpty() && QFileInfo(path).isFile() && !entries.contains(entry.toLower())) {
-                entries.insert(entry.toLower());
-                files << entry + QLatin1Char('=') + path;
+            if (!path.isEmpty() && QFileInfo(path).isFile()) {
+                QByteArray lower = entry.toLower().toUtf8();
+                if (!entries.contains(lower)) {
+                    entries.insert(std::move(lower));
+                    files.push_back(entry.toUtf8());
+                    files.back().squeeze();
+                }
             }
         }
     }
@@ -210,19 +238,24 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
             sealer = std::make_unique<SealedPackage::TSealingWriter>(part, *recipient, signer);
         std::unique_ptr<TZipWriter> zipWriter = sealer ? std::make_unique<TZipWriter>(part, *sealer) : std::make_unique<TZipWriter>(part);
         TZipWriter& zip = *zipWriter;
-        QStringList entries;
-        for (const QString& line : files) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            entries << line.left(eq);
-            zip.AddFile(entries.last(), line.mid(eq + 1));
+        // In batches: the writer holds a document's source and job only until it
+        // is written, each name once.
+        const qsizetype total = qsizetype(files.size());
+        for (qsizetype first = 0; first < total; first += kZipBatch) {
+            const qsizetype end = std::min(total, first + kZipBatch);
+            for (qsizetype i = first; i < end; ++i) {
+                zip.AddFile(QString::fromUtf8(files[size_t(i)]), StorePathOf(storeRoot, files[size_t(i)]));
+                files[size_t(i)] = QByteArray();
+            }
+            zip.WriteQueued([total](int done, int) {
+                TProgress::Report(QStringLiteral("制作上报数据"), done, int(total));
+                TProgress::ThrowIfCancelled();
+            });
         }
-        zip.WriteQueued([](int done, int total) {
-            TProgress::Report(QStringLiteral("制作上报数据"), done, total);
-            TProgress::ThrowIfCancelled();
-        });
+        files = {};
         // The documents' hashes were taken while they were compressed; the
         // database that lists them goes last.
-        WriteManifest(copy, zip, entries);
+        WriteManifest(copy, zip);
         zip.AddFile(QStringLiteral("expData.db"), copy);
         zip.Close();
         if (sealer)
@@ -247,15 +280,15 @@ void TBizExport::Export(ERecordKind kindOf, const QString& aFileName, const QStr
     FWroteSealed = recipient.has_value();
 }
 
-void TBizExport::WriteManifest(const QString& dbFile, const TZipWriter& zip, const QStringList& entries)
+void TBizExport::WriteManifest(const QString& dbFile, const TZipWriter& zip)
 {
     SqliteDb db;
     db.Open(dbFile);
     Transaction tr(db);
     db.Exec(QStringLiteral("create table %1 (entry text primary key, size integer not null, sha256 text not null)").arg(PackageSql::kManifestTable));
     Statement add(db, QStringLiteral("insert into %1 (entry, size, sha256) values (?, ?, ?)").arg(PackageSql::kManifestTable));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        add.Bind({entries.at(i), zip.WrittenSize(i), QString::fromLatin1(zip.Sha256(i).toHex())});
+    for (qsizetype i = 0; i < zip.EntryCount(); ++i) {
+        add.Bind({zip.EntryName(i), zip.WrittenSize(i), QString::fromLatin1(zip.Sha256(i).toHex())});
         add.Step();
         add.Reset();
     }

@@ -94,8 +94,9 @@ public:
 
 private:
     void DropTablesLike(const QString& pattern);
-    // The integrity manifest of the written entries, into the package database.
-    static void WriteManifest(const QString& dbFile, const TZipWriter& zip, const QStringList& entries);
+    // The integrity manifest of every entry the writer has written so far, into
+    // the package database.
+    static void WriteManifest(const QString& dbFile, const TZipWriter& zip);
     bool FPlain = false;
     bool FWroteSealed = false;
 };
@@ -231,22 +232,38 @@ private:
     // the incoming records go now, their store files only once the transaction has
     // committed. The incoming records are what the copy holds.
     void CleanDuplicates();
+    // A document to receive, held compactly (a package may carry hundreds of
+    // thousands): its id and extension as UTF-8, its archive entry and size. Where
+    // it is staged and where it goes follow from the id and extension.
     struct Source {
-        QString id, fext, target;
+        Source(const QString& id, const QString& fext) : name((id + fext).toUtf8()), idBytes(id.toUtf8().size()) { name.squeeze(); }
+        QString Id() const { return QString::fromUtf8(name.left(idBytes)); }
+        QString Fext() const { return QString::fromUtf8(name.mid(idBytes)); }
+        QByteArray name;
+        qsizetype idBytes = 0;
         qint64 entry = -1;
-        QString file;
         qint64 size = 0;
     };
     QVector<Source> FindSources(int& missing);
     void MergeTables();
     QString IncomingOwners() const;
-    // The integrity manifest of the package, when it has one (entry in lower case
-    // → size, SHA-256 in hex).
+    // Whether the package has an integrity manifest (entry → size, SHA-256 in
+    // hex); it stays in the incoming copy, indexed by entry.
     void LoadManifest();
-    const QPair<qint64, QString>* ManifestEntry(const QString& entry) const;
     QString ManifestRefusal() const;
-    // Remembers the file a load took, for the receipt.
-    void NotePackage(const QString& file);
+    // Remembers the file a load took, for the receipt; its hash is taken on a
+    // thread of its own unless hashNow is false (a sealed package's opening
+    // gives it).
+    void NotePackage(const QString& file, bool hashNow = true);
+    // Opens the sealed package FPackageFile into a new temporary zip (FOpenedZip);
+    // throws what the opening refused.
+    void OpenSealed();
+    // The package's archive; a sealed package's opened copy is made again when
+    // it was dropped before the sync of a receive that did not go through.
+    TZipReader& Zip();
+    // Removes the opened copy of a sealed package once the documents are out of
+    // it, so the sync of a receive never writes it to the disk.
+    void DropOpenedZip();
     // The receipt of a receive of the records left in the copy, before they merge.
     TReceipt ReceiptOf(int documentsWritten) const;
 
@@ -260,12 +277,12 @@ private:
     int FDangling = 0;
     int FReducedNames = 0;
     QString FReducedExample;
-    QHash<QString, QPair<qint64, QString>> FManifest;
-    QHash<QString, QStringList> FManifestByLower;
+    bool FHasManifest = false;
     bool FLacksManifest = false;
     QStringList FManifestFailures;
     QString FPassphrase;
     QString FOpenedZip; // the opened sealed package, in this run's temporary folder
+    bool FOpenedDropped = false;
     QByteArray FSenderKey;
     QString FPackageFile;
     // The whole file's hash, taken on a thread of its own while the package is

@@ -25,7 +25,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace PackageSql;
 
@@ -63,6 +65,94 @@ qint64 CountOf(SqliteDb& db, const QString& sql)
     q.Open();
     return q.Fields(0).AsInteger();
 }
+
+// Whether the table has an index whose first column is the column.
+bool HasIndexOn(SqliteDb& db, const QString& schema, const QString& table, const QString& column)
+{
+    QStringList indexes;
+    {
+        Statement list(db, QStringLiteral("pragma %1.index_list(%2)").arg(schema, QuotedIdent(table)));
+        while (list.Step())
+            indexes << list.Text(1);
+    }
+    for (const QString& index : std::as_const(indexes)) {
+        Statement info(db, QStringLiteral("pragma %1.index_info(%2)").arg(schema, QuotedIdent(index)));
+        while (info.Step())
+            if (info.Value(0).toInt() == 0 && info.Text(2).compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
+// Looks documents up in the package's integrity manifest where it lies, in the
+// incoming copy, so that none of its rows is held in memory (a package may list
+// hundreds of thousands): the exact name, else the one listed name that differs
+// only in letter case (two that differ only so are two documents, each found by
+// its own name). Lives only while no transaction on the copy ends.
+class TManifestLookup {
+public:
+    explicit TManifestLookup(SqliteDb& db)
+        : m_db(db), m_exact(db, QStringLiteral("select size, sha256 from cling.%1 where entry = ?").arg(PackageSql::kManifestTable))
+    {
+    }
+
+    // The listed size and SHA-256 (hex) of the entry.
+    std::optional<QPair<qint64, QString>> Find(const QString& entry)
+    {
+        if (auto listed = Exact(entry))
+            return listed;
+        if (!m_alike) {
+            IndexLowerCase();
+            m_alike.emplace(m_db, QStringLiteral("select entry from temp.kelvara_manifest_lower where lower = ? limit 2"));
+        }
+        QStringList alike;
+        m_alike->Bind({entry.toLower()});
+        while (m_alike->Step())
+            alike << m_alike->Text(0);
+        m_alike->Reset();
+        return alike.size() == 1 ? Exact(alike.first()) : std::nullopt;
+    }
+
+private:
+    std::optional<QPair<qint64, QString>> Exact(const QString& entry)
+    {
+        std::optional<QPair<qint64, QString>> listed;
+        m_exact.Bind({entry});
+        while (m_exact.Step()) // a name listed twice counts as its last row
+            listed = qMakePair(m_exact.Value(0).toLongLong(), m_exact.Text(1));
+        m_exact.Reset();
+        return listed;
+    }
+
+    // The listed names by their lower case, in a table of this connection's own,
+    // written only when a name was not found as it is.
+    void IndexLowerCase()
+    {
+        m_db.Exec(QStringLiteral("savepoint kelvara_manifest_lower"));
+        try {
+            m_db.Exec(QStringLiteral("drop table if exists temp.kelvara_manifest_lower"));
+            m_db.Exec(QStringLiteral("create temp table kelvara_manifest_lower (lower text, entry text)"));
+            Statement all(m_db, QStringLiteral("select entry from cling.%1").arg(PackageSql::kManifestTable));
+            Statement add(m_db, QStringLiteral("insert into temp.kelvara_manifest_lower (lower, entry) values (?, ?)"));
+            while (all.Step()) {
+                const QString name = all.Text(0);
+                add.Bind({name.toLower(), name});
+                add.Step();
+                add.Reset();
+            }
+            m_db.Exec(QStringLiteral("create index temp.kelvara_manifest_lower_i on kelvara_manifest_lower (lower)"));
+        } catch (...) {
+            m_db.Exec(QStringLiteral("rollback to kelvara_manifest_lower"));
+            m_db.Exec(QStringLiteral("release kelvara_manifest_lower"));
+            throw;
+        }
+        m_db.Exec(QStringLiteral("release kelvara_manifest_lower"));
+    }
+
+    SqliteDb& m_db;
+    Statement m_exact;
+    std::optional<Statement> m_alike;
+};
 
 // The local undertaking units that a receive of the local projects in `dups` (a
 // sub-select) removes with their documents: those the package brings again (the
@@ -195,24 +285,14 @@ void TBizImport::LoadZipFile(const QString& aZipFile, ERecordKind aDataType)
     if (!QFileInfo(aZipFile).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(aZipFile));
     FSenderKey.clear();
-    NotePackage(aZipFile);
+    const bool sealed = SealedPackage::IsSealed(aZipFile);
+    NotePackage(aZipFile, !sealed);
     QString zipFile = aZipFile;
-    if (SealedPackage::IsSealed(aZipFile)) {
+    if (sealed) {
         FZip.Close();
-        if (!FOpenedZip.isEmpty())
-            QFile::remove(FOpenedZip);
-        QString why;
-        FOpenedZip = GetARandomFile(&why);
-        if (FOpenedZip.isEmpty())
-            return Fail(QStringLiteral("无法创建临时文件：%1").arg(why));
-        const qint64 plain = SealedPackage::PlainSize(aZipFile);
-        if (FreeSpace(FOpenedZip) < plain + kDiskMargin)
-            return Fail(QStringLiteral("临时文件夹所在的磁盘空间不足，无法解密上报数据（需要 %1 MB）").arg((plain + kDiskMargin) >> 20));
         try {
-            FSenderKey = SealedPackage::Open(aZipFile, FOpenedZip, TKeyStore(), FPassphrase).senderKey;
+            OpenSealed();
         } catch (const EKelvaraError& e) {
-            QFile::remove(FOpenedZip);
-            FOpenedZip.clear();
             return Fail(e.Message());
         }
         zipFile = FOpenedZip;
@@ -344,10 +424,9 @@ void TBizImport::CheckIncoming()
             if (!incoming.contains(c, Qt::CaseInsensitive) && !ProgramColumns::IsOne(table, c))
                 throw EPackageError(QStringLiteral("上报数据的表 %1 缺少字段 %2，无法导入").arg(table, c));
     }
-    TQuery q(&conn, QStringLiteral("select FileID, fext from cling.tjl_files"));
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
-        const QString id = q.Fields(0).AsString(), ext = q.Fields(1).AsString();
+    Statement q(conn, QStringLiteral("select FileID, fext from cling.tjl_files"));
+    while (q.Step()) {
+        const QString id = q.Text(0), ext = q.Text(1);
         if (!AttachStore::IsSafeName(id, ext))
             throw EPackageError(QStringLiteral("上报数据中的附件编号或扩展名不合法（%1%2），已拒绝导入").arg(id.left(80), ext.left(20)));
         // The store names a file FileID + fext and finds it again by cutting the
@@ -471,45 +550,47 @@ void TBizImport::CheckForeignDocuments()
 QVector<TBizImport::Source> TBizImport::FindSources(int& missing)
 {
     SqliteDb& conn = Db().UniConn;
-    TQuery q(&conn, QStringLiteral("select FileID, fext from cling.tjl_files order by FileID"));
-    q.Open();
     const QString filesFolder = QFileInfo(FAttDBFile).absolutePath() + QStringLiteral("/files/");
     QVector<Source> sources;
     QStringList absent;
-    QSet<qint64> usedEntries;
-    for (; !q.Eof(); q.Next()) {
-        Source s;
-        s.id = q.Fields(0).AsString();
-        s.fext = q.Fields(1).AsString();
-        s.target = AttachStore::FilePath(GetAttachRootPath(), s.id, s.fext);
+    std::vector<bool> usedEntries(FzipFlag ? size_t(Zip().EntryCount()) : 0);
+    std::optional<TManifestLookup> manifest;
+    if (FHasManifest)
+        manifest.emplace(conn);
+    // Stepped through, not read whole.
+    std::optional<Statement> q(std::in_place, conn, QStringLiteral("select FileID, fext from cling.tjl_files order by FileID"));
+    while (q->Step()) {
+        const QString id = q->Text(0), fext = q->Text(1);
+        Source s(id, fext);
         if (FzipFlag) {
-            s.entry = FZip.Locate(AttachStore::EntryName(s.id, s.fext));
+            const QString entry = AttachStore::EntryName(id, fext);
+            s.entry = Zip().Locate(entry);
             // One entry fills one document: ids that differ only in case do not share it.
-            if (s.entry < 0 || usedEntries.contains(s.entry)) {
-                if (s.entry < 0 && ManifestEntry(AttachStore::EntryName(s.id, s.fext)))
-                    FManifestFailures << AttachStore::EntryName(s.id, s.fext); // listed, yet not in the archive
-                absent << s.id;
+            if (s.entry < 0 || usedEntries[size_t(s.entry)]) {
+                if (s.entry < 0 && manifest && manifest->Find(entry))
+                    FManifestFailures << entry; // listed, yet not in the archive
+                absent << id;
                 continue;
             }
-            usedEntries.insert(s.entry);
-            s.size = FZip.EntrySize(s.entry);
+            usedEntries[size_t(s.entry)] = true;
+            s.size = Zip().EntrySize(s.entry);
             if (s.size > kMaxDocument)
-                throw EPackageError(QStringLiteral("上报数据中的附件 %1 声明的大小（%2 MB）超过附件上限 200 MB")
-                                        .arg(AttachStore::EntryName(s.id, s.fext))
-                                        .arg(s.size >> 20));
+                throw EPackageError(QStringLiteral("上报数据中的附件 %1 声明的大小（%2 MB）超过附件上限 200 MB").arg(entry).arg(s.size >> 20));
         } else {
-            s.file = AttachStore::FilePathOrEmpty(filesFolder, s.id, s.fext);
-            const QFileInfo info(s.file);
+            const QString file = AttachStore::FilePathOrEmpty(filesFolder, id, fext);
+            const QFileInfo info(file);
             // A link could point anywhere on this machine: only plain files are taken.
             const bool linked = info.isSymLink() || QFileInfo(info.path()).isSymLink() || QFileInfo(filesFolder.chopped(1)).isSymLink();
-            if (s.file.isEmpty() || linked || !info.isFile()) {
-                absent << s.id;
+            if (file.isEmpty() || linked || !info.isFile()) {
+                absent << id;
                 continue;
             }
             s.size = info.size();
         }
-        sources.append(s);
+        sources.append(std::move(s));
     }
+    q.reset();
+    manifest.reset();
     // Documents the package names but does not carry are left out; the office's
     // own document of that kind is kept for a record it already has.
     Exec(Db().UniConn, QStringLiteral("drop table if exists temp.kelvara_missing"));
@@ -647,12 +728,16 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
     SqliteDb& conn = Db().UniConn;
     TReceiveJournal journal(conn, GetAttachRootPath(), GetAppPath() + QStringLiteral("db"));
     TCancellable cancellable; // until the commit, stopping leaves nothing changed
-    QStringList staged;
-    QList<QPair<QString, QString>> moves;
+    // Per document only its compact source is held; where it is staged and where it
+    // goes follow from it whenever they are needed.
+    QVector<Source> sources;
+    const QString storeRoot = GetAttachRootPath();
+    const auto targetAt = [&](qsizetype i) { return AttachStore::FilePath(storeRoot, sources.at(i).Id(), sources.at(i).Fext()); };
+    const auto stagedAt = [&](qsizetype i) { return dryRun ? trial->FilePath(QString::number(i)) : journal.StagedName(targetAt(i)); };
+    qsizetype staged = 0;       // the first documents that may have a staged file
     QStringList createdFolders; // store folders this receive made: removed again when empty
     int missing = 0;
     try {
-        QVector<Source> sources;
         {
             // The checks and the pruning of the copy are undone with it on failure.
             Transaction prepare(conn);
@@ -676,11 +761,11 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         // 1. The documents go into the store under names no row points at.
         if (!dryRun)
             journal.Begin();
-        QVector<TZipReader::TExtractJob> extracts;
         QSet<QString> folders;
-        for (const Source& s : std::as_const(sources)) {
-            const QString name = dryRun ? trial->FilePath(QString::number(staged.size())) : journal.StagedName(s.target);
-            const QString folder = QFileInfo(s.target).path();
+        const QString filesFolder = QFileInfo(FAttDBFile).absolutePath() + QStringLiteral("/files/");
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const Source& s = sources.at(i);
+            const QString folder = QFileInfo(targetAt(i)).path();
             if (!dryRun && !folders.contains(folder)) {
                 if (!QFileInfo(folder).isDir())
                     createdFolders << folder;
@@ -688,41 +773,50 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
                     throw EPackageError(QStringLiteral("无法创建附件目录 %1").arg(folder));
                 folders.insert(folder);
             }
-            staged << name;
-            moves.append({name, s.target});
-            if (FzipFlag) {
-                extracts.append({s.entry, name, s.size, !FManifest.isEmpty(), {}});
+            staged = i + 1;
+            if (FzipFlag)
                 continue;
-            }
+            const QString file = AttachStore::FilePathOrEmpty(filesFolder, s.Id(), s.Fext());
             if (dryRun) {
-                QFile readable(s.file);
+                QFile readable(file);
                 if (!readable.open(QIODevice::ReadOnly))
-                    throw EPackageError(QStringLiteral("无法读取附件 %1（%2）").arg(s.file, readable.errorString()));
+                    throw EPackageError(QStringLiteral("无法读取附件 %1（%2）").arg(file, readable.errorString()));
                 continue;
             }
-            if (!CopyToNewFile(s.file, name))
-                throw EPackageError(QStringLiteral("无法复制附件 %1").arg(s.file));
+            if (!CopyToNewFile(file, stagedAt(i)))
+                throw EPackageError(QStringLiteral("无法复制附件 %1").arg(file));
             TReceiveJournal::Step("staged");
         }
         // Written plainly on every core; the one sync below makes them durable.
-        if (!extracts.isEmpty()) {
+        // Every document the package lists must arrive as it was sent: each is
+        // checked against the manifest as it is written.
+        if (FzipFlag && !sources.isEmpty()) {
+            std::optional<TManifestLookup> manifest;
+            if (FHasManifest)
+                manifest.emplace(conn);
+            QList<qsizetype> failed;
             qint64 done = 0;
-            const qint64 total = extracts.size();
-            FZip.ExtractAll(extracts, [&](qsizetype) {
-                TReceiveJournal::Step("staged");
-                TProgress::Report(QStringLiteral("接收上报数据"), ++done, total);
-                TProgress::ThrowIfCancelled();
-            });
-        }
-        // Every document the package lists must arrive as it was sent.
-        if (!FManifest.isEmpty()) {
-            for (qsizetype i = 0; i < extracts.size(); ++i) {
-                const QString entry = AttachStore::EntryName(sources.at(i).id, sources.at(i).fext);
-                const QPair<qint64, QString>* listed = ManifestEntry(entry);
-                if (!listed || listed->first != sources.at(i).size ||
-                    listed->second.compare(QString::fromLatin1(extracts.at(i).sha256.toHex()), Qt::CaseInsensitive) != 0)
-                    FManifestFailures << entry;
-            }
+            const qint64 total = sources.size();
+            Zip().ExtractAll(
+                sources.size(),
+                [&](qsizetype i) {
+                    return TZipReader::TExtractJob{sources.at(i).entry, stagedAt(i), sources.at(i).size, manifest.has_value(), {}};
+                },
+                [&](qsizetype i, const TZipReader::TExtractJob& job) {
+                    TReceiveJournal::Step("staged");
+                    if (manifest) {
+                        const auto listed = manifest->Find(AttachStore::EntryName(sources.at(i).Id(), sources.at(i).Fext()));
+                        if (!listed || listed->first != sources.at(i).size ||
+                            listed->second.compare(QString::fromLatin1(job.sha256.toHex()), Qt::CaseInsensitive) != 0)
+                            failed << i;
+                    }
+                    TProgress::Report(QStringLiteral("接收上报数据"), ++done, total);
+                    TProgress::ThrowIfCancelled();
+                });
+            // Named in the order of the documents, whichever worker finished first.
+            std::sort(failed.begin(), failed.end());
+            for (const qsizetype i : std::as_const(failed))
+                FManifestFailures << AttachStore::EntryName(sources.at(i).Id(), sources.at(i).Fext());
             if (!FManifestFailures.isEmpty())
                 throw EPackageError(ManifestRefusal());
         }
@@ -735,7 +829,8 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
             FDeferredDeletes.clear();
             return missing;
         }
-        TReceiveJournal::SyncFileSystem(GetAttachRootPath(), staged);
+        DropOpenedZip();
+        TReceiveJournal::SyncFileSystem(storeRoot, staged, stagedAt);
 
         // 2. The rows, the journal of the file work and the receipt commit together.
         Transaction tr(conn);
@@ -745,27 +840,34 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         // The search index takes the merged rows in the same commit: a search
         // afterwards writes nothing, so an undo does not see work done since.
         TSearchIndex(conn).CatchUp();
-        QSet<QString> targets;
-        for (const auto& m : std::as_const(moves))
-            targets.insert(m.second);
+        // A replaced local file that an incoming document takes the place of is
+        // replaced by its move, not deleted.
+        QSet<QString> overwritten;
+        {
+            const QSet<QString> replaced(FDeferredDeletes.cbegin(), FDeferredDeletes.cend());
+            for (qsizetype i = 0; i < sources.size() && !replaced.isEmpty(); ++i)
+                if (const QString target = targetAt(i); replaced.contains(target))
+                    overwritten.insert(target);
+        }
         QStringList deletes;
         for (const QString& old : std::as_const(FDeferredDeletes))
-            if (!targets.contains(old))
+            if (!overwritten.contains(old))
                 deletes << old;
-        journal.Record(moves, deletes);
+        journal.Record(
+            sources.size(), [&](qsizetype i) { return qMakePair(stagedAt(i), targetAt(i)); }, deletes);
         TReceiptLog(conn).Add(receipt);
         TReceiveJournal::Step("before commit");
         tr.Commit();
         TReceiveJournal::Step("committed");
     } catch (const EOperationCancelled&) {
         if (!dryRun)
-            journal.Abandon(staged);
+            journal.Abandon(staged, stagedAt);
         RemoveEmptyFolders(createdFolders);
         FDeferredDeletes.clear();
         throw EPackageCancelled(QStringLiteral("已取消接收，本地数据未作任何改动。"));
     } catch (const std::exception& e) {
         if (!dryRun)
-            journal.Abandon(staged);
+            journal.Abandon(staged, stagedAt);
         RemoveEmptyFolders(createdFolders);
         FDeferredDeletes.clear();
         throw EPackageError(kFailed + Explain(ErrorMessage(e)));
@@ -778,8 +880,8 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
     } catch (const std::exception& e) {
         FDeferredDeletes.clear();
         int pending = 0;
-        for (const auto& m : std::as_const(moves))
-            pending += QFileInfo::exists(m.first) ? 1 : 0;
+        for (qsizetype i = 0; i < sources.size(); ++i)
+            pending += QFileInfo::exists(stagedAt(i)) ? 1 : 0;
         const QString reason = Explain(ErrorMessage(e));
         throw EReceivedUnfinished(pending > 0 ? QStringLiteral("已接收；有 %1 个附件尚未就位，将在下次启动时完成（%2）").arg(pending).arg(reason)
                                               : QStringLiteral("已接收；收尾工作未能完成，将在下次启动时完成（%1）").arg(reason));
@@ -862,7 +964,10 @@ QList<TBizImport::TIncomingState> TBizImport::Preview(int& replacedDocuments, in
         return rows;
     };
     const QString incomingKeys = QStringLiteral("select %1 from cling.%2").arg(key, kind.mainTable);
-    const QHash<QString, QStringList> incoming = read(QStringLiteral("cling"), QString());
+    // Only the records the office has already are compared: the rows of the new
+    // ones are never held (a package of new records costs no memory per record).
+    const QHash<QString, QStringList> incoming =
+        read(QStringLiteral("cling"), QStringLiteral("where %1 in (select %1 from main.%2)").arg(key, kind.mainTable));
     const QHash<QString, QStringList> here = read(QStringLiteral("main"), QStringLiteral("where %1 in (%2)").arg(key, incomingKeys));
     // The local documents each record replaces (owner, type and id: one line each).
     // The documents and units a receive would remove, by the rules CleanDuplicates follows.
@@ -971,11 +1076,66 @@ QString TBizImport::StateText(const TIncomingState& state)
     return QStringLiteral("相同");
 }
 
-void TBizImport::NotePackage(const QString& file)
+void TBizImport::OpenSealed()
+{
+    if (!FOpenedZip.isEmpty())
+        QFile::remove(FOpenedZip);
+    FOpenedDropped = false;
+    QString why;
+    FOpenedZip = GetARandomFile(&why);
+    if (FOpenedZip.isEmpty())
+        throw EPackageError(QStringLiteral("无法创建临时文件：%1").arg(why));
+    const qint64 plain = SealedPackage::PlainSize(FPackageFile);
+    if (FreeSpace(FOpenedZip) < plain + kDiskMargin) {
+        FOpenedZip.clear();
+        throw EPackageError(QStringLiteral("临时文件夹所在的磁盘空间不足，无法解密上报数据（需要 %1 MB）").arg((plain + kDiskMargin) >> 20));
+    }
+    try {
+        const SealedPackage::TOpened opened = SealedPackage::Open(FPackageFile, FOpenedZip, TKeyStore(), FPassphrase);
+        FSenderKey = opened.senderKey;
+        std::promise<TPackageHash> hash;
+        hash.set_value({QString::fromLatin1(opened.fileSha256.toHex()), opened.fileSize});
+        FPackageHash = hash.get_future().share();
+    } catch (...) {
+        QFile::remove(FOpenedZip);
+        FOpenedZip.clear();
+        throw;
+    }
+}
+
+TZipReader& TBizImport::Zip()
+{
+    if (FOpenedDropped) {
+        OpenSealed();
+        try {
+            FZip.Open(FOpenedZip);
+        } catch (const EZipError& e) {
+            throw EPackageError(e.Message());
+        }
+    }
+    return FZip;
+}
+
+void TBizImport::DropOpenedZip()
+{
+    if (FOpenedZip.isEmpty())
+        return;
+    FZip.Close();
+    QFile::remove(FOpenedZip);
+    FOpenedZip.clear();
+    FOpenedDropped = true;
+}
+
+void TBizImport::NotePackage(const QString& file, bool hashNow)
 {
     FPackageFile = file;
+    FOpenedDropped = false;
     if (FStopHash)
         *FStopHash = true;
+    FStopHash.reset();
+    FPackageHash = {};
+    if (!hashNow)
+        return;
     FStopHash = std::make_shared<std::atomic_bool>(false);
     FPackageHash = std::async(std::launch::async, [file, stop = FStopHash] {
                        TPackageHash h;
@@ -1016,24 +1176,9 @@ TReceipt TBizImport::ReceiptOf(int documentsWritten) const
     return r;
 }
 
-const QPair<qint64, QString>* TBizImport::ManifestEntry(const QString& entry) const
-{
-    // The exact name; else the one listed name that differs only in letter case
-    // (two that differ only so are two documents, each found by its own name).
-    auto it = FManifest.constFind(entry);
-    if (it == FManifest.cend()) {
-        const QStringList alike = FManifestByLower.value(entry.toLower());
-        if (alike.size() != 1)
-            return nullptr;
-        it = FManifest.constFind(alike.first());
-    }
-    return it == FManifest.cend() ? nullptr : &*it;
-}
-
 void TBizImport::LoadManifest()
 {
-    FManifest.clear();
-    FManifestByLower.clear();
+    FHasManifest = false;
     if (!FzipFlag)
         return;
     TQuery has(&Db().UniConn, QStringLiteral("select count(*) from cling.sqlite_master where type = 'table' and name = ? collate nocase"));
@@ -1041,13 +1186,12 @@ void TBizImport::LoadManifest()
     has.Open();
     if (has.Fields(0).AsInteger() == 0)
         return; // a package without one is received as before
-    Statement q(Db().UniConn, QStringLiteral("select entry, size, sha256 from cling.%1").arg(PackageSql::kManifestTable));
-    while (q.Step()) {
-        FManifest.insert(q.Text(0), {q.Value(1).toLongLong(), q.Text(2)});
-        FManifestByLower[q.Text(0).toLower()] << q.Text(0);
-    }
-    if (FManifest.isEmpty())
-        FManifest.insert(QString(), {-1, QString()}); // an empty list still asks for a check
+    // An empty list still asks for a check (and finds no document listed).
+    FHasManifest = true;
+    // Every document is looked up by name: a list that came without an index on
+    // its names gets one in the copy.
+    if (!HasIndexOn(Db().UniConn, QStringLiteral("cling"), PackageSql::kManifestTable, QStringLiteral("entry")))
+        Exec(Db().UniConn, QStringLiteral("create index cling.kelvara_manifest_entry on %1 (entry)").arg(PackageSql::kManifestTable));
 }
 
 QString TBizImport::ManifestRefusal() const

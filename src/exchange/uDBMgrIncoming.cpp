@@ -40,13 +40,14 @@ QString TBizImport::ExtractIncoming(const TIncomingDocument& doc, const QString&
         target = QDir(folder).filePath(QStringLiteral("附件%1%2").arg(n).arg(ext));
     const QString entryName = AttachStore::EntryName(doc.fileId, doc.fext);
     if (FzipFlag) {
-        const qint64 entry = FZip.Locate(entryName);
+        TZipReader& zip = Zip();
+        const qint64 entry = zip.Locate(entryName);
         if (entry < 0)
             throw EPackageError(QStringLiteral("上报数据中没有附件 %1").arg(entryName));
-        if (FZip.EntrySize(entry) > kMaxDocument)
+        if (zip.EntrySize(entry) > kMaxDocument)
             throw EPackageError(QStringLiteral("上报数据中的附件 %1 超过附件上限 200 MB").arg(entryName));
         try {
-            FZip.Extract(entry, target, kMaxDocument);
+            zip.Extract(entry, target, kMaxDocument);
         } catch (const EKelvaraError& e) {
             throw EPackageError(QStringLiteral("无法取出附件 %1：%2").arg(entryName, e.Message()));
         }

@@ -2,6 +2,7 @@
 #include "app/uSysEnv.h"
 #include "exchange/uDBMgr.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,6 +61,15 @@ TEST_F(PackageExportTest, ProjectPackageHoldsTheChosenRecordsAndTheirDocumentsIn
     EXPECT_EQ(IdsIn(db, "pragma integrity_check"), QStringList{"ok"});
     EXPECT_EQ(CountIn(db, "select count(*) from sysgl_zjps_mljbxx"), CountIn(sender.DbFile(), "select count(*) from sysgl_zjps_mljbxx"));
     EXPECT_FALSE(QFileInfo::exists(zip + ".part"));
+
+    // A chosen project whose link names no unit (NULL) carries none, and the
+    // other units still stay home.
+    sender.Exec(QString("update tjl_xmMapping set DWID = NULL where XMID = '%1'").arg(projects[1]));
+    const QStringList linked = IdsIn(sender.DbFile(), QString("select DWID from tjl_xmMapping where XMID = '%1'").arg(projects[0]));
+    ASSERT_LT(linked.size(), CountIn(sender.DbFile(), "select count(*) from tjl_dw"));
+    const QString unlinked = out.filePath("unlinked.zip");
+    TBizExport(*dm).exportData(unlinked, exp, del);
+    EXPECT_EQ(IdsIn(PackageDb(unlinked), "select DWID from tjl_dw order by DWID"), linked);
 }
 
 TEST_F(PackageExportTest, EmptySelectionReplaceAndOtherExtension)
@@ -186,4 +196,41 @@ TEST_F(PackageExportTest, ProjectDocumentsComeBeforeUnitDocumentsAndTheDatabaseL
                                      .arg(name.section('\\', 1).section('.', 0, 0))));
     EXPECT_TRUE(kinds.contains(0) && kinds.contains(1));
     EXPECT_TRUE(std::is_sorted(kinds.cbegin(), kinds.cend())) << "project documents first, then unit documents";
+}
+
+TEST_F(PackageExportTest, MoreDocumentsThanTheWriterTakesAtOnceAreEachCarriedOnceAndListed)
+{
+    // The zip writer is handed the documents a few thousand at a time: a sender
+    // with more than two such batches crosses their boundaries.
+    SampleOptions o = Sample("lxps", 17);
+    o.attachments = 2 * 4096 + 3;
+    o.attachKiB = 1;
+    ProgramFolder sender(o);
+    Open(sender);
+    const QStringList all = QuotedIds("select XMID from tjl_xm order by XMID");
+    QStringList expectedFiles;
+    dm->GetAllFilesBy(all, expectedFiles);
+    ASSERT_GT(expectedFiles.size(), 2 * 4096);
+
+    const QString zip = out.filePath("many.zip");
+    TBizExport(*dm).exportData(zip, all, {});
+    QStringList names, expectedNames, listed, expectedListed;
+    for (const QString& line : std::as_const(expectedFiles))
+        expectedNames << line.section('=', 0, 0);
+    for (const auto& [entry, file] : Unpack(zip)) {
+        if (entry == QLatin1String("expData.db"))
+            continue;
+        names << entry;
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray content = f.readAll();
+        expectedListed << entry + " " + QString::number(content.size()) + " " + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    }
+    EXPECT_EQ(names.size(), expectedNames.size()) << "each document once";
+    names.sort();
+    expectedNames.sort();
+    EXPECT_EQ(names, expectedNames);
+    expectedListed.sort();
+    EXPECT_EQ(IdsIn(PackageDb(zip), "select entry || ' ' || size || ' ' || sha256 from kelvara_manifest order by entry"), expectedListed)
+        << "the manifest lists every document with its own size and hash";
 }

@@ -437,6 +437,34 @@ TEST_F(ReceiveSafetyTest, TheManifestListsEveryDocumentAndAChangedByteIsRefused)
     EXPECT_EQ(Receive(shorter), QString());
 }
 
+TEST_F(ReceiveSafetyTest, ADocumentNamedInAnotherLetterCaseIsFoundInTheArchiveAndInTheManifest)
+{
+    // The rows name a document in lower case while the archive and its manifest
+    // name it in upper case: one document, found in both by its name in any case,
+    // checked against the manifest and received.
+    const QString good = MakePackage(79, "good.zip");
+    const QString db = PackageDb(good);
+    const QString fileId = IdsIn(db, "select FileID from tjl_files where FileID <> lower(FileID) order by FileID limit 1").first();
+    const QString fext = IdsIn(db, QString("select fext from tjl_files where FileID = '%1'").arg(fileId)).first();
+    const QString lower = fileId.toLower();
+    const QString zip = Variant(good, "lower.zip",
+                                QString("update tjl_files set FileID = '%2' where FileID = '%1';"
+                                        "update tjl_filesMapping set FileID = '%2' where FileID = '%1';")
+                                    .arg(fileId, lower));
+    ASSERT_EQ(CountIn(PackageDb(zip), QString("select count(*) from kelvara_manifest where entry = '%1'").arg(fileId.left(2) + "\\" + fileId + fext)),
+              1)
+        << "the manifest names it as the archive does";
+    ProgramFolder empty("lxps", false);
+    Open(empty);
+    EXPECT_EQ(Receive(zip), QString());
+    dm.reset();
+    EXPECT_EQ(CountIn(empty.DbFile(), QString("select count(*) from tjl_files where FileID = '%1'").arg(lower)), 1);
+    QStringList stored;
+    for (const QString& line : empty.StoreFiles())
+        stored << line.section(' ', 0, 0);
+    EXPECT_TRUE(stored.contains(lower.left(2) + "/" + lower + fext)) << stored.join(' ').left(400).toStdString();
+}
+
 namespace {
 // Asks to stop after a number of documents, as a click on the cancel button does.
 class TCancelAfter : public TProgress {

@@ -5,6 +5,8 @@
 
 #include "CliRun.h"
 #include "PackageFixture.h"
+#include "db/ReceiveJournal.h"
+#include "exchange/uDBMgr.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -168,9 +170,9 @@ TEST_F(SealedPackageTest, ChangedCutSplicedOrForeignPackagesAreRefusedAndChangeN
     } attacks[] = {
         {"header: sender key", flipped(30), kChanged},
         {"header: recipient key", flipped(60), kChanged},
-        {"header: plaintext length", flipped(17), kChanged},
+        {"header: reserved bytes", flipped(17), kChanged},
         {"header: chunk size", flipped(13), kChanged},
-        {"header: format version", flipped(8), "此上报数据的加密格式（版本 33）本程序不能识别"},
+        {"header: format version", flipped(8), "此上报数据的加密格式（版本 34）本程序不能识别"},
         {"sealed key", flipped(120), kChanged},
         {"stream header", flipped(180), kChanged},
         {"first chunk", flipped(192 + 5), kChanged},
@@ -215,9 +217,7 @@ TEST_F(SealedPackageTest, ChangedCutSplicedOrForeignPackagesAreRefusedAndChangeN
     crypto_sign_keypair(pk, sk);
     QByteArray swapped = p;
     memcpy(swapped.data() + 24, pk, sizeof pk);
-    unsigned char hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(swapped.constData()) + 192, size_t(cipher), nullptr, 0);
-    const QByteArray message = swapped.left(192) + QByteArray(reinterpret_cast<const char*>(hash), sizeof hash);
+    const QByteArray message = QCryptographicHash::hash(swapped.left(192 + cipher), QCryptographicHash::Sha256);
     crypto_sign_detached(reinterpret_cast<unsigned char*>(swapped.data()) + 192 + cipher, nullptr,
                          reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()), sk);
     const QString forged = Write("forged.dat", swapped);
@@ -271,4 +271,69 @@ TEST_F(SealedPackageTest, TheOfficeKeyIsTheUsersAloneAndItsPassphraseIsNeeded)
     EXPECT_EQ(Snapshots(office), 0);
     Ok(Cli(office, {"receive", "--passphrase-file", right, package}));
     EXPECT_NE(office.Fingerprint(), fingerprint);
+}
+
+TEST_F(SealedPackageTest, APackageSealedInTheEarlierFormatIsStillReceived)
+{
+    // Sealed by an earlier version (format 1: the zip's length in the header, the
+    // signature over the header and a BLAKE2b hash of the ciphertext), with the
+    // office key it was sealed to.
+    const QString data = QStringLiteral(KELVARA_SOURCE_DIR "/tests/exchange/data/");
+    ProgramFolder office(QStringLiteral("lxps"));
+    ASSERT_TRUE(QDir().mkpath(office.Path() + "db/keys"));
+    ASSERT_TRUE(QFile::copy(data + "sealed-v1-office.key", office.Path() + "db/keys/office.key"));
+    const QByteArray p = Read(data + "sealed-v1.dat");
+    ASSERT_EQ(qFromLittleEndian<quint32>(p.constData() + 8), 1u);
+    const QString fingerprint = office.Fingerprint();
+    for (const qsizetype at : {qsizetype(17), qsizetype(200), p.size() - 64 - 3, p.size() - 10}) {
+        QByteArray changed = p;
+        changed[at] = char(changed[at] ^ 0x20);
+        const CliRun run = Cli(office, {"receive", Write("changed.dat", changed)});
+        EXPECT_EQ(run.status, 1) << at;
+        EXPECT_TRUE(run.out.startsWith("changed.dat：未接收：" + kChanged)) << at << run.out.toStdString();
+        EXPECT_EQ(office.Fingerprint(), fingerprint);
+    }
+    const CliRun received = Cli(office, {"receive", Write("v1.dat", p)});
+    Ok(received);
+    EXPECT_TRUE(received.out.contains("首次收到")) << received.out.toStdString();
+    EXPECT_EQ(CountIn(office.DbFile(), "select count(*) from tjl_xm"), 3);
+    EXPECT_EQ(office.StoreFiles().size(), 4);
+    const CliRun receipts = Cli(office, {"receipts"});
+    EXPECT_TRUE(receipts.out.contains(QCryptographicHash::hash(p, QCryptographicHash::Sha256).toHex())) << receipts.out.toStdString();
+}
+
+TEST_F(SealedPackageTest, AReceiveStoppedAfterItsFilesWereSyncedIsTakenAgainFromTheSamePackage)
+{
+    // The opened copy of a sealed package is removed before the sync; a receive
+    // that fails after it opens the package again on the next try.
+    ProgramFolder sender(Sample("lxps", 331));
+    ProgramFolder office(Sample("lxps", 332));
+    Ok(Cli(sender, {"set-office-key", MakeOffice(office, "office")}));
+    const QString package = FilePath("p.dat");
+    Ok(Cli(sender, {"make", "--kind", "project", "--all", "--out", package}));
+    const QStringList sent = IdsIn(sender.DbFile(), "select XMID from tjl_xm");
+    const QString fingerprint = office.Fingerprint();
+    const QStringList store = office.StoreFiles();
+    Open(office);
+    {
+        TBizImport imp(*dm);
+        imp.LoadZipFile(package, ERecordKind::Projects);
+        ASSERT_TRUE(imp.Loaded());
+        QStringList steps;
+        TReceiveJournal::Probe = [&steps](const char* step) {
+            steps << QString::fromLatin1(step);
+            if (steps.last() == "before commit" && steps.count("before commit") == 1)
+                throw EPackageError(QStringLiteral("在提交前停下"));
+        };
+        EXPECT_THROW(imp.Receive({"*"}), EPackageError);
+        EXPECT_TRUE(steps.contains("sync")) << steps.join(' ').toStdString();
+        EXPECT_EQ(office.Fingerprint(), fingerprint);
+        EXPECT_EQ(office.StoreFiles(), store);
+        EXPECT_EQ(imp.Receive({"*"}), 0);
+        TReceiveJournal::Probe = nullptr;
+        EXPECT_FALSE(imp.PackageSha256().isEmpty());
+    }
+    dm.reset();
+    EXPECT_EQ(CountIn(office.DbFile(), QString("select count(*) from tjl_xm where XMID in ('%1')").arg(sent.join("','"))), sent.size());
+    EXPECT_GT(office.StoreFiles().size(), store.size());
 }
