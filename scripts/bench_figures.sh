@@ -17,7 +17,7 @@
 #                       benchmark's scratch beside it, up to about 20 GB while it
 #                       runs (default: KELVARA_BENCH_DATA)
 # KELVARA_BENCH_ONLY=large (or ten) runs one corpus alone: the large sample takes
-# a few minutes, the ten-times corpus well over an hour.
+# a few minutes, the ten-times corpus about twenty.
 # Needs sqlite3 and tar.
 set -euo pipefail
 cd "$(dirname "$0")/.."
