@@ -116,6 +116,7 @@ struct TZipWriter::Entry {
 // One file's compressed bytes, made by a worker and written by the writer.
 struct TZipWriter::Job {
     bool streamed = false; // large: compressed by the writer while writing
+    qint64 bytes = 0;      // the source's size, as it was listed
     bool ready = false;
     QString error;
     QByteArray data;
@@ -226,6 +227,7 @@ void TZipWriter::WriteQueued(const std::function<void(int, int)>& progress)
             throw EZipError(QStringLiteral("无法读取文件 %1").arg(e.source));
         DosTime(info.lastModified(), e.time, e.date);
         jobs[i].streamed = info.size() > kStreamAbove;
+        jobs[i].bytes = info.size();
     }
     WriteAll(jobs, first, progress);
     m_written = m_entries.size();
@@ -264,20 +266,27 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::functi
     qsizetype written = 0; // entries the writer has finished
     qsizetype next = 0;    // next job a worker takes
     bool stop = false;
-    const qsizetype window = 4 * WorkerCount(total) + 2;
+    // The workers run ahead of the writer by up to this many entries and bytes
+    // of their sources: far enough that they go on compressing while the writer
+    // is busy with a run of entries (sealing them, or waiting for the disk), and
+    // no further, so that memory stays small whatever the documents' sizes. The
+    // entry the writer waits for is always taken: all before it are written.
+    constexpr qsizetype kJobsAhead = 128;
+    constexpr qint64 kBytesAhead = 32 << 20;
+    qint64 ahead = 0; // bytes of the sources taken and not yet written
 
     auto work = [&] {
         for (;;) {
             qsizetype i;
             {
                 std::unique_lock<std::mutex> g(lock);
-                // Stay a few entries ahead of the writer so memory stays small.
-                changed.wait(g, [&] { return stop || next >= total || next < written + window; });
+                changed.wait(g, [&] { return stop || next >= total || (next < written + kJobsAhead && (ahead < kBytesAhead || next == written)); });
                 while (!stop && next < total && jobs[next].streamed)
                     ++next;
                 if (stop || next >= total)
                     return;
                 i = next++;
+                ahead += jobs[i].bytes;
             }
             Job& job = jobs[i];
             QByteArray data, sha;
@@ -340,6 +349,8 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::functi
         {
             std::lock_guard<std::mutex> g(lock);
             written = i + 1;
+            if (!job.streamed)
+                ahead -= job.bytes;
         }
         changed.notify_all();
         if (progress)
