@@ -97,12 +97,7 @@ TMemTable::TRead TMemTable::Read() const
             }
         }
     }
-    std::stable_sort(read.rows.begin(), read.rows.end(), [&order](const TPackedRow& a, const TPackedRow& b) {
-        for (const int f : order)
-            if (const int c = TPackedRow::Compare(a, b, f))
-                return c < 0;
-        return false;
-    });
+    TPackedRow::Sort(read.rows, order);
     read.defs = StatementFieldDefs(st, [&read](int column) {
         for (const TPackedRow& r : read.rows) {
             QVariant v = r.Value(column);

@@ -21,7 +21,7 @@ enum TTag : quint8 { Null, Integer, Double, Text, Utf8, NullText, Blob, NullBlob
 
 struct THeader {
     quint32 fields;
-    quint32 bytes;
+    quint32 inArena; // taken from a row arena, else from malloc
     QVariantList* boxed;
 };
 
@@ -120,7 +120,10 @@ TPackedRow::~TPackedRow()
 {
     if (m_data) {
         delete Header(m_data).boxed;
-        std::free(m_data);
+        if (Header(m_data).inArena)
+            TRowArena::Release(m_data);
+        else
+            std::free(m_data);
     }
 }
 
@@ -201,30 +204,95 @@ QByteArrayView TPackedRow::Bytes(int field, QByteArray& scratch) const
     }
 }
 
-int TPackedRow::Compare(const TPackedRow& a, const TPackedRow& b, int field)
+namespace {
+
+// One field's value as the sort compares it, taken out of its row once: the
+// comparisons then read a small array instead of each row's tags and slots, and
+// most texts are told apart by their first eight bytes alone.
+struct TSortKey {
+    quint8 rank = 0;
+    quint8 tag = Null;
+    quint64 bits = 0; // a number's bits; a text's or blob's first eight bytes, big-endian
+    const char* bytes = nullptr;
+    qsizetype size = 0;
+};
+
+quint64 Prefix(const char* bytes, qsizetype size)
 {
-    const quint8 ta = TagOf(a.m_data, field);
-    const quint8 tb = TagOf(b.m_data, field);
-    const int rank = ClassRank(ta);
-    if (rank != ClassRank(tb))
-        return Order(rank, ClassRank(tb));
-    if (rank == 0)
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < size ? quint8(bytes[i]) : 0u);
+    return prefix;
+}
+
+int CompareKeys(const TSortKey& a, const TSortKey& b)
+{
+    if (a.rank != b.rank)
+        return Order(a.rank, b.rank);
+    if (a.rank == 0)
         return 0;
-    const quint64 sa = SlotOf(a.m_data, field);
-    const quint64 sb = SlotOf(b.m_data, field);
-    if (rank == 1) {
-        if (ta == Integer && tb == Integer)
-            return Order(FromBits<qlonglong>(sa), FromBits<qlonglong>(sb));
-        return Order(ta == Integer ? double(FromBits<qlonglong>(sa)) : FromBits<double>(sa),
-                     tb == Integer ? double(FromBits<qlonglong>(sb)) : FromBits<double>(sb));
+    if (a.rank == 1) {
+        if (a.tag == Integer && b.tag == Integer)
+            return Order(FromBits<qlonglong>(a.bits), FromBits<qlonglong>(b.bits));
+        return Order(a.tag == Integer ? double(FromBits<qlonglong>(a.bits)) : FromBits<double>(a.bits),
+                     b.tag == Integer ? double(FromBits<qlonglong>(b.bits)) : FromBits<double>(b.bits));
     }
-    // Texts and blobs byte by byte, a shorter one first when it begins the other.
-    QByteArray scratchA, scratchB;
-    const QByteArrayView x = a.Bytes(field, scratchA);
-    const QByteArrayView y = b.Bytes(field, scratchB);
-    const qsizetype common = std::min(x.size(), y.size());
-    const int c = common > 0 ? std::memcmp(x.data(), y.data(), size_t(common)) : 0;
-    return c != 0 ? Order(c, 0) : Order(x.size(), y.size());
+    // Bytes in order, a shorter value first when it begins the other. Prefixes
+    // padded with zeros decide only where they differ ("ab" and "ab\0" share one).
+    if (a.bits != b.bits)
+        return Order(a.bits, b.bits);
+    const qsizetype common = std::min(a.size, b.size);
+    const int c = common > 8 ? std::memcmp(a.bytes + 8, b.bytes + 8, size_t(common - 8)) : 0;
+    return c != 0 ? Order(c, 0) : Order(a.size, b.size);
+}
+
+} // namespace
+
+void TPackedRow::Sort(std::vector<TPackedRow>& rows, const QVector<int>& fields)
+{
+    if (fields.isEmpty() || rows.size() < 2)
+        return;
+    const qsizetype width = fields.size();
+    std::vector<TSortKey> keys(rows.size() * size_t(width));
+    // Texts set by code are compared as UTF-8, converted here once.
+    std::vector<QByteArray> converted;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (qsizetype f = 0; f < width; ++f) {
+            TSortKey& key = keys[r * size_t(width) + size_t(f)];
+            const int field = fields.at(f);
+            key.tag = TagOf(rows[r].m_data, field);
+            key.rank = quint8(ClassRank(key.tag));
+            if (key.rank == 1) {
+                key.bits = SlotOf(rows[r].m_data, field);
+            } else if (key.rank >= 2) {
+                QByteArray scratch;
+                QByteArrayView view = rows[r].Bytes(field, scratch);
+                if (!scratch.isNull()) {
+                    converted.push_back(std::move(scratch));
+                    view = converted.back();
+                }
+                key.bytes = view.data();
+                key.size = view.size();
+                key.bits = Prefix(key.bytes, key.size);
+            }
+        }
+    }
+    std::vector<quint32> order(rows.size());
+    for (size_t r = 0; r < order.size(); ++r)
+        order[r] = quint32(r);
+    std::stable_sort(order.begin(), order.end(), [&keys, width](quint32 a, quint32 b) {
+        const TSortKey* ka = &keys[size_t(a) * size_t(width)];
+        const TSortKey* kb = &keys[size_t(b) * size_t(width)];
+        for (qsizetype f = 0; f < width; ++f)
+            if (const int c = CompareKeys(ka[f], kb[f]))
+                return c < 0;
+        return false;
+    });
+    std::vector<TPackedRow> sorted;
+    sorted.reserve(rows.size());
+    for (const quint32 r : order)
+        sorted.push_back(std::move(rows[r]));
+    rows = std::move(sorted);
 }
 
 void TPackedRow::SetValue(int field, const QVariant& value)
@@ -341,11 +409,16 @@ void TPackedRowBuilder::SetColumn(int field, const Statement& st, int column)
 TPackedRow TPackedRowBuilder::Take()
 {
     const size_t bytes = m_buffer.size();
-    char* data = static_cast<char*>(std::malloc(bytes));
+    // The first rows come from malloc: a short table then holds no block.
+    char* data = m_taken >= kRowsBeforeArena ? static_cast<char*>(m_arena.Allocate(bytes)) : nullptr;
+    const bool inArena = data != nullptr;
+    if (!data)
+        data = static_cast<char*>(std::malloc(bytes));
     if (!data)
         throw std::bad_alloc();
+    m_taken += bytes;
     std::memcpy(data, m_buffer.data(), bytes);
-    THeader header{quint32(m_fields), quint32(bytes), nullptr};
+    THeader header{quint32(m_fields), quint32(inArena), nullptr};
     if (!m_boxed.isEmpty())
         header.boxed = new QVariantList(std::exchange(m_boxed, {}));
     std::memcpy(data, &header, sizeof header);

@@ -10,6 +10,8 @@
 // A row reads back exactly what it was packed from: the same QVariant types, the
 // same texts (an empty text and a null QString stay apart).
 
+#include "RowArena.h"
+
 #include <QVariant>
 #include <QVariantList>
 #include <vector>
@@ -31,9 +33,10 @@ public:
     QVariantList Values() const;
     // Value(field).toString() == text, without making the QVariant for a text.
     bool TextEquals(int field, const QString& text) const;
-    // Orders the two rows' values of a field as SQLite orders them by default
-    // (nulls, then numbers, then texts byte by byte in UTF-8, then blobs): < 0, 0, > 0.
-    static int Compare(const TPackedRow& a, const TPackedRow& b, int field);
+    // Puts the rows in order by the fields, each ordered as SQLite orders values
+    // by default (nulls, then numbers, then texts byte by byte in UTF-8, then
+    // blobs); rows alike keep their order.
+    static void Sort(std::vector<TPackedRow>& rows, const QVector<int>& fields);
     // Replaces one value: a number or null in place, a text, blob or other value
     // by packing the row anew.
     void SetValue(int field, const QVariant& value);
@@ -67,7 +70,12 @@ private:
     void SetBytes(int field, quint8 tag, const void* data, qsizetype bytes);
     char* Tail(int field, quint8 tag, qsizetype bytes, qsizetype count);
 
+    // Bytes of rows taken from malloc before the arena is used.
+    static constexpr size_t kRowsBeforeArena = size_t(1) << 20;
+
     std::vector<char> m_buffer;
     QVariantList m_boxed;
     int m_fields = 0;
+    size_t m_taken = 0;
+    TRowArena m_arena;
 };

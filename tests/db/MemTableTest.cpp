@@ -1,6 +1,7 @@
 #include "db/MemTable.h"
 #include "db/MemTableModel.h"
 #include "db/Query.h"
+#include "db/RowArena.h"
 
 #include <QAbstractItemModelTester>
 #include <QDate>
@@ -199,7 +200,9 @@ TEST_F(MemTableTest, RowsReadBackExactlyWhatTheDatabaseAndEditsHold)
 TEST_F(MemTableTest, OrderInMemoryIsTheOrderOfSqlite)
 {
     db.ExecScript("create table o (id INTEGER primary key, a VARCHAR(20), b);");
-    const QVariantList as = {QVariant(), "", "a", "ab", "b", "B", "中文", "中", "😀", "\uFF5E", "a\u00e9", 5, 4.5, QByteArray("\x01", 1)};
+    const QVariantList as = {QVariant(), "", "a", "ab", "b", "B", "中文", "中", "😀", "\uFF5E", "a\u00e9", 5, 4.5, QByteArray("\x01", 1),
+                             // alike in their first eight bytes, apart after them
+                             "abcdefgh", "abcdefghX", "abcdefgh\u00e9", "abcdefg", "abcdefghB", "abcdefghAAA", QByteArray("abcdefgh\x00", 9)};
     const QVariantList bs = {QVariant(), 1, 2.5, "x", "", QByteArray("z")};
     int id = 0;
     Transaction tr(db);
@@ -219,6 +222,45 @@ TEST_F(MemTableTest, OrderInMemoryIsTheOrderOfSqlite)
     for (int r = 0; r < q.RecordCount(); ++r)
         differ += o.Value(r, 0) != q.Rows().at(r).at(0);
     EXPECT_EQ(differ, 0);
+}
+
+// A table of several megabytes: its rows live in arena blocks, read back and
+// edited like any other, and the blocks go when the table closes.
+TEST_F(MemTableTest, LargeTableRowsReadBackEditAndFreeTheirBlocks)
+{
+    db.ExecScript("create table big (id INTEGER primary key, k, body);");
+    Transaction tr(db);
+    for (int i = 0; i < 3000; ++i)
+        db.Exec("insert into big values (?, ?, ?)", {i, QString::number(i % 7), QString(1000 + i % 50, QChar(u'a' + i % 26)) + QString::number(i)});
+    tr.Commit();
+    const size_t before = TRowArena::BlocksInUse();
+    {
+        TMemTable big(&db);
+        big.SetSQL("select * from big");
+        big.SetOrder({"k"});
+        big.SetUpdateTable("big", "id");
+        big.Open();
+        EXPECT_GE(TRowArena::BlocksInUse(), before + 2);
+        TQuery q(&db, "select id, k, body from big order by k, id");
+        q.Open();
+        ASSERT_EQ(big.RecordCount(), q.RecordCount());
+        int differ = 0;
+        for (int r = 0; r < q.RecordCount(); ++r)
+            for (int c = 0; c < 3; ++c)
+                differ += big.Value(r, c) != q.Rows().at(r).at(c);
+        EXPECT_EQ(differ, 0);
+
+        big.SetRecNo(2000);
+        const QVariant id = big.Value(2000, 0);
+        big.Edit();
+        big.SetFieldValue("body", "短");
+        big.Post();
+        EXPECT_EQ(big.Value(2000, 2).toString(), QString("短"));
+        EXPECT_EQ(big.Value(2000, 0), id);
+        big.Close();
+        big.Open();
+    }
+    EXPECT_EQ(TRowArena::BlocksInUse(), before);
 }
 
 TEST_F(MemTableTest, TreeRootsForMissingEmptyDanglingSelfAndCyclicParents)
