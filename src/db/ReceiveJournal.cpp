@@ -173,8 +173,7 @@ void TReceiveJournal::Recover(SqliteDb& db, const QString& storeRoot, const QStr
 
 void TReceiveJournal::SyncFileSystem(const QString& path, const QStringList& files)
 {
-    Platform::SyncFileSystem(path, files);
-    Step("sync");
+    SyncFileSystem(path, files.size(), [&files](qsizetype i) { return files.at(i); });
 }
 
 void TReceiveJournal::SyncFileSystem(const QString& path, qsizetype count, const std::function<QString(qsizetype)>& fileAt)
