@@ -1,9 +1,12 @@
 #include "RowArena.h"
 
+#include <QtGlobal>
 #include <atomic>
 #include <cstdint>
 #include <new>
+#ifndef Q_OS_WIN
 #include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -26,15 +29,20 @@ void Drop(TBlockHeader* header)
 {
     if (header->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         header->~TBlockHeader();
+#ifndef Q_OS_WIN
         munmap(header, TRowArena::kBlock);
+#endif
         g_blocks.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
 // A block aligned to its size, so that a row finds its block's header from its
-// own address.
+// own address. On Windows there are none: every row comes from malloc there.
 char* MapBlock()
 {
+#ifdef Q_OS_WIN
+    return nullptr;
+#else
     const size_t span = 2 * TRowArena::kBlock;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -51,6 +59,7 @@ char* MapBlock()
     new (block) TBlockHeader{1};
     g_blocks.fetch_add(1, std::memory_order_relaxed);
     return block;
+#endif
 }
 
 } // namespace
