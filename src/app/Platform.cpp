@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 
 #ifdef Q_OS_WIN
@@ -65,6 +66,33 @@ bool IsTerminal(std::FILE* stream)
 #else
     return isatty(fileno(stream)) != 0;
 #endif
+}
+
+qint64 ReadAt(const QFile& file, qint64 offset, char* data, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+#ifdef Q_OS_WIN
+        OVERLAPPED at{};
+        const quint64 where = quint64(offset + got);
+        at.Offset = DWORD(where & 0xFFFFFFFFu);
+        at.OffsetHigh = DWORD(where >> 32);
+        DWORD n = 0;
+        const DWORD want = DWORD(std::min<qint64>(size - got, 1 << 30));
+        if (!::ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())), data + got, want, &n, &at))
+            return ::GetLastError() == ERROR_HANDLE_EOF ? got : -1;
+#else
+        const ssize_t n = ::pread(file.handle(), data + got, size_t(size - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+#endif
+        if (n == 0)
+            break;
+        got += qint64(n);
+    }
+    return got;
 }
 
 void RestrictNewFilesToUser()

@@ -4,6 +4,7 @@
 // folder fast, whether an output is a terminal, and a lock that dies with its process. Everything else uses Qt and
 // the standard library.
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -17,6 +18,10 @@ void SyncFileSystem(const QString& root, const QStringList& files = {});
 // Renames from to to, replacing a file that is there, in one step.
 bool ReplaceFile(const QString& from, const QString& to);
 bool IsTerminal(std::FILE* stream);
+// Reads up to size bytes at offset of an open file without moving its position,
+// so several threads may read one file at once. Returns the bytes read (fewer at
+// the end of the file), -1 on an error.
+qint64 ReadAt(const QFile& file, qint64 offset, char* data, qint64 size);
 // Files and folders the process creates are for its user alone (0600 / 0700):
 // called first thing by the program and the companion. Windows leaves new files
 // to the folder's access rules (the user's own folders).

@@ -1,7 +1,9 @@
 #include "ZipArchive.h"
 
 #include "LiteralDeflate.h"
+#include "ZipDirectory.h"
 
+#include "app/Platform.h"
 #include "app/Sha256.h"
 #include "app/SystemError.h"
 
@@ -602,6 +604,15 @@ void TZipReader::Open(const QString& fileName)
     }
     std::sort(m_byName.begin(), m_byName.end());
     std::sort(m_byLowerName.begin(), m_byLowerName.end());
+    // The same entries, found again in the directory by their stored names.
+    m_direct.setFileName(fileName);
+    if (m_direct.open(QIODevice::ReadOnly))
+        m_localOffsets = ZipDirectory::LocalOffsets(m_direct, n, [this](qint64 i, const QByteArray& stored) {
+            const char* name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+            return name && stored == name;
+        });
+    if (m_localOffsets.empty())
+        m_direct.close();
 }
 
 QString TZipReader::NameAt(qint64 index) const { return QString::fromUtf8(zip_get_name(m_zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS)); }
@@ -624,6 +635,8 @@ void TZipReader::Close()
     }
     m_byName = {};
     m_byLowerName = {};
+    m_direct.close();
+    m_localOffsets = {};
 }
 
 QStringList TZipReader::EntryNames() const
@@ -702,6 +715,36 @@ qint64 TZipReader::EntrySize(qint64 index) const
     return qint64(st.size);
 }
 
+bool TZipReader::ReadPackedDirect(const zip_stat_t& st, qint64 index, QByteArray& packed, qint64& start) const
+{
+    if (index < 0 || size_t(index) >= m_localOffsets.size())
+        return false;
+    const QString name = QString::fromUtf8(st.name);
+    const qint64 offset = qint64(m_localOffsets[size_t(index)]);
+    const qint64 size = qint64(st.comp_size);
+    // The header, a usual name and extra field, and the data: one read.
+    constexpr qint64 kNameAndExtra = 512;
+    packed = QByteArray(ZipDirectory::kLocalHeader + kNameAndExtra + size, Qt::Uninitialized);
+    const qint64 got = Platform::ReadAt(m_direct, offset, packed.data(), packed.size());
+    if (got < 0)
+        throw EZipError(QStringLiteral("无法读取压缩包条目 %1：%2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    const std::optional<qint64> dataStart = ZipDirectory::DataStart(packed.first(std::min(got, ZipDirectory::kLocalHeader)), st.comp_method);
+    if (!dataStart)
+        throw EZipError(QStringLiteral("压缩包条目 %1 已损坏（文件头与目录不符）").arg(name));
+    start = *dataStart;
+    if (start + size <= packed.size()) {
+        if (got < start + size)
+            throw EZipError(QStringLiteral("压缩包条目 %1 已损坏（压缩数据长度不符）").arg(name));
+        return true;
+    }
+    // A name and extra field longer than the room left for them: the data alone.
+    packed = QByteArray(size, Qt::Uninitialized);
+    if (Platform::ReadAt(m_direct, offset + start, packed.data(), size) != size)
+        throw EZipError(QStringLiteral("压缩包条目 %1 已损坏（压缩数据长度不符）").arg(name));
+    start = 0;
+    return true;
+}
+
 bool TZipReader::ExtractWhole(const zip_stat_t& st, qint64 index, const QString& targetFile, QByteArray* sha256) const
 {
     // Small deflated entries (most documents) are inflated in one call, about twice
@@ -712,9 +755,13 @@ bool TZipReader::ExtractWhole(const zip_stat_t& st, qint64 index, const QString&
         st.comp_size > kWhole + (kWhole >> 4) + 1024)
         return false;
     const QString name = QString::fromUtf8(st.name);
-    QByteArray packed(qsizetype(st.comp_size) + 1, Qt::Uninitialized);
+    QByteArray packed;
+    qint64 start = 0;
     qint64 got = 0;
-    {
+    if (ReadPackedDirect(st, index, packed, start)) {
+        got = qint64(st.comp_size);
+    } else {
+        packed = QByteArray(qsizetype(st.comp_size) + 1, Qt::Uninitialized);
         // Only the compressed bytes are read under the lock; inflating, checking
         // and writing run beside the other workers.
         std::lock_guard<std::recursive_mutex> g(m_access);
@@ -742,7 +789,7 @@ bool TZipReader::ExtractWhole(const zip_stat_t& st, qint64 index, const QString&
     QByteArray content(qsizetype(st.size), Qt::Uninitialized);
     size_t actual = 0;
     const libdeflate_result rc =
-        libdeflate_deflate_decompress(inflater.get(), packed.constData(), size_t(got), content.data(), size_t(content.size()), &actual);
+        libdeflate_deflate_decompress(inflater.get(), packed.constData() + start, size_t(got), content.data(), size_t(content.size()), &actual);
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE)
         throw EZipError(QStringLiteral("压缩包条目 %1 的实际大小超过声明大小，已拒绝解压").arg(name));
     if (rc == LIBDEFLATE_SHORT_OUTPUT)

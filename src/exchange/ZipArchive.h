@@ -99,6 +99,9 @@ public:
     void Close();
     bool IsOpen() const { return m_zip != nullptr; }
     QStringList EntryNames() const;
+    // Whether entries are read by position, each worker on its own, rather than
+    // through the one shared handle.
+    bool ReadsByPosition() const { return !m_localOffsets.empty(); }
     // Index of an entry: the exact name, else the one entry whose name differs
     // only in letter case; -1 when absent or when several differ only in case.
     qint64 Locate(const QString& entryName) const;
@@ -134,6 +137,9 @@ private:
     void OpenHandle(const QString& fileName, bool checkConsistency);
     // A small deflated entry in one call; false when the entry is not one.
     bool ExtractWhole(const zip_stat& st, qint64 index, const QString& targetFile, QByteArray* sha256) const;
+    // The compressed bytes of an entry by one positioned read: packed gets them
+    // from `start` on. False when the archive is not read by position.
+    bool ReadPackedDirect(const zip_stat& st, qint64 index, QByteArray& packed, qint64& start) const;
 
     zip* m_zip = nullptr;
     // Every call into the handle while ExtractAll's workers share it.
@@ -142,6 +148,10 @@ private:
     QString NameAt(qint64 index) const;
     // (hash of the name, entry) and (hash of the name in lower case, entry), sorted.
     std::vector<std::pair<quint64, quint64>> m_byName, m_byLowerName;
+    // The archive opened once more for positioned reads, and where each entry's
+    // local header is; empty when the directory could not be read that way.
+    QFile m_direct;
+    std::vector<quint64> m_localOffsets;
 };
 
 // Workers for a job list: at least one, at most the cores, never more than the jobs.

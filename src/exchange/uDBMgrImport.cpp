@@ -791,6 +791,10 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
         // Every document the package lists must arrive as it was sent: each is
         // checked against the manifest as it is written.
         if (FzipFlag && !sources.isEmpty()) {
+            // One read transaction for all the lookups: a statement outside one
+            // takes and drops the file locks and checks the journal and the
+            // change counter again, about ten system calls per document.
+            Transaction lookups(conn);
             std::optional<TManifestLookup> manifest;
             if (FHasManifest)
                 manifest.emplace(conn);
@@ -819,6 +823,8 @@ int TBizImport::Receive(const QStringList& selected, bool dryRun)
                 FManifestFailures << AttachStore::EntryName(sources.at(i).Id(), sources.at(i).Fext());
             if (!FManifestFailures.isEmpty())
                 throw EPackageError(ManifestRefusal());
+            manifest.reset();
+            lookups.Commit();
         }
         TProgress::ThrowIfCancelled();
         if (dryRun) {

@@ -148,6 +148,7 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
         // Our reader, one file at a time and on every core.
         TZipReader r;
         r.Open(zip);
+        EXPECT_TRUE(r.ReadsByPosition());
         QVector<TZipReader::TExtractJob> jobs;
         for (int i = 0; i < sources.size(); ++i) {
             const qint64 index = r.Locate(sources[i].entry);
@@ -207,6 +208,81 @@ TEST_F(ZipArchiveTest, MoreThan65535EntriesUseZip64Records)
     r.Open(zip);
     EXPECT_EQ(r.EntryNames().size(), count);
     EXPECT_EQ(r.Locate("ff\\f69887.TXT"), 69887) << "one entry differs only in case";
+    // The count from the zip64 end record: every entry found by position.
+    EXPECT_TRUE(r.ReadsByPosition());
+    const QString last = dir.filePath("last.txt");
+    r.Extract(count - 1, last, 1 << 20);
+    QFile f(last);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "一份附件\n");
+}
+
+TEST_F(ZipArchiveTest, AnotherToolsArchiveIsReadByPositionWhateverItsHeadersCarry)
+{
+    // Local headers whose extra fields differ from the directory's (a zip64 field
+    // only in the local one, a field longer than the room a single read leaves for
+    // it), a deflated and a stored entry, and an archive comment after the end.
+    const QString zip = dir.filePath("other.zip");
+    QString out;
+    ASSERT_EQ(RunTool("python3",
+                      {"-c",
+                       "import zipfile,sys,struct\n"
+                       "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                       "def add(name,data,method,extra=b'',zip64=False):\n"
+                       "  i=zipfile.ZipInfo(name); i.compress_type=method; i.extra=extra\n"
+                       "  with z.open(i,'w',force_zip64=zip64) as f: f.write(data)\n"
+                       "text=''.join('第 %d 行：项目申报书正文\\n'%n for n in range(3000)).encode()\n"
+                       "add('AB/plain.txt',text,zipfile.ZIP_DEFLATED)\n"
+                       "add('AB/zip64.txt',text[::-1],zipfile.ZIP_DEFLATED,zip64=True)\n"
+                       "add('AB/long-extra.txt',text[:5000],zipfile.ZIP_DEFLATED,struct.pack('<HH',0x6666,1000)+bytes(1000))\n"
+                       "add('AB/stored.bin',bytes(range(256))*40,zipfile.ZIP_STORED)\n"
+                       "z.comment=b'made elsewhere'\n"
+                       "z.close()\n",
+                       zip},
+                      &out),
+              0)
+        << out.toStdString();
+    const QStringList listing = PythonListing(zip);
+    ASSERT_EQ(listing.size(), 4);
+    TZipReader r;
+    r.Open(zip);
+    EXPECT_TRUE(r.ReadsByPosition());
+    QVector<TZipReader::TExtractJob> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.append({i, dir.filePath(QString("other%1").arg(i)), 1 << 20, true, {}});
+    r.ExtractAll(jobs, {});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(listing[i].endsWith(QString::fromLatin1(jobs[i].sha256.toHex()))) << listing[i].toStdString();
+
+    // The directory's offsets in zip64 fields (as archives above 4 GiB carry them):
+    // one field with the offset alone, one with both sizes before it.
+    const QString wide = dir.filePath("zip64-offsets.zip");
+    ASSERT_EQ(RunTool("python3",
+                      {"-c",
+                       "import struct,zlib,sys\n"
+                       "out=b''; central=b''\n"
+                       "for k,(name,data) in enumerate([('AB/a.txt',b'first '*500),('AB/b.txt',b'second '*700)]):\n"
+                       "  n=name.encode(); z=zlib.compressobj(6,zlib.DEFLATED,-15); c=z.compress(data)+z.flush(); crc=zlib.crc32(data)\n"
+                       "  off=len(out)\n"
+                       "  out+=struct.pack('<IHHHHHIIIHH',0x04034b50,45,0,8,0,0x21,crc,len(c),len(data),len(n),0)+n+c\n"
+                       "  if k==0: ex=struct.pack('<HHQ',1,8,off); cs,us=len(c),len(data)\n"
+                       "  else: ex=struct.pack('<HHQQQ',1,24,len(data),len(c),off); cs=us=0xFFFFFFFF\n"
+                       "  central+=struct.pack('<IHHHHHHIIIHHHHHII',0x02014b50,45,45,0,8,0,0x21,crc,cs,us,len(n),len(ex),0,0,0,0,0xFFFFFFFF)+n+ex\n"
+                       "out+=central+struct.pack('<IHHHHIIH',0x06054b50,0,0,2,2,len(central),len(out),0)\n"
+                       "open(sys.argv[1],'wb').write(out)\n",
+                       wide},
+                      &out),
+              0)
+        << out.toStdString();
+    r.Open(wide);
+    EXPECT_TRUE(r.ReadsByPosition());
+    for (int i = 0; i < 2; ++i) {
+        const QString target = dir.filePath(QString("wide%1").arg(i));
+        r.Extract(i, target, 1 << 20);
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), i == 0 ? QByteArray("first ").repeated(500) : QByteArray("second ").repeated(700));
+    }
 }
 
 TEST_F(ZipArchiveTest, EntryLookupIsExactFirstThenUniqueIgnoringCase)
@@ -284,6 +360,23 @@ TEST_F(ZipArchiveTest, AnUnreadableSourceOrABadEntryStopsWithAMessage)
         FAIL() << "a changed entry must be refused";
     } catch (const EZipError& e) {
         EXPECT_TRUE(e.Message().contains("已损坏") || e.Message().contains("大小")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    r.Close();
+
+    // The archive changed after it was opened: an entry's local header no longer
+    // is one. Refused with the entry's name, no file left.
+    r.Open(good);
+    ASSERT_TRUE(r.ReadsByPosition());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(0);
+    f.putChar('X');
+    f.close();
+    try {
+        r.Extract(0, target, 200 << 20);
+        FAIL() << "an entry whose header changed must be refused";
+    } catch (const EZipError& e) {
+        EXPECT_TRUE(e.Message().contains("AB\\0.pdf") && e.Message().contains("已损坏")) << e.Message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(target));
 }
