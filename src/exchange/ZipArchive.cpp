@@ -118,7 +118,8 @@ struct TZipWriter::Entry {
 // One file's compressed bytes, made by a worker and written by the writer.
 struct TZipWriter::Job {
     bool streamed = false; // large: compressed by the writer while writing
-    qint64 bytes = 0;      // the source's size, as it was listed
+    qint64 bytes = 0;      // the source's size, as the worker found it
+    quint16 time = 0, date = 0;
     bool ready = false;
     QString error;
     QByteArray data;
@@ -184,15 +185,12 @@ bool RepeatsPay(const unsigned char* in, size_t size)
     return full > 0 && full * 100 < LiteralDeflate::EstimatedSize(slice, kSample) * 85;
 }
 
-// Reads and compresses one file whole (a worker's part).
-void Compress(const QString& entry, const QString& source, QByteArray& data, quint16& method, quint32& crc, quint64& size, QByteArray& sha)
+// Reads and compresses one open file whole (a worker's part).
+void Compress(const QString& entry, QFile& in, QByteArray& data, quint16& method, quint32& crc, quint64& size, QByteArray& sha)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, ChineseSystemError(in.errorString())));
     const QByteArray raw = in.readAll();
     if (in.error() != QFile::NoError)
-        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(source, ChineseSystemError(in.errorString())));
+        throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(in.fileName(), ChineseSystemError(in.errorString())));
     size = quint64(raw.size());
     crc = libdeflate_crc32(0, raw.constData(), size_t(raw.size()));
     sha = TSha256::Of(raw);
@@ -221,16 +219,8 @@ void TZipWriter::WriteQueued(const std::function<void(int, int)>& progress)
     if (m_closed)
         throw EZipError(QStringLiteral("压缩包已写完：%1").arg(m_fileName));
     const qsizetype first = m_written;
+    // Each source's size and time are looked at by the worker that takes it.
     QVector<Job> jobs(m_entries.size() - first);
-    for (qsizetype i = 0; i < jobs.size(); ++i) {
-        Entry& e = m_entries[first + i];
-        const QFileInfo info(e.source);
-        if (!info.isFile())
-            throw EZipError(QStringLiteral("无法读取文件 %1").arg(e.source));
-        DosTime(info.lastModified(), e.time, e.date);
-        jobs[i].streamed = info.size() > kStreamAbove;
-        jobs[i].bytes = info.size();
-    }
     WriteAll(jobs, first, progress);
     m_written = m_entries.size();
 }
@@ -283,23 +273,34 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::functi
             {
                 std::unique_lock<std::mutex> g(lock);
                 changed.wait(g, [&] { return stop || next >= total || (next < written + kJobsAhead && (ahead < kBytesAhead || next == written)); });
-                while (!stop && next < total && jobs[next].streamed)
-                    ++next;
                 if (stop || next >= total)
                     return;
                 i = next++;
-                ahead += jobs[i].bytes;
             }
             Job& job = jobs[i];
+            const Entry& e = std::as_const(m_entries)[first + i];
             QByteArray data, sha;
             quint16 method = 8;
             quint32 crc = 0;
             quint64 size = 0;
             QString error;
             try {
-                Compress(QString::fromUtf8(m_entries[first + i].name), m_entries[first + i].source, data, method, crc, size, sha);
-            } catch (const EZipError& e) {
-                error = e.Message();
+                QFile in(e.source);
+                if (!in.open(QIODevice::ReadOnly))
+                    throw EZipError(QStringLiteral("无法读取文件 %1：%2").arg(e.source, ChineseSystemError(in.errorString())));
+                DosTime(in.fileTime(QFileDevice::FileModificationTime), job.time, job.date);
+                job.bytes = in.size();
+                // A large file is left to the writer, which compresses it as it writes.
+                job.streamed = job.bytes > kStreamAbove;
+                if (!job.streamed) {
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        ahead += job.bytes;
+                    }
+                    Compress(QString::fromUtf8(e.name), in, data, method, crc, size, sha);
+                }
+            } catch (const EZipError& err) {
+                error = err.Message();
             }
             std::lock_guard<std::mutex> g(lock);
             job.data = std::move(data);
@@ -335,16 +336,19 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::functi
 
     for (qsizetype i = 0; i < total; ++i) {
         Job& job = jobs[i];
+        {
+            std::unique_lock<std::mutex> g(lock);
+            changed.wait(g, [&] { return job.ready; });
+        }
+        if (!job.error.isEmpty())
+            throw EZipError(job.error);
+        Entry& e = m_entries[first + i];
+        e.time = job.time;
+        e.date = job.date;
         if (job.streamed) {
-            WriteStreamed(m_entries[first + i]);
+            WriteStreamed(e);
         } else {
-            {
-                std::unique_lock<std::mutex> g(lock);
-                changed.wait(g, [&] { return job.ready; });
-            }
-            if (!job.error.isEmpty())
-                throw EZipError(job.error);
-            WriteBuffered(m_entries[first + i], job);
+            WriteBuffered(e, job);
             job.data = QByteArray();
         }
         m_entries[first + i].source = QString();

@@ -6,6 +6,7 @@
 #include "exchange/ZipArchive.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -121,8 +122,13 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
             FileSink sink(zip);
             std::unique_ptr<TZipWriter> writer = throughSink ? std::make_unique<TZipWriter>(zip, sink) : std::make_unique<TZipWriter>(zip);
             TZipWriter& w = *writer;
-            for (int i = 0; i < sources.size(); ++i)
-                w.AddFile(sources[i].entry, Write(QString("src%1").arg(i), sources[i].content));
+            for (int i = 0; i < sources.size(); ++i) {
+                // Each entry carries its source's time, whichever way it is written.
+                QFile source(Write(QString("src%1").arg(i), sources[i].content));
+                ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(source.setFileTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10 + i % 2 * 2)), QFileDevice::FileModificationTime));
+                w.AddFile(sources[i].entry, source.fileName());
+            }
             w.Close([&](int done, int total) {
                 progress << done;
                 EXPECT_EQ(total, sources.size());
@@ -144,6 +150,12 @@ TEST_F(ZipArchiveTest, AnArchiveMadeOnEveryCoreIsReadByOtherReaders)
             const Source& s = sources[i];
             EXPECT_EQ(listing[i], QString("%1 %2 2048 %3").arg(s.entry).arg(s.method).arg(Sha(s.content))) << i;
         }
+        EXPECT_EQ(RunTool("python3", {"-c", "import zipfile,sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): print(*i.date_time)", zip}, &out),
+                  0);
+        const QStringList times = out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(times.size(), sources.size());
+        for (int i = 0; i < sources.size(); ++i)
+            EXPECT_EQ(times[i], QString("2024 5 6 7 8 %1").arg(10 + i % 2 * 2)) << sources[i].entry.toStdString();
 
         // Our reader, one file at a time and on every core.
         TZipReader r;
