@@ -293,8 +293,13 @@ void TZipWriter::WriteAll(QVector<Job>& jobs, qsizetype first, const std::functi
                 // A large file is left to the writer, which compresses it as it writes.
                 job.streamed = job.bytes > kStreamAbove;
                 if (!job.streamed) {
+                    // Read only while the sources in hand stay within bounds, or
+                    // when this is the entry the writer waits for.
                     {
-                        std::lock_guard<std::mutex> g(lock);
+                        std::unique_lock<std::mutex> g(lock);
+                        changed.wait(g, [&] { return stop || ahead < kBytesAhead || i == written; });
+                        if (stop)
+                            return;
                         ahead += job.bytes;
                     }
                     Compress(QString::fromUtf8(e.name), in, data, method, crc, size, sha);
