@@ -10,9 +10,11 @@
 #include "exchange/uDBMgr.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 class ReceiveCrashTest : public PackageFixture {
@@ -140,39 +142,52 @@ TEST_F(ReceiveCrashTest, ASecondProcessDuringAReceiveChangesNothingAndIsToldWhy)
     const QString zip = PrepareOffice(base);
     const QString after = ReceivedInACopy(base, zip);
 
-    // The receive stops with every document staged, just before its commit.
-    ProgramFolder folder{ProgramFolder::CopyOf{base}};
-    QProcess receiver;
-    receiver.start(KELVARA_RECEIVE_CHILD, {folder.Path(), zip, "0", "--pause-at", "sync"});
-    ASSERT_TRUE(receiver.waitForStarted());
-    while (!receiver.canReadLine())
-        ASSERT_TRUE(receiver.waitForReadyRead(60000)) << receiver.readAllStandardError().toStdString();
-    ASSERT_EQ(receiver.readLine().trimmed(), QByteArray("paused"));
-    const int staged = StagedFiles(folder);
-    ASSERT_GT(staged, 0);
+    // The receive stops with every document staged just before its commit, and
+    // while its documents are unpacked and checked against the package's manifest
+    // (its workers finish the unpacking meanwhile).
+    int all = 0;
+    for (const char* pauseAt : {"sync", "staged#10"}) {
+        SCOPED_TRACE(pauseAt);
+        ProgramFolder folder{ProgramFolder::CopyOf{base}};
+        QProcess receiver;
+        receiver.start(KELVARA_RECEIVE_CHILD, {folder.Path(), zip, "0", "--pause-at", pauseAt});
+        ASSERT_TRUE(receiver.waitForStarted());
+        while (!receiver.canReadLine())
+            ASSERT_TRUE(receiver.waitForReadyRead(60000)) << receiver.readAllStandardError().toStdString();
+        ASSERT_EQ(receiver.readLine().trimmed(), QByteArray("paused"));
+        if (all == 0)
+            all = StagedFiles(folder);
+        QElapsedTimer waited;
+        waited.start();
+        while (StagedFiles(folder) < all && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        const int staged = StagedFiles(folder);
+        ASSERT_GT(staged, 0);
+        ASSERT_EQ(staged, all);
 
-    // The program starting meanwhile leaves the receive's work alone.
-    Open(folder);
-    dm.reset();
-    EXPECT_EQ(StagedFiles(folder), staged);
-    EXPECT_TRUE(QFile::exists(folder.Path() + "db/.receiving"));
-    // The companion: commands that change the folder refuse and say why; a dry
-    // run only reads and works.
-    for (const QStringList& changing : {QStringList{"verify"}, QStringList{"receive", zip}, QStringList{"undo"}}) {
-        const CliRun run = RunCli(QStringList{"--folder", folder.Path()} + changing);
-        EXPECT_EQ(run.status, 3) << changing.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains("数据正被另一个程序使用（接收/撤销进行中），请稍后再试")) << run.err.toStdString();
+        // The program starting meanwhile leaves the receive's work alone.
+        Open(folder);
+        dm.reset();
+        EXPECT_EQ(StagedFiles(folder), staged);
+        EXPECT_TRUE(QFile::exists(folder.Path() + "db/.receiving"));
+        // The companion: commands that change the folder refuse and say why; a dry
+        // run only reads and works.
+        for (const QStringList& changing : {QStringList{"verify"}, QStringList{"receive", zip}, QStringList{"undo"}}) {
+            const CliRun run = RunCli(QStringList{"--folder", folder.Path()} + changing);
+            EXPECT_EQ(run.status, 3) << changing.join(' ').toStdString();
+            EXPECT_TRUE(run.err.contains("数据正被另一个程序使用（接收/撤销进行中），请稍后再试")) << run.err.toStdString();
+        }
+        const CliRun dry = RunCli({"--folder", folder.Path(), "receive", "--dry-run", zip});
+        EXPECT_EQ(dry.status, 0) << dry.out.toStdString() << dry.err.toStdString();
+        EXPECT_EQ(StagedFiles(folder), staged);
+
+        receiver.write("go\n");
+        receiver.closeWriteChannel();
+        ASSERT_TRUE(receiver.waitForFinished(60000));
+        EXPECT_EQ(receiver.exitCode(), 0) << receiver.readAllStandardError().toStdString();
+        EXPECT_EQ(AfterStart(folder), after) << "nothing of the receive was lost";
+        ExpectStoreMatchesRows(folder);
     }
-    const CliRun dry = RunCli({"--folder", folder.Path(), "receive", "--dry-run", zip});
-    EXPECT_EQ(dry.status, 0) << dry.out.toStdString() << dry.err.toStdString();
-    EXPECT_EQ(StagedFiles(folder), staged);
-
-    receiver.write("go\n");
-    receiver.closeWriteChannel();
-    ASSERT_TRUE(receiver.waitForFinished(60000));
-    EXPECT_EQ(receiver.exitCode(), 0) << receiver.readAllStandardError().toStdString();
-    EXPECT_EQ(AfterStart(folder), after) << "nothing of the receive was lost";
-    ExpectStoreMatchesRows(folder);
 }
 
 TEST_F(ReceiveCrashTest, AStartWhileAPackageIsUnderReviewLeavesItsUnpackedCopyAndTheEndedOnesGo)

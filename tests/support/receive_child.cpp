@@ -3,7 +3,8 @@
 // receive's file work when N > 0. Prints how many steps it passed. The crash test
 // starts it once per step.
 //   kelvara_receive_child FOLDER PACKAGE N [--pause-at STEP] [--full-after-commit] [--companion]
-// --pause-at: the receive stops at the first step of that name, prints "paused"
+// --pause-at: the receive stops at the first step of that name (STEP#N: at its
+//   N-th), prints "paused"
 //   and goes on when a line arrives on its input: the test runs a second process
 //   against the folder meanwhile.
 // --full-after-commit: from the commit on, no file may grow (a file-size limit of
@@ -49,8 +50,11 @@ int main(int argc, char** argv)
         else
             return 2;
     }
-    int steps = 0;
+    int steps = 0, seen = 0;
     bool paused = false;
+    const QList<QByteArray> pauseParts = pauseAt.split('#');
+    const QByteArray pauseStep = pauseParts.value(0);
+    const int pauseAtSeen = pauseParts.size() > 1 ? pauseParts[1].toInt() : 1;
     TReceiveJournal::Probe = [&](const char* step) {
         if (++steps == killAt)
             std::raise(SIGKILL);
@@ -61,7 +65,7 @@ int main(int argc, char** argv)
             limit.rlim_cur = 0;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (!paused && !pauseAt.isEmpty() && pauseAt == step) {
+        if (!paused && !pauseStep.isEmpty() && pauseStep == step && ++seen == pauseAtSeen) {
             paused = true;
             std::printf("paused\n");
             std::fflush(stdout);
