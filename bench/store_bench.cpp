@@ -10,10 +10,14 @@
 //     a package of a tenth as many projects and documents (new projects of the
 //     sample's first units, the units themselves again) received into a copy of
 //     the folder (its database copied, its store linked; removed at the end).
+//     The undo returns once the database and the store are back; the documents
+//     it took out of the store are removed after that on a thread of their own,
+//     timed apart and printed below the pair.
 // Each pair runs three times (--runs=N); every ratio and the median are printed.
 // Usage: kelvara-bench-store [--ten] [--real] [--runs=N] [folder].
 
 #include "BenchFolder.h"
+#include "app/BackgroundWork.h"
 #include "app/FolderLock.h"
 #include "app/KelvaraError.h"
 #include "app/uSysEnv.h"
@@ -118,7 +122,7 @@ int main(int argc, char** argv)
     }
 
     // The undo of a receive, in a copy of the folder.
-    QList<double> undo, copyBack;
+    QList<double> undo, aside, copyBack;
     qint64 received = 0;
     try {
         QTemporaryDir work(QFileInfo(folder).absolutePath() + QStringLiteral("/store-bench-XXXXXX"));
@@ -150,6 +154,10 @@ int main(int argc, char** argv)
             copyDm->CloseDataSet();
             ::sync();
             undo << Seconds([&] { snapshots.RestoreLast(); });
+            // The documents the undo took out of the store are removed after it
+            // returns, on a thread of their own: timed apart, and over before
+            // the copies below start.
+            aside << Seconds([] { BackgroundWork::WaitAll(); });
             // The same copies back with cp, from a snapshot of the same state.
             const TSnapshotInfo same = snapshots.Take(QStringLiteral("bench"));
             const QString db = scratch + QStringLiteral("/bench-copy.db");
@@ -180,6 +188,7 @@ int main(int argc, char** argv)
     std::printf("undo of a receive (the program's restore of the snapshot taken before it), next to cp of the snapshot's database and cp -al of "
                 "its store:\n");
     ReportPair("undo", undo, copyBack, "<= 1.2x");
+    std::printf("undo, then the removal of the documents it took out of the store (after it returned): median %.3f s more\n", Median(aside));
     std::printf("load average after %s\n", qPrintable(LoadAverage()));
     return 0;
 }

@@ -285,24 +285,32 @@ bool EmptyFolderAt(int fd, bool spread)
 } // namespace
 #endif
 
-QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names)
-{
+namespace {
+// Does act for each named file of one folder and the same name in another;
+// returns the names it failed for (all of them when a folder cannot be opened).
 #ifdef Q_OS_WIN
+using TActBetween = std::function<void(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>;
+QStringList EachBetween(const QString& fromFolder, const QString& toFolder, const QStringList& names, const TActBetween& act)
+{
     QStringList failed;
     for (const QString& name : names) {
         std::error_code ec;
-        std::filesystem::create_hard_link(NativePath(fromFolder + QLatin1Char('/') + name), NativePath(toFolder + QLatin1Char('/') + name), ec);
+        act(NativePath(fromFolder + QLatin1Char('/') + name), NativePath(toFolder + QLatin1Char('/') + name), ec);
         if (ec)
             failed << name;
     }
     return failed;
+}
 #else
+using TActBetween = std::function<int(int from, const char* fromName, int to, const char* toName)>;
+QStringList EachBetween(const QString& fromFolder, const QString& toFolder, const QStringList& names, const TActBetween& act)
+{
     const int from = ::open(QFile::encodeName(fromFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int to = ::open(QFile::encodeName(toFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QStringList failed;
     for (const QString& name : names) {
         const QByteArray n = QFile::encodeName(name);
-        if (from < 0 || to < 0 || ::linkat(from, n.constData(), to, n.constData(), 0) != 0)
+        if (from < 0 || to < 0 || act(from, n.constData(), to, n.constData()) != 0)
             failed << name;
     }
     if (from >= 0)
@@ -310,6 +318,29 @@ QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const 
     if (to >= 0)
         ::close(to);
     return failed;
+}
+#endif
+} // namespace
+
+QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names)
+{
+#ifdef Q_OS_WIN
+    return EachBetween(fromFolder, toFolder, names,
+                       [](const auto& from, const auto& to, std::error_code& ec) { std::filesystem::create_hard_link(from, to, ec); });
+#else
+    return EachBetween(fromFolder, toFolder, names,
+                       [](int from, const char* fromName, int to, const char* toName) { return ::linkat(from, fromName, to, toName, 0); });
+#endif
+}
+
+QStringList MoveFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names)
+{
+#ifdef Q_OS_WIN
+    return EachBetween(fromFolder, toFolder, names,
+                       [](const auto& from, const auto& to, std::error_code& ec) { std::filesystem::rename(from, to, ec); });
+#else
+    return EachBetween(fromFolder, toFolder, names,
+                       [](int from, const char* fromName, int to, const char* toName) { return ::renameat(from, fromName, to, toName); });
 #endif
 }
 

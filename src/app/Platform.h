@@ -55,6 +55,11 @@ bool ListFolderIds(const QString& folder, bool noFollow, const std::function<voi
 // the root again. Returns the names that could not be linked (all of them when a
 // folder cannot be opened); the caller copies those.
 QStringList LinkFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names);
+// Moves the named files of a folder into another, existing folder of the same
+// file system: renames relative to the two open folders (a file of the same name
+// there is replaced). Returns the names that could not be moved (all of them when
+// a folder cannot be opened).
+QStringList MoveFiles(const QString& fromFolder, const QString& toFolder, const QStringList& names);
 // Removes the named files of a folder (a link is removed, not what it names),
 // relative to the open folder; a name already gone counts as removed. Returns the
 // names that are still there (all of them when the folder cannot be opened).

@@ -4,6 +4,7 @@
 #include "ReceiptLog.h"
 #include "ReceiveJournal.h"
 #include "SqliteDb.h"
+#include "app/BackgroundWork.h"
 #include "app/FolderLock.h"
 #include "app/NativePath.h"
 #include "app/ParallelFor.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -36,6 +38,7 @@ const QString kRestoring = QStringLiteral("restoring");
 const QString kDatabase = QStringLiteral("drovik.db");
 const QString kFiles = QStringLiteral("files/");
 const QString kUndoMark = QStringLiteral(".kelvara-undo");
+const QString kDiscarded = QStringLiteral("-discarded/");
 
 // The restore of the store and of the database runs on two threads: their steps
 // are told one at a time.
@@ -281,10 +284,14 @@ QList<TSnapshotInfo> TSnapshots::List() const
 
 void TSnapshots::Prune()
 {
+    // A removal this process still runs on another thread ends first: the
+    // folders below are then this thread's alone to sweep.
+    BackgroundWork::WaitAll();
     const QList<TSnapshotInfo> all = List();
     for (qsizetype i = m_kept; i < all.size(); ++i)
         Remove(all.at(i).folder);
-    // What interrupted snapshots left (no marker), unless a restore still needs it.
+    // What interrupted snapshots left (no marker), and what a kill left of the
+    // files a restore moved aside, unless a restore still needs it.
     const QString restoring = RestoringRecord();
     QDir root(m_root);
     for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -382,7 +389,7 @@ bool Unchanged(const TFolderFiles& kept, const TFolderFiles& now, const QString&
 
 } // namespace
 
-QStringList TSnapshots::RestoreStore(const QString& kept) const
+QStringList TSnapshots::RestoreStore(const QString& kept, const QString& discarded) const
 {
     const TFolderTree before = TreeBelow(kept);
     const TFolderTree now = QFileInfo(m_store).isDir() ? TreeBelow(m_store) : TFolderTree();
@@ -412,9 +419,9 @@ QStringList TSnapshots::RestoreStore(const QString& kept) const
             Step("undo move");
         }
     }
-    // Files the operation added go, folder by folder on a few threads (each
-    // removal mostly waits for the disk), and with them the folders they alone
-    // filled. A name the first pass put in place is no such file.
+    // Files the operation added are moved aside, folder by folder, and the
+    // folders they alone filled go; a file that cannot be moved is removed
+    // here. A name the first pass put in place is no such file.
     QList<QPair<QString, QStringList>> added;
     for (auto dir = now.cbegin(); dir != now.cend(); ++dir) {
         const auto there = before.constFind(dir.key());
@@ -428,7 +435,9 @@ QStringList TSnapshots::RestoreStore(const QString& kept) const
     std::mutex done;
     ParallelFor(added.size(), [&](qsizetype i) {
         const auto& [relative, names] = added.at(i);
-        const QStringList left = Platform::RemoveFiles(m_store + relative, names);
+        const QString aside = discarded + relative;
+        const QStringList unmoved = QDir().mkpath(aside) ? Platform::MoveFiles(m_store + relative, aside, names) : names;
+        const QStringList left = Platform::RemoveFiles(m_store + relative, unmoved);
         if (!relative.isEmpty())
             QDir(m_store).rmdir(relative); // only when nothing is left in it
         const std::lock_guard<std::mutex> hold(done);
@@ -449,7 +458,8 @@ void TSnapshots::FinishRestore(const QString& folder)
     // The store and the database are put back at the same time, on two threads:
     // every step of either can run again, and the record of the restore stays
     // until both are done, so a kill anywhere in them is finished the same way.
-    std::future<QStringList> store = std::async(std::launch::async, [&] { return RestoreStore(kept); });
+    const QString discarded = m_root + QDir(folder).dirName() + kDiscarded;
+    std::future<QStringList> store = std::async(std::launch::async, [&] { return RestoreStore(kept, discarded); });
     // The receipt log as it stands now goes into the copy (what the undo takes
     // back marked so), then the database, in one step.
     TReceiptLog(m_db).CarryInto(folder + kDatabase);
@@ -469,6 +479,21 @@ void TSnapshots::FinishRestore(const QString& folder)
     Platform::SyncFileSystem(m_root);
     Step("undo done");
     Remove(folder);
+    RemoveAside(discarded);
+}
+
+void TSnapshots::RemoveAside(const QString& folder) const
+{
+    if (!QFileInfo(folder).isDir())
+        return;
+    // The folder lock, nested in the caller's, stays held until the removal is
+    // done: no other process sweeps the folder meanwhile.
+    const auto lock = std::make_shared<const TFolderLock>();
+    BackgroundWork::Run([lock, folder, root = m_root] {
+        Step("undo discard");
+        Platform::RemoveTree(folder);
+        QDir().rmdir(root); // only when nothing is left in it
+    });
 }
 
 void TSnapshots::Recover()

@@ -17,6 +17,10 @@
 //    file moves; every step after it can run again, and the next start finishes
 //    it from the snapshot, which stays whole until the record is gone. A kill at
 //    any instant leaves exactly before or exactly after the undo.
+//  - The files an undo takes out of the store are moved aside (db/snapshots/
+//    <snapshot>-discarded/) and removed on a thread of their own once the undo
+//    is done: freeing a file's space can wait for the disk. That folder is no
+//    snapshot (no marker); what a kill leaves of it goes at the next start.
 // Taking, using and dropping snapshots needs the folder lock (TFolderLock).
 
 #include <QDateTime>
@@ -77,9 +81,12 @@ private:
     void Prune();
     void Remove(const QString& folder) const;
     void FinishRestore(const QString& folder);
-    // Puts the store back as the snapshot's files folder kept has it; returns the
-    // files that could not be put back or removed.
-    QStringList RestoreStore(const QString& kept) const;
+    // Removes what a restore moved out of the store, on a thread of its own.
+    void RemoveAside(const QString& folder) const;
+    // Puts the store back as the snapshot's files folder kept has it, the files
+    // the store has beyond it moved into the folder discarded; returns the files
+    // that could not be put back or taken out.
+    QStringList RestoreStore(const QString& kept, const QString& discarded) const;
     QString RestoringRecord() const;
     QString DatabaseState() const;
 

@@ -16,7 +16,7 @@ quint16 U16(const QByteArray& b, qint64 at) { return qFromLittleEndian<quint16>(
 quint32 U32(const QByteArray& b, qint64 at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 quint64 U64(const QByteArray& b, qint64 at) { return qFromLittleEndian<quint64>(b.constData() + at); }
 
-bool ReadAt(QFile& f, qint64 offset, qint64 size, QByteArray& out)
+bool ReadBytes(QFile& f, qint64 offset, qint64 size, QByteArray& out)
 {
     if (offset < 0 || size < 0 || !f.seek(offset))
         return false;
@@ -34,7 +34,7 @@ std::optional<TDirectory> FindDirectory(QFile& f)
     const qint64 fileSize = f.size();
     const qint64 tail = std::min<qint64>(fileSize, kEndSize + 0xFFFF);
     QByteArray end;
-    if (tail < kEndSize || !ReadAt(f, fileSize - tail, tail, end))
+    if (tail < kEndSize || !ReadBytes(f, fileSize - tail, tail, end))
         return std::nullopt;
     // The last end record whose comment reaches exactly to the end of the file.
     qint64 at = -1;
@@ -51,9 +51,9 @@ std::optional<TDirectory> FindDirectory(QFile& f)
     // Zip64: the locator just before the end record names the zip64 end record.
     const qint64 endOffset = fileSize - tail + at;
     QByteArray locator, end64;
-    if (!ReadAt(f, endOffset - kLocatorSize, kLocatorSize, locator) || U32(locator, 0) != kLocatorSignature)
+    if (!ReadBytes(f, endOffset - kLocatorSize, kLocatorSize, locator) || U32(locator, 0) != kLocatorSignature)
         return std::nullopt;
-    if (!ReadAt(f, qint64(U64(locator, 8)), kEnd64Size, end64) || U32(end64, 0) != kEnd64Signature)
+    if (!ReadBytes(f, qint64(U64(locator, 8)), kEnd64Size, end64) || U32(end64, 0) != kEnd64Signature)
         return std::nullopt;
     return TDirectory{U64(end64, 32), U64(end64, 40), U64(end64, 48)};
 }

@@ -4,6 +4,7 @@
 #include "db/Snapshots.h"
 #include "PackageFixture.h"
 #include "StoreFixture.h"
+#include "app/BackgroundWork.h"
 #include "app/uSysEnv.h"
 #include "exchange/uDBMgr.h"
 
@@ -103,6 +104,10 @@ TEST_F(SnapshotsStoreTest, UndoAfterReleaseBringsBackTheStoreAndTheStoredContent
     snapshots.RestoreLast();
     EXPECT_EQ(ReadAll(StorePath("AB-1", ".txt")), QByteArray("what the store had before"));
     EXPECT_FALSE(QFileInfo::exists(added.fileName()));
+    // The added file was moved aside and is removed on a thread of its own; when
+    // that is done, nothing is left of the snapshot or of it.
+    BackgroundWork::WaitAll();
+    EXPECT_FALSE(QFileInfo::exists(GetAppPath() + "db/snapshots"));
     EXPECT_EQ(ReadAll(StorePath(imported, ".pdf")), QByteArray("imported"));
     EXPECT_EQ(folder.StoreFiles(), store);
     EXPECT_EQ(folder.Fingerprint(), before) << "the stored content is back in its row";

@@ -23,16 +23,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
     }
-    // Receives the whole package under an undo point, as the window and the companion do.
-    void ReceiveWhole(const QString& zip)
-    {
-        TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
-        const TSnapshotInfo taken = snapshots.Take("接收上报数据");
-        TBizImport imp(*dm);
-        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
-        imp.Receive({"*"});
-        snapshots.Seal(taken);
-    }
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "exchange/uDBMgr.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +77,13 @@ protected:
         dm->DeleteRecords(RecordKindOf(ERecordKind::Projects), {ids[2]});
         dm.reset();
         return zip;
+    }
+    // The office after a receive of the package, with the receive's undo point.
+    void ReceiveWithUndoPoint(ProgramFolder& base, const QString& zip)
+    {
+        Open(base);
+        ReceiveWhole(zip);
+        dm.reset();
     }
     static SampleOptions Office()
     {
@@ -236,16 +244,7 @@ TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryL
     ProgramFolder base(Office());
     const QString zip = PrepareOffice(base);
     const QString office = State(base);
-    Open(base);
-    {
-        TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
-        const TSnapshotInfo taken = snapshots.Take("接收上报数据");
-        TBizImport imp(*dm);
-        ASSERT_NO_THROW(imp.LoadZipFile(zip, ERecordKind::Projects));
-        imp.Receive({"*"});
-        snapshots.Seal(taken);
-    }
-    dm.reset();
+    ReceiveWithUndoPoint(base, zip);
     const QString before = State(base);
     ASSERT_NE(before, office);
 
@@ -280,6 +279,43 @@ TEST_F(ReceiveCrashTest, AnUndoKilledAtAnyStepEndsExactlyBeforeOrAfterAndARetryL
     }
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+TEST_F(ReceiveCrashTest, WhatAnUndoTookOutOfTheStoreGoesAfterItWithTheFolderStillLocked)
+{
+    ProgramFolder base(Office());
+    const QString zip = PrepareOffice(base);
+    ReceiveWithUndoPoint(base, zip);
+    ProgramFolder reference{ProgramFolder::CopyOf{base}};
+    ASSERT_EQ(RunChild(reference, "--undo", 0), 0);
+    const QStringList undone = reference.StoreFiles();
+    ASSERT_LT(undone.size(), base.StoreFiles().size()) << "the undo takes documents out of the store";
+
+    // The undo stops where what it took out waits to be removed.
+    ProgramFolder folder{ProgramFolder::CopyOf{base}};
+    QProcess undo;
+    undo.start(KELVARA_RECEIVE_CHILD, {folder.Path(), "--undo", "0", "--pause-at", "undo discard"});
+    ASSERT_TRUE(undo.waitForStarted());
+    while (!undo.canReadLine())
+        ASSERT_TRUE(undo.waitForReadyRead(60000)) << undo.readAllStandardError().toStdString();
+    ASSERT_EQ(undo.readLine().trimmed(), QByteArray("paused"));
+    EXPECT_EQ(folder.StoreFiles(), undone) << "the undo is done; the store is as before the receive";
+    const QDir snapshots(folder.Path() + "db/snapshots");
+    const QStringList aside = snapshots.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+    QDirIterator waiting(snapshots.filePath(aside.first()), QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_TRUE(waiting.hasNext()) << "the documents the undo took out wait there";
+    // Until they are gone, no other process changes the folder.
+    const CliRun run = RunCli({"--folder", folder.Path(), "receive", zip});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.err.contains("数据正被另一个程序使用（接收/撤销进行中），请稍后再试")) << run.err.toStdString();
+
+    undo.write("go\n");
+    undo.closeWriteChannel();
+    ASSERT_TRUE(undo.waitForFinished(60000));
+    EXPECT_EQ(undo.exitCode(), 0) << undo.readAllStandardError().toStdString();
+    EXPECT_FALSE(snapshots.exists()) << "nothing is left of the snapshot or of what the undo took out";
+    EXPECT_EQ(folder.StoreFiles(), undone);
 }
 
 TEST_F(ReceiveCrashTest, ASnapshotKilledWhileTakenLeavesNothingBehind)

@@ -1,6 +1,7 @@
 #include "PackageFixture.h"
 
 #include "db/Query.h"
+#include "db/Snapshots.h"
 #include "exchange/ZipArchive.h"
 #include "exchange/uDBMgr.h"
 
@@ -28,6 +29,16 @@ TDatabaseOpt& PackageFixture::Open(ProgramFolder& folder)
     dm = std::make_unique<TDatabaseOpt>();
     dm->DataModuleCreate();
     return *dm;
+}
+
+void PackageFixture::ReceiveWhole(const QString& zipFile)
+{
+    TSnapshots snapshots = TSnapshots::OfProgram(dm->UniConn);
+    const TSnapshotInfo taken = snapshots.Take("接收上报数据");
+    TBizImport imp(*dm);
+    ASSERT_NO_THROW(imp.LoadZipFile(zipFile, ERecordKind::Projects));
+    imp.Receive({"*"});
+    snapshots.Seal(taken);
 }
 
 QStringList PackageFixture::Ids(const QString& sql)

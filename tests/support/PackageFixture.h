@@ -31,6 +31,9 @@ protected:
     // Rewrites an archive with Python's zipfile: entries (name → file) in order.
     static void WriteZip(const QString& zipFile, const QList<QPair<QString, QString>>& entries);
     static int Python(const QString& script, const QStringList& args, QString* out = nullptr);
+    // Receives the whole package into the open folder under an undo point, as the
+    // window and the companion do.
+    void ReceiveWhole(const QString& zipFile);
     // A package of every project of the sample sender folder of a seed, written to zipFile.
     QString MakeProjectPackage(unsigned seed, const QString& zipFile);
     // Every entry of an archive written to a file of its own: (entry name, file), in order.

@@ -1,5 +1,6 @@
 #include "ProgramFolder.h"
 
+#include "app/BackgroundWork.h"
 #include "app/uSysEnv.h"
 #include "db/Query.h"
 #include "db/SqliteDb.h"
@@ -48,7 +49,13 @@ void ProgramFolder::Write(SampleOptions options)
     SetAppPathForTesting(m_dir.path());
 }
 
-ProgramFolder::~ProgramFolder() { SetAppPathForTesting(QString()); }
+ProgramFolder::~ProgramFolder()
+{
+    // Work the program left running on the folder (the removal after an undo)
+    // ends before the folder goes.
+    BackgroundWork::WaitAll();
+    SetAppPathForTesting(QString());
+}
 
 void ProgramFolder::Exec(const QString& sql, const QVariantList& params) const
 {

@@ -14,6 +14,7 @@
 //   kelvara_receive_child FOLDER --undo N       undoes the last operation
 //   kelvara_receive_child FOLDER --snapshot N   takes a snapshot
 
+#include "app/BackgroundWork.h"
 #include "app/Platform.h"
 #include "app/uSysEnv.h"
 #include "cli/CliCommands.h"
@@ -79,8 +80,11 @@ int main(int argc, char** argv)
     TDatabaseOpt dm;
     dm.DataModuleCreate();
     try {
-        if (package == QLatin1String("--undo"))
+        if (package == QLatin1String("--undo")) {
             TSnapshots::OfProgram(dm.UniConn).RestoreLast();
+            // What the undo removes on a thread of its own counts too.
+            BackgroundWork::WaitAll();
+        }
         if (package == QLatin1String("--snapshot"))
             TSnapshots::OfProgram(dm.UniConn).Take(QStringLiteral("释放附件"));
     } catch (const EKelvaraError& e) {
