@@ -181,10 +181,14 @@ TSnapshotInfo TSnapshots::Take(const QString& what)
         throw EStoreError(QStringLiteral("无法建立撤销用的备份目录 %1").arg(s.folder));
     try {
         const QString state = DatabaseState();
-        SqliteDb copy;
-        copy.Open(s.folder + kDatabase, true);
-        Backup(m_db.Handle(), copy.Handle(), QStringLiteral("无法备份数据库"));
-        copy.Close();
+        // The database is copied on another thread while the store is linked
+        // here (the caller does not use the connection meanwhile); a failure of
+        // either waits for the other before the folder goes.
+        std::future<void> database = std::async(std::launch::async | std::launch::deferred, [this, &s] {
+            SqliteDb copy;
+            copy.Open(s.folder + kDatabase, true);
+            Backup(m_db.Handle(), copy.Handle(), QStringLiteral("无法备份数据库"));
+        });
         // Folder by folder: the links of one folder are made relative to it and
         // to its copy, and a file that cannot be linked is copied.
         QMap<QString, QStringList> byFolder;
@@ -203,6 +207,7 @@ TSnapshotInfo TSnapshots::Take(const QString& what)
                     throw EStoreError(QStringLiteral("无法保留附件 %1 的副本（磁盘已满或没有权限）").arg(from + QLatin1Char('/') + file));
             Step("snapshot folder");
         }
+        database.get();
         WriteSmall(s.folder + kInfo,
                    (s.what + QLatin1Char('\n') + s.when.toString(Qt::ISODateWithMs) + QLatin1Char('\n') + state + QLatin1Char('\n')).toUtf8());
         // Everything above is on the disk before the marker says it is there.

@@ -337,6 +337,13 @@ TEST_F(ReceiveCrashTest, ASnapshotKilledWhileTakenLeavesNothingBehind)
         EXPECT_EQ(State(copy), office);
         EXPECT_FALSE(QFileInfo::exists(copy.Path() + "db/snapshots"));
     }
+    // Room for the small files but not for the copy of the database: the
+    // snapshot fails at once, says so, and leaves nothing, not even until the
+    // next start.
+    ProgramFolder full{ProgramFolder::CopyOf{base}};
+    EXPECT_EQ(RunChild(full, "--snapshot", 0, nullptr, {"--size-limit", "4096"}), 4);
+    EXPECT_FALSE(QFileInfo::exists(full.Path() + "db/snapshots"));
+    EXPECT_EQ(State(full), office);
 }
 
 TEST_F(ReceiveCrashTest, AFullDiskAfterTheCommitIsReportedAsReceivedAndKeepsTheUndoPoint)

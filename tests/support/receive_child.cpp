@@ -12,7 +12,9 @@
 // --companion: the receive runs as the companion's receive command does, with its
 //   snapshot and its output.
 //   kelvara_receive_child FOLDER --undo N       undoes the last operation
-//   kelvara_receive_child FOLDER --snapshot N   takes a snapshot
+//   kelvara_receive_child FOLDER --snapshot N [--size-limit BYTES]
+//                                               takes a snapshot; with a limit,
+//   no file may grow beyond that size, as on a disk with little room left.
 
 #include "app/BackgroundWork.h"
 #include "app/Platform.h"
@@ -29,6 +31,18 @@
 #include <cstring>
 #include <sys/resource.h>
 
+namespace {
+// From here on no file may grow beyond bytes: a write past it fails.
+void LimitFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     // As the program and the companion: what it writes is for its user alone.
@@ -41,6 +55,7 @@ int main(int argc, char** argv)
     const int killAt = std::atoi(argv[3]);
     QByteArray pauseAt;
     bool fullAfterCommit = false, companion = false;
+    long long sizeLimit = -1;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pause-at") == 0 && i + 1 < argc)
             pauseAt = argv[++i];
@@ -48,6 +63,8 @@ int main(int argc, char** argv)
             fullAfterCommit = true;
         else if (std::strcmp(argv[i], "--companion") == 0)
             companion = true;
+        else if (std::strcmp(argv[i], "--size-limit") == 0 && i + 1 < argc)
+            sizeLimit = std::atoll(argv[++i]);
         else
             return 2;
     }
@@ -59,13 +76,8 @@ int main(int argc, char** argv)
     TReceiveJournal::Probe = [&](const char* step) {
         if (++steps == killAt)
             std::raise(SIGKILL);
-        if (fullAfterCommit && std::strcmp(step, "committed") == 0) {
-            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 0;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        if (fullAfterCommit && std::strcmp(step, "committed") == 0)
+            LimitFileSize(0);
         if (!paused && !pauseStep.isEmpty() && pauseStep == step && ++seen == pauseAtSeen) {
             paused = true;
             std::printf("paused\n");
@@ -85,8 +97,11 @@ int main(int argc, char** argv)
             // What the undo removes on a thread of its own counts too.
             BackgroundWork::WaitAll();
         }
-        if (package == QLatin1String("--snapshot"))
+        if (package == QLatin1String("--snapshot")) {
+            if (sizeLimit >= 0)
+                LimitFileSize(rlim_t(sizeLimit));
             TSnapshots::OfProgram(dm.UniConn).Take(QStringLiteral("释放附件"));
+        }
     } catch (const EKelvaraError& e) {
         std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
         return 4;
