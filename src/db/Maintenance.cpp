@@ -27,20 +27,28 @@
 
 namespace {
 
+QString SameNameError(const TFoundFile& a, const TFoundFile& b)
+{
+    const auto [first, second] = std::minmax(a.Path(), b.Path());
+    return QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(first, second);
+}
+
 // Name without extension → file; a second file with the same name is an error.
 void AddByName(TFilesByName& map, const QString& key, const TFoundFile& file)
 {
     const auto it = map.constFind(key);
     if (it != map.cend())
-        throw EStoreError(QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(it->Path(), file.Path()));
+        throw EStoreError(SameNameError(*it, file));
     map.insert(key, file);
 }
 
-QString WithoutExt(const QString& name)
+qsizetype KeyLength(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
+    return dot < 0 ? name.size() : dot;
 }
+
+QString WithoutExt(const QString& name) { return name.left(KeyLength(name)); }
 
 // The files below a folder whose names pass a test, by name without extension.
 TFilesByName FilesByName(const QString& root, const std::function<bool(const QString&)>& take = {})
@@ -53,31 +61,38 @@ TFilesByName FilesByName(const QString& root, const std::function<bool(const QSt
     return map;
 }
 
-// The store by name without extension, in parts: its sub-folders are walked in
-// two halves at once. A name found in two parts is the same error as two files
-// of one name in one folder.
-TStoreParts StoreByName(const QString& root)
+// The hash a store file and a document id are matched on: that of the name
+// without extension, and of the id.
+size_t KeyHash(QStringView key) { return qHash(key, size_t(0)); }
+
+TStoreFile Hashed(const QString& dir, const QString& name)
 {
-    TStoreParts parts(3);
-    const QStringList folders = AttachStore::ListFiles(root, [&](const QString& dir, const QString& name) {
-        AddByName(parts[0], WithoutExt(name), {dir, name});
-    });
-    const auto walk = [](const QStringList& half) {
-        TFilesByName found;
-        for (const QString& folder : half)
-            AttachStore::ForFilesBelow(folder, [&](const QString& dir, const QString& name) { AddByName(found, WithoutExt(name), {dir, name}); });
-        return found;
-    };
-    const qsizetype half = folders.size() / 2;
-    std::future<TFilesByName> second = std::async(std::launch::async, walk, folders.mid(half));
-    parts[1] = walk(folders.first(half));
-    parts[2] = second.get();
-    for (int i = 0; i < parts.size(); ++i)
-        for (int j = i + 1; j < parts.size(); ++j)
-            for (auto it = parts[i].cbegin(); it != parts[i].cend(); ++it)
-                if (const auto other = parts[j].constFind(it.key()); other != parts[j].cend())
-                    throw EStoreError(QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(it->Path(), other->Path()));
-    return parts;
+    const qsizetype length = KeyLength(name);
+    return {KeyHash(QStringView(name).first(length)), length, {dir, name}};
+}
+
+bool ByHash(const TStoreFile& a, const TStoreFile& b) { return a.hash < b.hash; }
+
+// The store's files in the order of their hashes (the check runs it on a thread
+// of its own, beside the reading of the rows). No table of names: a list in hash
+// order is matched against the document ids, also in hash order, in one pass,
+// which at hundreds of thousands of files costs a fraction of the allocations
+// and cache misses of a hash table of names. Two files of one name without
+// extension, in one folder or in two, are an error.
+TStoreFiles StoreFiles(const QString& root)
+{
+    TStoreFiles all;
+    AttachStore::ForFilesBelow(root, [&](const QString& dir, const QString& name) { all.push_back(Hashed(dir, name)); });
+    std::sort(all.begin(), all.end(), ByHash);
+    for (auto run = all.cbegin(); run != all.cend();) {
+        const auto end = std::find_if(run, all.cend(), [&](const TStoreFile& f) { return f.hash != run->hash; });
+        for (auto a = run; a != end; ++a)
+            for (auto b = a + 1; b != end; ++b)
+                if (a->Key() == b->Key())
+                    throw EStoreError(SameNameError(a->file, b->file));
+        run = end;
+    }
+    return all;
 }
 
 // For the length of a check: a page cache that holds the tables its rules read
@@ -154,7 +169,7 @@ QString TMaintenance::VerifyDB(TVerifyCounts* counts)
     QStringList findings;
     // The store is walked on another core while the rules run: they read only
     // the records and the mapping, never the document rows the check may remove.
-    std::future<TStoreParts> walk = WalkStore();
+    std::future<TStoreFiles> walk = WalkStore();
     // Owners with more than one document of a type, found once (the owner index
     // gives the groups in order) for the rule and for the list of duplicates;
     // when there are none, neither has anything to say.
@@ -250,32 +265,35 @@ QString TMaintenance::WriteProblemReport(const QStringList& findings)
     return path;
 }
 
-std::future<TStoreParts> TMaintenance::WalkStore()
+std::future<TStoreFiles> TMaintenance::WalkStore()
 {
     const QString root = GetAttachRootPath();
     if (!QFileInfo(root).isDir())
         throw EStoreError(QStringLiteral("附件目录不存在：%1").arg(root));
-    return std::async(std::launch::async, StoreByName, root);
+    return std::async(std::launch::async, StoreFiles, root);
 }
 
 QStringList TMaintenance::CheckFiles()
 {
     const TFolderLock lock;
     lock.Require();
-    std::future<TStoreParts> walk = WalkStore();
+    std::future<TStoreFiles> walk = WalkStore();
     return CheckFiles(walk);
 }
 
-QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk, std::future<void>* freeing)
+QStringList TMaintenance::CheckFiles(std::future<TStoreFiles>& walk, std::future<void>* freeing)
 {
-    // The document ids are read while the walk still runs.
+    // The document ids are read while the walk still runs, each with its hash
+    // (and its place in the list), in the order of the hashes.
     QStringList ids;
-    QSet<QString> known;
+    std::vector<std::pair<size_t, qsizetype>> idHashes;
     {
         Statement q(m_db, QStringLiteral("Select FileID from tjl_files"));
-        while (q.Step())
+        while (q.Step()) {
             ids << q.Text(0);
-        known = QSet<QString>(ids.cbegin(), ids.cend());
+            idHashes.emplace_back(KeyHash(ids.constLast()), ids.size() - 1);
+        }
+        std::sort(idHashes.begin(), idHashes.end());
     }
     // A receive whose moves failed after its commit: its documents wait under
     // their staged names until the next start finishes the journal. Those files
@@ -289,48 +307,50 @@ QStringList TMaintenance::CheckFiles(std::future<TStoreParts>& walk, std::future
     if (!pending.isEmpty())
         findings << QStringLiteral("[接收上报数据尚未完成]：%1 个附件还未放入附件目录，程序下次启动时会完成接收；在此之前制作的上报数据缺少这些附件")
                         .arg(pending.size());
-    TStoreParts parts = walk.get();
+    TStoreFiles files = walk.get();
+    std::vector<bool> hasRow(files.size());
     // What the check held is freed on another thread while the caller goes on
-    // (tens of thousands of names): the caller's future waits for it.
+    // (hundreds of thousands of names): the caller's future waits for it.
     const auto release = [&] {
         if (!freeing)
             return;
         try {
-            *freeing = std::async(std::launch::async, [p = std::move(parts), k = std::move(known), i = std::move(ids)]() mutable {
-                TStoreParts().swap(p);
-                QSet<QString>().swap(k);
+            *freeing = std::async(std::launch::async, [f = std::move(files), i = std::move(ids), h = std::move(idHashes)]() mutable {
+                TStoreFiles().swap(f);
                 QStringList().swap(i);
+                decltype(h)().swap(h);
             });
         } catch (const std::system_error&) {
             // No thread to be had: freed here.
         }
     };
-    if (std::all_of(parts.cbegin(), parts.cend(), [](const TFilesByName& p) { return p.isEmpty(); })) {
+    if (files.empty()) {
         release();
         return findings; // an empty store deletes nothing, not even rows
     }
 
-    // One pass over the files finds the strays and counts the rows that have a
-    // file: only when some have none are the rows looked up one by one.
-    qsizetype withFile = 0;
-    for (const TFilesByName& part : std::as_const(parts)) {
-        for (auto it = part.cbegin(); it != part.cend(); ++it) {
-            if (known.contains(it.key())) {
-                ++withFile;
-                continue;
-            }
-            if (it->name.contains(TReceiveJournal::kStagedMark))
-                continue;
-            QFile f(it->Path());
-            if (!f.remove())
-                throw EStoreError(QStringLiteral("无法删除附件目录中的多余文件 %1：%2").arg(it->Path(), f.errorString()));
-        }
-    }
+    // Both lists are in hash order: one pass pairs each row with its file.
     QStringList missing;
-    if (withFile < known.size())
-        for (const QString& id : std::as_const(ids))
-            if (!waiting.contains(id) && std::none_of(parts.cbegin(), parts.cend(), [&](const TFilesByName& p) { return p.contains(id); }))
-                missing << id;
+    auto file = files.cbegin();
+    for (const auto& [hash, index] : idHashes) {
+        while (file != files.cend() && file->hash < hash)
+            ++file;
+        const QString& id = ids.at(index);
+        bool found = false;
+        for (auto same = file; same != files.cend() && same->hash == hash && !found; ++same)
+            if (same->Key() == id)
+                found = hasRow[size_t(same - files.cbegin())] = true;
+        if (!found && !waiting.contains(id))
+            missing << id;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const TFoundFile& stray = files[i].file;
+        if (hasRow[i] || stray.name.contains(TReceiveJournal::kStagedMark))
+            continue;
+        QFile f(stray.Path());
+        if (!f.remove())
+            throw EStoreError(QStringLiteral("无法删除附件目录中的多余文件 %1：%2").arg(stray.Path(), f.errorString()));
+    }
     if (!missing.isEmpty())
         m_sql.RunForIds(QStringLiteral("delete from tjl_files where FileID in "), missing);
     release();

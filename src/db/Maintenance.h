@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <future>
+#include <vector>
 
 class TSharedSets;
 
@@ -18,8 +19,17 @@ struct TFoundFile {
 };
 // Files by name without extension.
 using TFilesByName = QHash<QString, TFoundFile>;
-// The store's files, found in parts walked at once; each name is in one part only.
-using TStoreParts = QList<TFilesByName>;
+// A file of the store with the hash of its name without extension, the key the
+// document rows are matched on.
+struct TStoreFile {
+    size_t hash = 0;
+    qsizetype keyLength = 0;
+    TFoundFile file;
+    QStringView Key() const { return QStringView(file.name).first(keyLength); }
+};
+// The store's files in the order of their hashes; no two share a name without
+// extension.
+using TStoreFiles = std::vector<TStoreFile>;
 
 // What a data check found: errors stop a package, warnings (identifiers that
 // fail their check) are for the clerk to look at.
@@ -55,12 +65,12 @@ public:
     QStringList RepaireDEC_files(const QString& aPath);
 
 private:
-    // Starts walking the store folder on another thread (file name without
-    // extension → path); throws when the folder is missing.
-    std::future<TStoreParts> WalkStore();
+    // Starts walking the store folder on another thread (its files in the order
+    // of their hashes); throws when the folder is missing.
+    std::future<TStoreFiles> WalkStore();
     // With freeing, what the check held is freed on a thread that freeing then
     // waits for.
-    QStringList CheckFiles(std::future<TStoreParts>& walk, std::future<void>* freeing = nullptr);
+    QStringList CheckFiles(std::future<TStoreFiles>& walk, std::future<void>* freeing = nullptr);
     // dupTable: a table of (ID, ftype) groups with more than one document, when
     // the caller found them already.
     void FindDupFtypeFiles(QStringList& aList, const QString& dupTable);

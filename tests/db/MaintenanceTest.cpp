@@ -172,7 +172,7 @@ TEST_F(MaintenanceTest, CheckFilesReconcilesStoreAndRows)
     EXPECT_THROW(dm.CheckFiles(), EStoreError);
     EXPECT_EQ(StoreFiles(), (QStringList{"AA/AA-1.doc", "AA/AA-1.pdf", "DD/DD-stray.txt"}));
 
-    // The same name in two folders (walked at once by different workers) is the same error.
+    // The same name in two folders is the same error.
     QFile::remove(GetAttachRootPath() + "AA/AA-1.doc");
     Touch("ZZ/AA-1.txt");
     EXPECT_THROW(dm.CheckFiles(), EStoreError);
@@ -257,7 +257,8 @@ TEST_F(MaintenanceTest, HierarchyCodes)
                 "insert into sysgl_zjps_mljbxx (id, mlmc, pid) values ('G1', 'grandchild', 'C2');",
                 "insert into sysgl_zjps_mljbxx (id, mlmc, pid, mlccdm) values ('Y1', 'cycle', 'Y2', 'old1');",
                 "insert into sysgl_zjps_mljbxx (id, mlmc, pid, mlccdm) values ('Y2', 'cycle', 'Y1', 'old2');",
-                "insert into tjl_xm (XMID, SSML, MLCCDM) values ('P1', 'G1', 'stale'), ('P2', 'nowhere', 'stale');"});
+                "insert into tjl_xm (XMID, SSML, MLCCDM) values ('P1', 'G1', 'stale'), ('P2', 'nowhere', 'stale'), ('P3', NULL, 'stale'), "
+                "('P4', 'Y1', 'old1'), ('P5', 'C1', NULL);"});
     dm.UpdateXmmlccdm();
     QStringList roots = {Value("select mlccdm from sysgl_zjps_mljbxx where id='R1'"), Value("select mlccdm from sysgl_zjps_mljbxx where id='R2'"),
                          Value("select mlccdm from sysgl_zjps_mljbxx where id='R3'")};
@@ -271,7 +272,13 @@ TEST_F(MaintenanceTest, HierarchyCodes)
     EXPECT_EQ(Value("select mlccdm from sysgl_zjps_mljbxx where id='G1'"), c2 + "0001");
     EXPECT_EQ(Value("select mlccdm from sysgl_zjps_mljbxx where id='Y1'"), QString("old1")) << "cycles keep their code";
     EXPECT_EQ(Value("select MLCCDM from tjl_xm where XMID='P1'"), c2 + "0001");
-    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID='P2' and MLCCDM is null"), 1);
+    EXPECT_EQ(Count("select count(*) from tjl_xm where XMID in ('P2', 'P3') and MLCCDM is null"), 2);
+    EXPECT_EQ(Value("select MLCCDM from tjl_xm where XMID='P4'"), QString("old1"));
+    EXPECT_EQ(Value("select MLCCDM from tjl_xm where XMID='P5'"), Value("select mlccdm from sysgl_zjps_mljbxx where id='C1'"));
+    // Codes that are right are not written again: opening a folder twice is no change.
+    const qint64 written = Count("select total_changes()");
+    dm.UpdateXmmlccdm();
+    EXPECT_EQ(Count("select total_changes()"), written);
 }
 
 TEST_F(MaintenanceTest, RootSegmentsGrowToFiveDigitsAtTenThousand)
