@@ -27,9 +27,13 @@
 
 namespace {
 
+// The two paths in their order, whichever was found first.
 QString SameNameError(const TFoundFile& a, const TFoundFile& b)
 {
-    const auto [first, second] = std::minmax(a.Path(), b.Path());
+    QString first = a.Path();
+    QString second = b.Path();
+    if (second < first)
+        first.swap(second);
     return QStringLiteral("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(first, second);
 }
 

@@ -166,16 +166,27 @@ TEST_F(MaintenanceTest, CheckFilesReconcilesStoreAndRows)
     EXPECT_EQ(StoreFiles(), QStringList{"AA/AA-1.pdf"});
     EXPECT_EQ(Count("select count(*) from tjl_files"), 1);
 
-    // Two files that differ only in extension: an error before anything changes.
+    // Two files that differ only in extension: an error naming both, before anything changes.
+    const auto sameName = [&](const char* a, const char* b) {
+        return QString("附件目录中有两个同名文件（仅扩展名不同），请先处理：\n%1\n%2").arg(GetAttachRootPath() + a, GetAttachRootPath() + b);
+    };
+    const auto checkError = [&] {
+        try {
+            dm.CheckFiles();
+        } catch (const EStoreError& e) {
+            return e.Message();
+        }
+        return QString();
+    };
     Touch("AA/AA-1.doc");
     Touch("DD/DD-stray.txt");
-    EXPECT_THROW(dm.CheckFiles(), EStoreError);
+    EXPECT_EQ(checkError(), sameName("AA/AA-1.doc", "AA/AA-1.pdf"));
     EXPECT_EQ(StoreFiles(), (QStringList{"AA/AA-1.doc", "AA/AA-1.pdf", "DD/DD-stray.txt"}));
 
     // The same name in two folders is the same error.
     QFile::remove(GetAttachRootPath() + "AA/AA-1.doc");
     Touch("ZZ/AA-1.txt");
-    EXPECT_THROW(dm.CheckFiles(), EStoreError);
+    EXPECT_EQ(checkError(), sameName("AA/AA-1.pdf", "ZZ/AA-1.txt"));
     QFile::remove(GetAttachRootPath() + "ZZ/AA-1.txt");
 
     // Strays anywhere go: in the store folder itself, deeper down, hidden.
