@@ -65,9 +65,11 @@ TFilesByName FilesByName(const QString& root, const std::function<bool(const QSt
     return map;
 }
 
+size_t (*g_keyHashForTesting)(QStringView) = nullptr;
+
 // The hash a store file and a document id are matched on: that of the name
 // without extension, and of the id.
-size_t KeyHash(QStringView key) { return qHash(key, size_t(0)); }
+size_t KeyHash(QStringView key) { return g_keyHashForTesting ? g_keyHashForTesting(key) : qHash(key, size_t(0)); }
 
 TStoreFile Hashed(const QString& dir, const QString& name)
 {
@@ -162,6 +164,8 @@ bool AnyOwnerWithTwoOfAType(SqliteDb& db)
 }
 
 } // namespace
+
+void SetStoreKeyHashForTesting(size_t (*hash)(QStringView key)) { g_keyHashForTesting = hash; }
 
 QString TMaintenance::VerifyDB(TVerifyCounts* counts)
 {

@@ -31,6 +31,10 @@ struct TStoreFile {
 // extension.
 using TStoreFiles = std::vector<TStoreFile>;
 
+// For tests: the hash the store check matches files and document ids on (null:
+// the usual one), so that a test can make different names share one.
+void SetStoreKeyHashForTesting(size_t (*hash)(QStringView key));
+
 // What a data check found: errors stop a package, warnings (identifiers that
 // fail their check) are for the clerk to look at.
 struct TVerifyCounts {

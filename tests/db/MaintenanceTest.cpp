@@ -1,3 +1,4 @@
+#include "db/Maintenance.h"
 #include "StoreFixture.h"
 #include "app/uSysEnv.h"
 #include "db/AttachStore.h"
@@ -224,6 +225,34 @@ TEST_F(MaintenanceTest, CheckFilesReconcilesStoreAndRows)
 
     ASSERT_TRUE(QDir(GetAttachRootPath()).removeRecursively());
     EXPECT_THROW(dm.CheckFiles(), EStoreError);
+}
+
+TEST_F(MaintenanceTest, CheckFilesMatchesNamesNotHashes)
+{
+    // Names and ids are matched by a hash first: with every name sharing one
+    // hash, or names of one length sharing one, the check still keeps and removes
+    // exactly what it would otherwise.
+    struct Reset {
+        ~Reset() { SetStoreKeyHashForTesting(nullptr); }
+    } reset;
+    using Hash = size_t (*)(QStringView);
+    for (const Hash hash : {Hash([](QStringView) { return size_t(7); }), Hash([](QStringView key) { return size_t(key.size()); })}) {
+        SetStoreKeyHashForTesting(hash);
+        dm.RunSQLNoSel("delete from tjl_files");
+        dm.RunSQLNoSel("insert into tjl_files (FileID, fname, fext) values ('A1', 'a', '.pdf'), ('B2', 'b', '.pdf'), ('C3', 'c', '.pdf'), "
+                       "('D4', 'd', '.pdf')");
+        for (const char* file : {"A1/A1.pdf", "B2/B2.pdf", "C3/C3.doc", "X9/X9.pdf", "Y8/Y8", "Z/Z.txt"})
+            Touch(file);
+        dm.CheckFiles();
+        EXPECT_EQ(StoreFiles(), (QStringList{"A1/A1.pdf", "B2/B2.pdf", "C3/C3.doc"}));
+        EXPECT_EQ(Value("select group_concat(FileID) from (select FileID from tjl_files order by FileID)"), QString("A1,B2,C3"));
+
+        Touch("Q/B2.txt");
+        EXPECT_THROW(dm.CheckFiles(), EStoreError);
+        ASSERT_TRUE(QFile::remove(GetAttachRootPath() + "Q/B2.txt"));
+        ASSERT_TRUE(QDir(GetAttachRootPath()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(GetAttachRootPath()));
+    }
 }
 
 TEST_F(MaintenanceTest, DuplicateReportNeedsTheStoreFile)
